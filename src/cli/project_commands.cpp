@@ -1,0 +1,96 @@
+// Commands that read a project and print what the application would show
+// or write: inspect, subtitles.
+#include "cli/cli.h"
+
+#include "model/project.h"
+#include "model/subtitles.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace orvana::cli {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> Args::get(const std::string& name) const {
+    auto it = options.find(name);
+    if (it == options.end()) return std::nullopt;
+    return it->second;
+}
+
+namespace {
+
+std::string readFile(const fs::path& p) {
+    std::error_code ec;
+    if (fs::is_directory(p, ec)) throw Failure{"cannot read " + p.string() + ": it is a folder"};
+    std::ifstream in(p, std::ios::binary);
+    if (!in) throw Failure{"cannot read " + p.string() + ": " + std::strerror(errno)};
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// A project folder or its project.json, read as the application reads it;
+// a folder named by a UUID gives the project its id.
+Project loadProject(const fs::path& path) {
+    std::error_code ec;
+    fs::path folder = fs::is_directory(path, ec) ? path : path.parent_path();
+    fs::path file = fs::is_directory(path, ec) ? path / "project.json" : path;
+    Project p;
+    try {
+        p = projectFromText(readFile(file));
+    } catch (const std::runtime_error& e) {
+        throw Failure{file.string() + ": " + e.what()};
+    }
+    auto name = fs::absolute(folder, ec).lexically_normal().filename().string();
+    if (auto id = Uuid::parse(name)) p.id = *id;
+    return p;
+}
+
+int inspect(const Args& a) {
+    if (a.positional.size() != 1) throw UsageError{"expected one PATH"};
+    std::cout << projectFileText(loadProject(a.positional[0]));
+    return 0;
+}
+
+int subtitles(const Args& a) {
+    if (a.positional.size() != 1) throw UsageError{"expected one PATH"};
+    auto format = a.get("--format");
+    if (!format || (*format != "srt" && *format != "vtt")) throw UsageError{"--format must be srt or vtt"};
+    Project p = loadProject(a.positional[0]);
+    std::string text = *format == "srt" ? SubtitleWriter::srt(p.lines, p.trimStart, p.trimEnd)
+                                        : SubtitleWriter::vtt(p.lines, p.trimStart, p.trimEnd);
+    if (auto out = a.get("-o")) {
+        try {
+            ExportDoc{.url = std::nullopt, .text = text}.write(*out);
+        } catch (const fs::filesystem_error& e) {
+            throw Failure{"cannot write " + *out + ": " + e.code().message()};
+        }
+    } else {
+        std::cout << text;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::vector<Command> projectCommands() {
+    return {
+        {"inspect", "print a project as the application reads it",
+         "Usage: orvana-cli inspect PATH\n\n"
+         "PATH is a project folder or its project.json. Prints the project with every\n"
+         "default and limit applied, in the project file format.\n",
+         {"--library"}, {}, inspect},
+        {"subtitles", "write a project's captions as SRT or WebVTT",
+         "Usage: orvana-cli subtitles PATH --format srt|vtt [-o FILE]\n\n"
+         "Writes the captions inside the project's trim range, timed from the trim\n"
+         "start, to FILE or to standard output.\n",
+         {"--format", "-o", "--library"}, {}, subtitles},
+    };
+}
+
+}  // namespace orvana::cli

@@ -1,0 +1,23 @@
+// Writing files so that a crash or a full disk at any moment leaves either
+// the old file or the complete new one, never a truncated mix.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace orvana::files {
+
+// Writes bytes to a temporary file in the destination's folder, flushes it
+// to disk, renames it over `to`, and flushes the folder. Throws
+// std::filesystem::filesystem_error with the system's message on failure;
+// the temporary file is removed then.
+void writeAtomically(const std::filesystem::path& to, std::string_view bytes);
+
+// Copies the file at `from` to `to` the same way (temporary file, flush,
+// rename). Throws std::filesystem::filesystem_error on failure.
+void copyAtomically(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// The system's message for an errno value.
+[[nodiscard]] std::string systemMessage(int error);
+
+}  // namespace orvana::files

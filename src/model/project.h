@@ -1,0 +1,91 @@
+// A Project is everything known about one captioning job: the video it is
+// about, its trim, the caption lines, the caption style and the output
+// settings. It is a plain value; the project library keeps one JSON file
+// per project ("project.json") in the project's folder.
+#pragma once
+
+#include "model/caption.h"
+#include "model/error.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvana {
+
+// A moment in time as seconds since 2001-01-01 00:00:00 UTC, which is how
+// the project file stores dates.
+struct Date {
+    double sinceReference = 0;
+
+    [[nodiscard]] static Date now();
+    friend auto operator<=>(const Date&, const Date&) = default;
+};
+
+enum class Aspect { original, vertical, square, portrait, wide };
+enum class FillMode { fit, fill, blur };
+enum class ExportQuality { hd, uhd };
+enum class VideoCodec { h264, hevc };
+
+inline constexpr std::array<Aspect, 5> allAspects{Aspect::original, Aspect::vertical, Aspect::square,
+                                                  Aspect::portrait, Aspect::wide};
+inline constexpr std::array<FillMode, 3> allFillModes{FillMode::fit, FillMode::fill, FillMode::blur};
+inline constexpr std::array<ExportQuality, 2> allQualities{ExportQuality::hd, ExportQuality::uhd};
+inline constexpr std::array<VideoCodec, 2> allCodecs{VideoCodec::h264, VideoCodec::hevc};
+
+[[nodiscard]] std::string_view rawText(Aspect v);
+[[nodiscard]] std::string_view rawText(FillMode v);
+[[nodiscard]] std::string_view rawText(ExportQuality v);
+[[nodiscard]] std::string_view rawText(VideoCodec v);
+[[nodiscard]] std::optional<Aspect> aspectFromRaw(std::string_view raw);
+[[nodiscard]] std::optional<FillMode> fillModeFromRaw(std::string_view raw);
+[[nodiscard]] std::optional<ExportQuality> qualityFromRaw(std::string_view raw);
+[[nodiscard]] std::optional<VideoCodec> codecFromRaw(std::string_view raw);
+
+struct Project {
+    Uuid id = Uuid::random();       // also the name of the project's folder
+    std::string name = "Untitled";  // free text shown in the project list
+    Date created = Date::now();
+    Date updated = created;             // last save; the list is ordered by it
+    std::string videoFile = "video.mov";  // plain file name inside the project folder
+    double duration = 0;            // seconds of the source, ≥ 0
+    double trimStart = 0;           // seconds
+    double trimEnd = 0;             // seconds
+    std::string languageID;         // BCP 47 tag; empty: none chosen
+    int maxWords = 4;               // words per caption line, 1…12
+    std::vector<CaptionLine> lines; // time order
+    CaptionStyle style;
+    Aspect aspect = Aspect::vertical;
+    FillMode fill = FillMode::blur;
+    ExportQuality quality = ExportQuality::hd;
+    VideoCodec codec = VideoCodec::h264;
+
+    // Brings the trim inside the video: both ends within 0…duration and at
+    // least 0.1 s apart when the video is that long.
+    void clampTrim();
+    // A safe name for exported files, made from `name`.
+    [[nodiscard]] std::string fileStem() const;
+
+    friend bool operator==(const Project&, const Project&) = default;
+};
+
+// True when `name` can be used as a file inside a folder without leaving
+// it: not empty, not "." or "..", and without a path separator or NUL.
+[[nodiscard]] bool isPlainFileName(std::string_view name);
+
+// The project as a JSON object with all sixteen keys.
+[[nodiscard]] nlohmann::json toJson(const Project& p);
+// The project file's text: pretty printed, keys sorted at every level.
+[[nodiscard]] std::string projectFileText(const Project& p);
+// Reads a project forgivingly: every field falls back on its own, then
+// clampTrim(). Throws std::runtime_error when the value is not a JSON object.
+[[nodiscard]] Project projectFromJson(const nlohmann::json& j);
+// Parses and reads a project file's text; throws std::runtime_error with a
+// clear message when it is not JSON or not a JSON object.
+[[nodiscard]] Project projectFromText(std::string_view text);
+
+// "m:ss" of a time in seconds, or "m:ss.t" with tenths (truncated).
+// Values that are negative or not finite count as 0.
+[[nodiscard]] std::string timeLabel(double seconds, bool tenths = false);
+
+}  // namespace orvana

@@ -1,0 +1,204 @@
+#include "model/project.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <limits>
+
+using namespace orvana;
+using nlohmann::json;
+
+TEST(Project, EmptyObjectReadsAsDefaults) {
+    Project p = projectFromJson(json::object());
+    EXPECT_EQ(p.name, "Untitled");
+    EXPECT_EQ(p.videoFile, "video.mov");
+    EXPECT_EQ(p.maxWords, 4);
+    EXPECT_EQ(p.aspect, Aspect::vertical);
+    EXPECT_EQ(p.fill, FillMode::blur);
+    EXPECT_EQ(p.quality, ExportQuality::hd);
+    EXPECT_EQ(p.codec, VideoCodec::h264);
+    EXPECT_TRUE(p.lines.empty());
+    EXPECT_EQ(p.created, p.updated);
+    EXPECT_EQ(p.style, CaptionStyle{});
+    EXPECT_EQ(p.languageID, "");
+    EXPECT_NE(p.id, projectFromJson(json::object()).id);
+}
+
+TEST(Project, NewProject) {
+    Project p;
+    EXPECT_EQ(p.created, p.updated);
+    EXPECT_NEAR(p.created.sinceReference, Date::now().sinceReference, 5);
+    EXPECT_GT(p.created.sinceReference, 8e8) << "seconds since 2001, not since 1970";
+    EXPECT_LT(p.created.sinceReference, 1.2e9);
+}
+
+TEST(Project, FieldsFallBackAndClamp) {
+    struct Case {
+        json in;
+        int maxWords;
+        double duration, trimStart, trimEnd;
+    };
+    Case cases[] = {
+        {{{"maxWords", 0}}, 1, 0, 0, 0},
+        {{{"maxWords", 50}}, 12, 0, 0, 0},
+        {{{"maxWords", "many"}}, 4, 0, 0, 0},
+        {{{"maxWords", 6.0}}, 6, 0, 0, 0},
+        {{{"maxWords", 6.5}}, 4, 0, 0, 0},
+        {{{"duration", 30}}, 4, 30, 0, 30},
+        {{{"duration", -5}, {"trimStart", 1}, {"trimEnd", 3}}, 4, 0, 0, 0},
+        {{{"duration", 10}, {"trimStart", 9.95}, {"trimEnd", 3}}, 4, 10, 9.9, 10},
+        {{{"duration", 10}, {"trimStart", -2}, {"trimEnd", 0}}, 4, 10, 0, 0.1},
+        {{{"duration", 0.05}, {"trimStart", 3}, {"trimEnd", 7}}, 4, 0.05, 0, 0.05},
+        {{{"duration", 10}, {"trimStart", 2}, {"trimEnd", 50}}, 4, 10, 2, 10},
+        {{{"duration", "ten"}, {"trimEnd", 4}}, 4, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        Project p = projectFromJson(c.in);
+        EXPECT_EQ(p.maxWords, c.maxWords) << c.in;
+        EXPECT_DOUBLE_EQ(p.duration, c.duration) << c.in;
+        EXPECT_NEAR(p.trimStart, c.trimStart, 1e-12) << c.in;
+        EXPECT_NEAR(p.trimEnd, c.trimEnd, 1e-12) << c.in;
+    }
+}
+
+TEST(Project, ClampTrimHandlesNonFiniteValues) {
+    Project p;
+    p.duration = 12;
+    p.trimStart = std::numeric_limits<double>::quiet_NaN();
+    p.trimEnd = std::numeric_limits<double>::infinity();
+    p.clampTrim();
+    EXPECT_EQ(p.trimStart, 0);
+    EXPECT_EQ(p.trimEnd, 12);
+}
+
+TEST(Project, EnumerationsReadTheirRawTextsOnly) {
+    Project p = projectFromJson(json{{"aspect", "cinema"}, {"codec", "hevc"}, {"fill", "fit"}, {"quality", "uhd"}});
+    EXPECT_EQ(p.aspect, Aspect::vertical);
+    EXPECT_EQ(p.codec, VideoCodec::hevc);
+    EXPECT_EQ(p.fill, FillMode::fit);
+    EXPECT_EQ(p.quality, ExportQuality::uhd);
+    EXPECT_EQ(projectFromJson(json{{"aspect", "Square"}}).aspect, Aspect::vertical) << "case counts";
+}
+
+TEST(Project, VideoFileNeverLeavesTheProjectFolder) {
+    for (const char* bad : {"../../etc/passwd", "/etc/passwd", "sub/video.mp4", "", ".", ".."})
+        EXPECT_EQ(projectFromJson(json{{"videoFile", bad}}).videoFile, "video.mov") << bad;
+    EXPECT_EQ(projectFromJson(json{{"videoFile", "video.mp4"}}).videoFile, "video.mp4");
+    EXPECT_EQ(projectFromJson(json{{"videoFile", "..video.mkv"}}).videoFile, "..video.mkv");
+}
+
+TEST(Project, DamagedLinesOrStyleFallBackAlone) {
+    json j{{"name", "Trip"},
+           {"lines", {{{"words", {{{"text", "hi"}}}}}, "not a line"}},
+           {"style", "bold"},
+           {"duration", 5}};
+    Project p = projectFromJson(j);
+    EXPECT_EQ(p.name, "Trip");
+    EXPECT_TRUE(p.lines.empty());
+    EXPECT_EQ(p.style, CaptionStyle{});
+    EXPECT_EQ(p.trimEnd, 5);
+}
+
+TEST(Project, NotAnObjectIsAnError) {
+    EXPECT_THROW((void)projectFromText("[1, 2]"), std::runtime_error);
+    EXPECT_THROW((void)projectFromText("{\"name\": "), std::runtime_error);
+    EXPECT_THROW((void)projectFromText(""), std::runtime_error);
+    EXPECT_NO_THROW((void)projectFromText(" {\n} "));
+}
+
+TEST(Project, FileFormatRoundTripsWithSortedKeys) {
+    Project p;
+    p.name = "Holiday \"best\" ✈️";
+    p.duration = 12.345678901234567;
+    p.trimStart = 0.1 + 0.2;
+    p.trimEnd = 11.999999999999998;
+    p.languageID = "de-AT";
+    p.maxWords = 7;
+    p.aspect = Aspect::portrait;
+    p.codec = VideoCodec::hevc;
+    p.style = CaptionStyle::preset(StyleKind::typewriter);
+    p.created = Date{787654321.123456789};
+    p.updated = Date{787654399.987654321};
+    Word w;
+    w.text = "Straße";
+    w.start = 1.0 / 3;
+    w.end = 2.0 / 3;
+    w.emphasis = true;
+    p.lines.push_back({Uuid::random(), {w}});
+
+    std::string text = projectFileText(p);
+    EXPECT_EQ(projectFromText(text), p);
+
+    json j = json::parse(text);
+    std::vector<std::string> keys;
+    for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"aspect", "codec", "created", "duration", "fill", "id", "languageID",
+                                              "lines", "maxWords", "name", "quality", "style", "trimEnd",
+                                              "trimStart", "updated", "videoFile"}));
+    EXPECT_TRUE(j["maxWords"].is_number_integer());
+    EXPECT_EQ(j["id"], p.id.text());
+    EXPECT_NE(text.find("\n  \"codec\": \"hevc\""), std::string::npos) << "pretty printed";
+    EXPECT_LT(text.find("\"emphasis\""), text.find("\"end\"")) << "nested keys sorted too";
+}
+
+TEST(Project, ReadsLowerCaseIds) {
+    Project p = projectFromJson(json{{"id", "e621e1f8-c36c-495a-93fc-0c247a3e6e5f"}});
+    EXPECT_EQ(p.id.text(), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+}
+
+TEST(Project, FileStem) {
+    struct {
+        std::string name, stem;
+    } cases[] = {
+        {"Holiday", "Holiday"},
+        {"/ // \\ ", "Captions"},
+        {"", "Captions"},
+        {"Trip: day 1", "Trip  day 1"},
+        {"  a?b*c  ", "a b c"},
+        {"\tline\nbreak\r", "line break"},
+        {std::string(100, 'x'), std::string(80, 'x')},
+    };
+    for (const auto& c : cases) {
+        Project p;
+        p.name = c.name;
+        EXPECT_EQ(p.fileStem(), c.stem) << c.name;
+    }
+    Project flags;
+    flags.name.clear();
+    for (int i = 0; i < 90; ++i) flags.name += "🇩🇪";  // two scalars, one character each
+    EXPECT_EQ(flags.fileStem().size(), 80u * 8u) << "cut by characters, not bytes or scalars";
+}
+
+TEST(CaptionError, Messages) {
+    EXPECT_EQ(CaptionError::languageNotSupported("German").message(),
+              "Speech in German cannot be turned into captions on this device yet.");
+    EXPECT_EQ(CaptionError::exportFailed("disk full").message(), "The video could not be made: disk full");
+    EXPECT_EQ(CaptionError::copyFailed("No space left on device").message(),
+              "The video could not be copied into the app: No space left on device");
+    EXPECT_EQ(CaptionError::notAVideo().message(), "This file is not a video that can be opened.");
+    EXPECT_EQ(CaptionError::noAudio().message(),
+              "This video has no sound, so there is nothing to turn into captions.");
+    EXPECT_EQ(CaptionError::noSpeech().message(),
+              "No speech was heard in this video. Check the language, or type captions in by hand.");
+    EXPECT_EQ(CaptionError::speechNotAllowed().message(),
+              "Orvana may not listen to speech. Allow Speech Recognition for it in Settings, then try again.");
+    EXPECT_EQ(CaptionError::speechUnavailable().message(),
+              "Speech recognition is not available on this device right now. Please try again in a moment.");
+    EXPECT_STREQ(CaptionError::notAVideo().what(), "This file is not a video that can be opened.");
+}
+
+TEST(TimeLabel, FormatsMinutesSecondsAndTenths) {
+    struct {
+        double s;
+        bool tenths;
+        const char* label;
+    } cases[] = {
+        {65.37, false, "1:05"},  {65.37, true, "1:05.3"}, {3600, false, "60:00"},
+        {0, true, "0:00.0"},     {59.99, true, "0:59.9"}, {-4, false, "0:00"},
+        {std::numeric_limits<double>::quiet_NaN(), true, "0:00.0"},
+        {std::numeric_limits<double>::infinity(), false, "0:00"},
+        {7322.5, true, "122:02.5"},
+    };
+    for (auto c : cases) EXPECT_EQ(timeLabel(c.s, c.tenths), c.label) << c.s;
+}
