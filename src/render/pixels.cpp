@@ -1,0 +1,300 @@
+#include "render/pixels.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace orvana {
+
+namespace {
+
+bool swapsAxes(Orientation o) {
+    return o == Orientation::leftMirrored || o == Orientation::right || o == Orientation::rightMirrored ||
+           o == Orientation::left;
+}
+
+// Where an upright point (u, v) lies in the stored picture of size ws × hs.
+Point storedPoint(Orientation o, double u, double v, double ws, double hs) {
+    switch (o) {
+        case Orientation::up: return {u, v};
+        case Orientation::upMirrored: return {ws - u, v};
+        case Orientation::down: return {ws - u, hs - v};
+        case Orientation::downMirrored: return {u, hs - v};
+        case Orientation::leftMirrored: return {v, u};
+        case Orientation::right: return {v, hs - u};
+        case Orientation::rightMirrored: return {ws - v, hs - u};
+        case Orientation::left: return {ws - v, u};
+    }
+    return {u, v};
+}
+
+// Clamped index into 0…n−1.
+int clampIndex(long v, int n) { return static_cast<int>(std::clamp<long>(v, 0, n - 1)); }
+
+}  // namespace
+
+Size uprightSize(int w, int h, Orientation o) {
+    return swapsAxes(o) ? Size{double(h), double(w)} : Size{double(w), double(h)};
+}
+
+void fill(PixelView out, double r, double g, double b, double a) {
+    auto byte = [](double v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    double alpha = std::clamp(a, 0.0, 1.0);
+    std::uint32_t px = byte(alpha) << 24 | byte(r * alpha) << 16 | byte(g * alpha) << 8 | byte(b * alpha);
+    for (int y = 0; y < out.height; ++y) std::fill_n(out.row(y), out.width, px);
+}
+
+PicturePlacer::PicturePlacer() = default;
+
+PicturePlacer::~PicturePlacer() { sws_freeContext(sws_); }
+
+void PicturePlacer::place(PixelView out, const AVFrame& src, Orientation o, Rect rect, bool smooth) {
+    const int ws = src.width, hs = src.height;
+    if (ws <= 0 || hs <= 0 || out.width <= 0 || out.height <= 0) return;
+    const Size upright = uprightSize(ws, hs, o);
+    if (!(rect.width > 0) || !(rect.height > 0) || !std::isfinite(rect.x) || !std::isfinite(rect.y)) return;
+    const double k = rect.width / upright.width;
+    const double ky = rect.height / upright.height;
+
+    // Canvas pixels whose centres lie inside the rectangle.
+    const int px0 = std::max(0, static_cast<int>(std::ceil(rect.x - 0.5)));
+    const int px1 = std::min(out.width, static_cast<int>(std::floor(rect.maxX() - 0.5)) + 1);
+    const int py0 = std::max(0, static_cast<int>(std::ceil(rect.y - 0.5)));
+    const int py1 = std::min(out.height, static_cast<int>(std::floor(rect.maxY() - 0.5)) + 1);
+    if (px0 >= px1 || py0 >= py1) return;
+
+    // The visible part, in upright and then in stored picture coordinates.
+    auto u = [&](double cx) { return std::clamp((cx - rect.x) / k, 0.0, upright.width); };
+    auto v = [&](double cy) { return std::clamp((cy - rect.y) / ky, 0.0, upright.height); };
+    Point a = storedPoint(o, u(px0), v(py0), ws, hs), b = storedPoint(o, u(px1), v(py1), ws, hs);
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(src.format));
+    if (!desc) return;
+    const int alignX = 1 << desc->log2_chroma_w, alignY = 1 << desc->log2_chroma_h;
+    int x0 = static_cast<int>(std::floor(std::min(a.x, b.x))) / alignX * alignX;
+    int y0 = static_cast<int>(std::floor(std::min(a.y, b.y))) / alignY * alignY;
+    int x1 = std::min(ws, static_cast<int>(std::ceil(std::max(a.x, b.x))));
+    int y1 = std::min(hs, static_cast<int>(std::ceil(std::max(a.y, b.y))));
+    x0 = std::clamp(x0, 0, ws - 1);
+    y0 = std::clamp(y0, 0, hs - 1);
+    if (x1 <= x0) x1 = x0 + 1;
+    if (y1 <= y0) y1 = y0 + 1;
+
+    // Scale the stored crop to display resolution, still in stored orientation.
+    const double kx = swapsAxes(o) ? ky : k, kys = swapsAxes(o) ? k : ky;
+    const int tw = std::clamp(static_cast<int>(std::lround((x1 - x0) * kx)), 1, 16384);
+    const int th = std::clamp(static_cast<int>(std::lround((y1 - y0) * kys)), 1, 16384);
+    scratch_.resize(tw, th);
+
+    const std::uint8_t* planes[4] = {};
+    int strides[4] = {};
+    for (int i = 0; i < 4 && src.data[i]; ++i) {
+        bool chroma = desc->nb_components > 2 && (i == 1 || i == 2) && !(desc->flags & AV_PIX_FMT_FLAG_RGB);
+        int sx = chroma ? x0 >> desc->log2_chroma_w : x0, sy = chroma ? y0 >> desc->log2_chroma_h : y0;
+        int step = 0;
+        for (int c = 0; c < desc->nb_components; ++c)
+            if (desc->comp[c].plane == i) step = desc->comp[c].step;
+        if (desc->flags & AV_PIX_FMT_FLAG_PAL) step = (i == 0) ? 1 : 0;
+        planes[i] = src.data[i] + static_cast<std::ptrdiff_t>(sy) * src.linesize[i] + sx * step;
+        if (desc->flags & AV_PIX_FMT_FLAG_PAL && i == 1) planes[i] = src.data[i];
+        strides[i] = src.linesize[i];
+    }
+    const int flags = (smooth ? SWS_BICUBIC : SWS_BILINEAR) | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT;
+    sws_ = sws_getCachedContext(sws_, x1 - x0, y1 - y0, static_cast<AVPixelFormat>(src.format), tw, th,
+                                AV_PIX_FMT_BGRA, flags, nullptr, nullptr, nullptr);
+    if (!sws_) return;
+    // Decode with the picture's own matrix and range (HD video is BT.709).
+    int space = src.colorspace == AVCOL_SPC_UNSPECIFIED ? (hs >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_BT470BG)
+                                                        : src.colorspace;
+    int fullRange = src.color_range == AVCOL_RANGE_JPEG || (desc->flags & AV_PIX_FMT_FLAG_RGB) ||
+                    src.format == AV_PIX_FMT_YUVJ420P || src.format == AV_PIX_FMT_YUVJ422P ||
+                    src.format == AV_PIX_FMT_YUVJ444P;
+    const int* coeffs = sws_getCoefficients(space);
+    sws_setColorspaceDetails(sws_, coeffs, fullRange, sws_getCoefficients(AVCOL_SPC_BT709), 1, 0, 1 << 16,
+                             1 << 16);
+    std::uint8_t* dst[4] = {reinterpret_cast<std::uint8_t*>(scratch_.pixels.data()), nullptr, nullptr, nullptr};
+    int dstStride[4] = {tw * 4, 0, 0, 0};
+    sws_scale(sws_, planes, strides, 0, y1 - y0, dst, dstStride);
+
+    // Copy into the canvas, turning the picture upright on the way. Each
+    // canvas pixel takes the scratch pixel under its centre.
+    const double sx = tw / double(x1 - x0), sy = th / double(y1 - y0);
+    std::vector<int> cols(static_cast<std::size_t>(px1 - px0)), rows(static_cast<std::size_t>(py1 - py0));
+    const bool swap = swapsAxes(o);
+    for (int cx = px0; cx < px1; ++cx) {
+        Point p = storedPoint(o, (cx + 0.5 - rect.x) / k, 0, ws, hs);
+        double along = swap ? (p.y - y0) * sy : (p.x - x0) * sx;
+        cols[static_cast<std::size_t>(cx - px0)] = clampIndex(std::lround(std::floor(along)), swap ? th : tw);
+    }
+    for (int cy = py0; cy < py1; ++cy) {
+        Point p = storedPoint(o, 0, (cy + 0.5 - rect.y) / ky, ws, hs);
+        double along = swap ? (p.x - x0) * sx : (p.y - y0) * sy;
+        rows[static_cast<std::size_t>(cy - py0)] = clampIndex(std::lround(std::floor(along)), swap ? tw : th);
+    }
+    const std::uint32_t* t = scratch_.pixels.data();
+    for (int cy = py0; cy < py1; ++cy) {
+        std::uint32_t* dstRow = out.row(cy) + px0;
+        const int r = rows[static_cast<std::size_t>(cy - py0)];
+        const int n = px1 - px0;
+        if (!swap) {
+            const std::uint32_t* srcRow = t + static_cast<std::ptrdiff_t>(r) * tw;
+            if (cols[static_cast<std::size_t>(n - 1)] - cols[0] == n - 1) {
+                std::memcpy(dstRow, srcRow + cols[0], static_cast<std::size_t>(n) * 4);
+            } else {
+                for (int i = 0; i < n; ++i) dstRow[i] = srcRow[cols[static_cast<std::size_t>(i)]];
+            }
+        } else {
+            for (int i = 0; i < n; ++i)
+                dstRow[i] = t[static_cast<std::ptrdiff_t>(cols[static_cast<std::size_t>(i)]) * tw + r];
+        }
+    }
+}
+
+// ---- backdrop ----
+
+namespace {
+
+struct Curves {
+    std::array<float, 256> toLinear{};
+    std::array<std::uint8_t, 4096> toSrgb{};
+    Curves() {
+        for (int i = 0; i < 256; ++i) {
+            double c = i / 255.0;
+            toLinear[static_cast<std::size_t>(i)] =
+                static_cast<float>(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+        }
+        for (int i = 0; i < 4096; ++i) {
+            double l = i / 4095.0;
+            double c = l <= 0.0031308 ? l * 12.92 : 1.055 * std::pow(l, 1 / 2.4) - 0.055;
+            toSrgb[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(std::lround(std::clamp(c, 0.0, 1.0) * 255));
+        }
+    }
+};
+
+const Curves& curves() {
+    static const Curves c;
+    return c;
+}
+
+// Widths of three box filters whose succession approximates a Gaussian.
+std::array<int, 3> boxWidths(double sigma) {
+    const int n = 3;
+    double ideal = std::sqrt(12 * sigma * sigma / n + 1);
+    int wl = static_cast<int>(std::floor(ideal));
+    if (wl % 2 == 0) --wl;
+    int wu = wl + 2;
+    double m = (12 * sigma * sigma - n * wl * wl - 4.0 * n * wl - 3.0 * n) / (-4.0 * wl - 4);
+    int mi = static_cast<int>(std::lround(m));
+    return {0 < mi ? wl : wu, 1 < mi ? wl : wu, 2 < mi ? wl : wu};
+}
+
+// One box pass over `count` samples spaced `step` floats apart (3 channels
+// interleaved), edges clamped; `line` is scratch of count × 3 floats.
+void boxPass(float* data, int count, std::ptrdiff_t step, int radius, std::vector<float>& line) {
+    if (radius <= 0 || count <= 0) return;
+    line.resize(static_cast<std::size_t>(count) * 3);
+    for (int i = 0; i < count; ++i)
+        for (int c = 0; c < 3; ++c) line[static_cast<std::size_t>(i * 3 + c)] = data[i * step + c];
+    const float scale = 1.0f / static_cast<float>(2 * radius + 1);
+    float sum[3] = {0, 0, 0};
+    auto at = [&](int i, int c) { return line[static_cast<std::size_t>(std::clamp(i, 0, count - 1) * 3 + c)]; };
+    for (int c = 0; c < 3; ++c)
+        for (int i = -radius; i <= radius; ++i) sum[c] += at(i, c);
+    for (int i = 0; i < count; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            data[i * step + c] = sum[c] * scale;
+            sum[c] += at(i + radius + 1, c) - at(i - radius, c);
+        }
+    }
+}
+
+}  // namespace
+
+void Backdrop::blurAndGrade(PixelView image, double sigma, double brightness, double saturation) {
+    const int w = image.width, h = image.height;
+    if (w <= 0 || h <= 0) return;
+    const Curves& cv = curves();
+    plane_.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* row = image.row(y);
+        float* p = plane_.data() + static_cast<std::ptrdiff_t>(y) * w * 3;
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t px = row[x];
+            p[x * 3 + 0] = cv.toLinear[(px >> 16) & 0xFF];
+            p[x * 3 + 1] = cv.toLinear[(px >> 8) & 0xFF];
+            p[x * 3 + 2] = cv.toLinear[px & 0xFF];
+        }
+    }
+    if (sigma >= 0.5 && std::isfinite(sigma)) {
+        for (int width : boxWidths(std::min(sigma, 2000.0))) {
+            int radius = (width - 1) / 2;
+            for (int y = 0; y < h; ++y) boxPass(plane_.data() + static_cast<std::ptrdiff_t>(y) * w * 3, w, 3, radius, line_);
+            for (int x = 0; x < w; ++x) boxPass(plane_.data() + x * 3, h, static_cast<std::ptrdiff_t>(w) * 3, radius, line_);
+        }
+    }
+    const float sat = static_cast<float>(saturation), bright = static_cast<float>(brightness);
+    for (int y = 0; y < h; ++y) {
+        std::uint32_t* row = image.row(y);
+        const float* p = plane_.data() + static_cast<std::ptrdiff_t>(y) * w * 3;
+        for (int x = 0; x < w; ++x) {
+            float r = p[x * 3], g = p[x * 3 + 1], b = p[x * 3 + 2];
+            float lum = 0.2125f * r + 0.7154f * g + 0.0721f * b;
+            auto grade = [&](float c) {
+                float v = lum + (c - lum) * sat + bright;
+                int i = static_cast<int>(std::clamp(v, 0.0f, 1.0f) * 4095.0f + 0.5f);
+                return static_cast<std::uint32_t>(cv.toSrgb[static_cast<std::size_t>(i)]);
+            };
+            row[x] = 0xFF000000u | grade(r) << 16 | grade(g) << 8 | grade(b);
+        }
+    }
+}
+
+void enlarge4(const PixelView& small, PixelView out) {
+    const int sw = small.width, sh = small.height;
+    if (sw <= 0 || sh <= 0 || out.width <= 0 || out.height <= 0) return;
+    // Output pixel X samples the small image at (X + 0.5) / 4 − 0.5: the two
+    // neighbours and their weights (in eighths) repeat every four pixels.
+    struct Tap {
+        int a, b, wa, wb;
+    };
+    auto taps = [](int n, int limit) {
+        std::vector<Tap> t(static_cast<std::size_t>(n));
+        static constexpr int wa[4] = {3, 1, 7, 5};
+        static constexpr int off[4] = {-1, -1, 0, 0};
+        for (int x = 0; x < n; ++x) {
+            int i = x / 4 + off[x % 4];
+            t[static_cast<std::size_t>(x)] = {std::clamp(i, 0, limit - 1), std::clamp(i + 1, 0, limit - 1), wa[x % 4],
+                                              8 - wa[x % 4]};
+        }
+        return t;
+    };
+    const auto cols = taps(out.width, sw), rows = taps(out.height, sh);
+    // Each small row enlarged horizontally, in eighths, computed once.
+    std::vector<std::uint16_t> wide(static_cast<std::size_t>(sh) * static_cast<std::size_t>(out.width) * 4);
+    const int needRows = std::min(sh, out.height / 4 + 2);
+    for (int y = 0; y < needRows; ++y) {
+        const auto* s = reinterpret_cast<const std::uint8_t*>(small.row(y));
+        std::uint16_t* d = wide.data() + static_cast<std::ptrdiff_t>(y) * out.width * 4;
+        for (int x = 0; x < out.width; ++x) {
+            const Tap& t = cols[static_cast<std::size_t>(x)];
+            for (int c = 0; c < 4; ++c)
+                d[x * 4 + c] = static_cast<std::uint16_t>(s[t.a * 4 + c] * t.wa + s[t.b * 4 + c] * t.wb);
+        }
+    }
+    for (int y = 0; y < out.height; ++y) {
+        const Tap& t = rows[static_cast<std::size_t>(y)];
+        const std::uint16_t* ra = wide.data() + static_cast<std::ptrdiff_t>(t.a) * out.width * 4;
+        const std::uint16_t* rb = wide.data() + static_cast<std::ptrdiff_t>(t.b) * out.width * 4;
+        auto* d = reinterpret_cast<std::uint8_t*>(out.row(y));
+        for (int i = 0; i < out.width * 4; ++i)
+            d[i] = static_cast<std::uint8_t>((ra[i] * t.wa + rb[i] * t.wb + 32) >> 6);
+    }
+}
+
+}  // namespace orvana

@@ -1,0 +1,99 @@
+// Pixel operations behind the compositor: placing a decoded picture,
+// turned upright, onto a 32-bit BGRA canvas at any scale; and the blurred
+// backdrop (a Gaussian blur with clamped edges, then brightness and
+// saturation controls in linear light, then a 4× bilinear enlargement).
+// Buffers are premultiplied BGRA (Cairo's ARGB32 on little-endian).
+#pragma once
+
+#include "model/geometry.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+extern "C" {
+struct AVFrame;
+struct SwsContext;
+}
+
+namespace orvana {
+
+// EXIF orientation of stored frames: what must be done to show them upright.
+enum class Orientation : int {
+    up = 1,
+    upMirrored = 2,
+    down = 3,
+    downMirrored = 4,
+    leftMirrored = 5,
+    right = 6,
+    rightMirrored = 7,
+    left = 8,
+};
+
+// A borrowed view of a BGRA image; `stride` is bytes per row.
+struct PixelView {
+    std::uint8_t* data = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+
+    [[nodiscard]] std::uint32_t* row(int y) const {
+        return reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    }
+};
+
+// An owned BGRA image with rows packed (stride = width × 4).
+struct PixelBuffer {
+    std::vector<std::uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+
+    void resize(int w, int h) {
+        width = w;
+        height = h;
+        pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    }
+    [[nodiscard]] PixelView view() { return {reinterpret_cast<std::uint8_t*>(pixels.data()), width, height, width * 4}; }
+};
+
+// The upright size of a stored picture of the given size.
+[[nodiscard]] Size uprightSize(int storedWidth, int storedHeight, Orientation o);
+
+// Fills the view with one opaque or translucent colour (premultiplied here).
+void fill(PixelView out, double r, double g, double b, double a);
+
+// Draws `source` (any pixel format libswscale reads), turned upright by `o`,
+// scaled to cover `rect` (canvas pixels, top-left origin; may reach outside
+// the canvas) and clipped to the canvas. Only the visible part of the source
+// is converted. Owns its scaler and scratch memory; one thread at a time.
+class PicturePlacer {
+public:
+    PicturePlacer();
+    ~PicturePlacer();
+    PicturePlacer(const PicturePlacer&) = delete;
+    PicturePlacer& operator=(const PicturePlacer&) = delete;
+
+    void place(PixelView out, const AVFrame& source, Orientation o, Rect rect, bool smooth = true);
+
+private:
+    SwsContext* sws_ = nullptr;
+    PixelBuffer scratch_;
+};
+
+// Blurs an opaque BGRA image in place: Gaussian of the given sigma (pixels),
+// edges clamped, then brightness added and saturation scaled (contrast 1),
+// both in linear light with Rec. 709 luma weights. Reuses its scratch
+// memory between calls.
+class Backdrop {
+public:
+    void blurAndGrade(PixelView image, double sigma, double brightness, double saturation);
+
+private:
+    std::vector<float> plane_, line_;
+};
+
+// Enlarges `small` 4× with bilinear filtering (sample centres aligned, edges
+// clamped) into `out`, which may be smaller than 4× (it is cropped).
+void enlarge4(const PixelView& small, PixelView out);
+
+}  // namespace orvana
