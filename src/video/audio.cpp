@@ -1,0 +1,226 @@
+// Writing a video's sound as the 16 kHz mono 16-bit WAV file that the
+// speech engine reads.
+#include "video/pipeline.h"
+
+#include "model/error.h"
+#include "model/files.h"
+#include "model/uuid.h"
+#include "video/media.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+namespace orvana::VideoPipeline {
+
+namespace {
+
+constexpr int sampleRate = 16000;
+
+// A canonical 44-byte-header PCM WAV file, written through a large buffer.
+// The header's sizes are filled in by finish(); a file that never gets
+// there is removed by the job runner anyway.
+class WavWriter {
+public:
+    explicit WavWriter(const std::filesystem::path& path)
+        : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)) {
+        if (fd_ < 0) fail();
+        buffer_.reserve(bufferSize);
+        buffer_.resize(headerSize);  // placeholder header
+    }
+    ~WavWriter() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    WavWriter(const WavWriter&) = delete;
+    WavWriter& operator=(const WavWriter&) = delete;
+
+    void write(const int16_t* samples, std::size_t count) {
+        const char* bytes = reinterpret_cast<const char*>(samples);
+        buffer_.insert(buffer_.end(), bytes, bytes + count * sizeof(int16_t));
+        dataBytes_ += count * sizeof(int16_t);
+        if (buffer_.size() >= bufferSize) flush();
+    }
+
+    void finish() {
+        flush();
+        // Sizes beyond 4 GiB (over 37 hours of sound) cannot be expressed;
+        // readers then take the data to run to the end of the file.
+        auto size32 = [](std::uint64_t v) { return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, 0xFFFFFFFFu)); };
+        char header[headerSize];
+        char* p = header;
+        auto put = [&](const void* data, std::size_t n) { std::memcpy(p, data, n), p += n; };
+        auto u32 = [&](std::uint32_t v) { unsigned char b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; put(b, 4); };
+        auto u16 = [&](std::uint16_t v) { unsigned char b[2] = {uint8_t(v), uint8_t(v >> 8)}; put(b, 2); };
+        put("RIFF", 4);
+        u32(size32(dataBytes_ + headerSize - 8));
+        put("WAVEfmt ", 8);
+        u32(16);          // size of the format chunk
+        u16(1);           // PCM
+        u16(1);           // channels
+        u32(sampleRate);
+        u32(sampleRate * 2);  // bytes per second
+        u16(2);           // bytes per frame
+        u16(16);          // bits per sample
+        put("data", 4);
+        u32(size32(dataBytes_));
+        if (::pwrite(fd_, header, headerSize, 0) != static_cast<ssize_t>(headerSize)) fail();
+        int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) fail();
+    }
+
+private:
+    static constexpr std::size_t headerSize = 44;
+    static constexpr std::size_t bufferSize = 1 << 20;
+
+    [[noreturn]] static void fail() { throw std::runtime_error(files::systemMessage(errno)); }
+
+    void flush() {
+        const char* data = buffer_.data();
+        std::size_t left = buffer_.size();
+        while (left > 0) {
+            ssize_t n = ::write(fd_, data, left);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                fail();
+            }
+            data += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        buffer_.clear();
+    }
+
+    int fd_;
+    std::vector<char> buffer_;
+    std::uint64_t dataBytes_ = 0;
+};
+
+// Converts decoded frames of any layout, format and rate to 16 kHz mono
+// signed 16-bit samples. Decoders may change their output format midway
+// (a new stream section), so the converter follows the frames.
+class MonoConverter {
+public:
+    explicit MonoConverter(WavWriter& out) : out_(out) {}
+    ~MonoConverter() { av_channel_layout_uninit(&layout_); }
+    MonoConverter(const MonoConverter&) = delete;
+    MonoConverter& operator=(const MonoConverter&) = delete;
+
+    void convert(const AVFrame* frame) {
+        AVChannelLayout layout{};
+        if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+            av_channel_layout_default(&layout, frame->ch_layout.nb_channels);
+        else
+            media::check(av_channel_layout_copy(&layout, &frame->ch_layout));
+        if (!swr_ || frame->format != format_ || frame->sample_rate != rate_ ||
+            av_channel_layout_compare(&layout, &layout_) != 0) {
+            if (swr_) flush();
+            av_channel_layout_uninit(&layout_);
+            layout_ = layout;
+            format_ = frame->format;
+            rate_ = frame->sample_rate;
+            SwrContext* raw = nullptr;
+            AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+            media::check(swr_alloc_set_opts2(&raw, &mono, AV_SAMPLE_FMT_S16, sampleRate, &layout_,
+                                             static_cast<AVSampleFormat>(format_), rate_, 0, nullptr));
+            swr_.reset(raw);
+            media::check(swr_init(swr_.get()));
+        } else {
+            av_channel_layout_uninit(&layout);
+        }
+        push(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    }
+
+    // Writes what the converter still holds.
+    void flush() {
+        if (swr_) push(nullptr, 0);
+    }
+
+private:
+    void push(const uint8_t** in, int count) {
+        for (;;) {
+            int room = swr_get_out_samples(swr_.get(), count);
+            if (room <= 0) return;
+            samples_.resize(static_cast<std::size_t>(room));
+            auto* out = reinterpret_cast<uint8_t*>(samples_.data());
+            int n = media::check(swr_convert(swr_.get(), &out, room, in, count));
+            out_.write(samples_.data(), static_cast<std::size_t>(n));
+            // Converting everything given fills at most `room`; only a flush
+            // may take several rounds.
+            if (in || n == 0) return;
+        }
+    }
+
+    WavWriter& out_;
+    media::Resampler swr_;
+    AVChannelLayout layout_{};
+    int format_ = -1;
+    int rate_ = 0;
+    std::vector<int16_t> samples_;
+};
+
+}  // namespace
+
+std::filesystem::path extractAudio(const std::filesystem::path& video, std::stop_token stop) {
+    media::Input in(video, stop);
+    in.completeStreamInfo(false);
+    int index = in.firstAudioStream();
+    if (index < 0) throw CaptionError::noAudio();
+    AVStream* stream = in->streams[index];
+    media::CodecContext decoder = media::openDecoder(stream, 1);
+    if (!decoder) throw CaptionError::noAudio();
+    // Only the sound is needed: the demuxer can skip the other streams' data.
+    for (unsigned i = 0; i < in->nb_streams; ++i)
+        if (static_cast<int>(i) != index) in->streams[i]->discard = AVDISCARD_ALL;
+
+    double timeBase = av_q2d(stream->time_base);
+    double start = stream->start_time != AV_NOPTS_VALUE ? static_cast<double>(stream->start_time) * timeBase : 0;
+    double length = in->duration != AV_NOPTS_VALUE ? static_cast<double>(in->duration) / AV_TIME_BASE
+                    : stream->duration != AV_NOPTS_VALUE ? static_cast<double>(stream->duration) * timeBase
+                                                         : 0;
+
+    auto output = std::filesystem::temp_directory_path() / ("orv-audio-" + Uuid::random().text() + ".wav");
+    run(
+        [&](JobContext& job) {
+            WavWriter wav(job.output());
+            MonoConverter converter(wav);
+            media::Packet packet = media::makePacket();
+            media::Frame frame = media::makeFrame();
+            auto receive = [&] {
+                for (;;) {
+                    int r = avcodec_receive_frame(decoder.get(), frame.get());
+                    if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return;
+                    // A damaged packet costs its few milliseconds of sound,
+                    // as in any player; the rest is still worth hearing.
+                    if (r == AVERROR_INVALIDDATA) continue;
+                    media::check(r);
+                    converter.convert(frame.get());
+                    av_frame_unref(frame.get());
+                }
+            };
+            for (;;) {
+                if (job.stopRequested()) return;
+                int r = av_read_frame(in.get(), packet.get());
+                if (r == AVERROR_EOF) break;
+                if (r < 0 && job.stopRequested()) return;
+                media::check(r);
+                if (packet->stream_index == index) {
+                    if (packet->pts != AV_NOPTS_VALUE && length > 0)
+                        job.publish((static_cast<double>(packet->pts) * timeBase - start) / length);
+                    r = avcodec_send_packet(decoder.get(), packet.get());
+                    if (r < 0 && r != AVERROR_INVALIDDATA) media::check(r);
+                    receive();
+                }
+                av_packet_unref(packet.get());
+            }
+            media::check(avcodec_send_packet(decoder.get(), nullptr));
+            receive();
+            converter.flush();
+            wav.finish();
+        },
+        output, stop, {});
+    return output;
+}
+
+}  // namespace orvana::VideoPipeline

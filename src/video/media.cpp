@@ -1,0 +1,135 @@
+#include "video/media.h"
+
+#include "model/error.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <mutex>
+#include <string_view>
+
+namespace orvana::media {
+
+namespace {
+
+// FFmpeg writes warnings about damaged input to the terminal. The
+// application reports failures itself and logs nothing, so FFmpeg's chatter
+// is turned off once for the process.
+void silenceLibraryLog() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+int interrupted(void* opaque) { return static_cast<const std::stop_token*>(opaque)->stop_requested() ? 1 : 0; }
+
+bool isStillImageFormat(std::string_view name) {
+    // FFmpeg opens a single picture as a one-frame video through its image
+    // demuxers ("image2", "image2pipe", and one "<codec>_pipe" per picture
+    // format). A still picture is not a video one can caption.
+    return name == "image2" || name == "image2pipe" ||
+           (name.size() > 5 && name.substr(name.size() - 5) == "_pipe");
+}
+
+bool hasFrameRate(const AVStream* s) {
+    return (s->avg_frame_rate.num > 0 && s->avg_frame_rate.den > 0) ||
+           (s->r_frame_rate.num > 0 && s->r_frame_rate.den > 0);
+}
+
+}  // namespace
+
+std::string errorText(int error) {
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
+    if (av_strerror(error, buf, sizeof buf) < 0) return "error " + std::to_string(error);
+    return buf;
+}
+
+Packet makePacket() {
+    Packet p(av_packet_alloc());
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+Frame makeFrame() {
+    Frame f(av_frame_alloc());
+    if (!f) throw std::bad_alloc();
+    return f;
+}
+
+Input::Input(const std::filesystem::path& file, std::stop_token stop, bool forProbe)
+    : token_(std::make_unique<std::stop_token>(std::move(stop))) {
+    silenceLibraryLog();
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw) throw std::bad_alloc();
+    raw->interrupt_callback = {interrupted, token_.get()};
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    if (forProbe) av_dict_set(&options, "ignore_editlist", "1", 0);
+    // An absolute path starts with '/', which FFmpeg never reads as a
+    // protocol prefix; "file:" makes that explicit for any name.
+    std::string url = "file:" + std::filesystem::absolute(file).string();
+    int r = avformat_open_input(&raw, url.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (r < 0) {  // avformat_open_input has freed the context
+        if (token_->stop_requested()) throw Cancelled();
+        if (r == AVERROR_INVALIDDATA || r == AVERROR_EOF) throw CaptionError::notAVideo();
+        throw std::runtime_error(errorText(r));
+    }
+    ctx_.reset(raw);
+    if (isStillImageFormat(ctx_->iformat->name)) throw CaptionError::notAVideo();
+}
+
+void Input::completeStreamInfo(bool needVideo) {
+    bool complete = ctx_->nb_streams > 0 && !(ctx_->ctx_flags & AVFMTCTX_NOHEADER);
+    if (complete && needVideo) {
+        int v = firstVideoStream();
+        if (v < 0) {
+            complete = false;
+        } else {
+            const AVStream* s = ctx_->streams[v];
+            complete = s->codecpar->width > 0 && s->codecpar->height > 0 && hasFrameRate(s) &&
+                       (ctx_->duration != AV_NOPTS_VALUE || s->duration != AV_NOPTS_VALUE);
+        }
+    }
+    if (complete && !needVideo) {
+        int a = firstAudioStream();
+        complete = a >= 0 && ctx_->streams[a]->codecpar->sample_rate > 0 &&
+                   ctx_->streams[a]->codecpar->ch_layout.nb_channels > 0;
+    }
+    if (complete) return;
+    int r = avformat_find_stream_info(ctx_.get(), nullptr);
+    if (token_->stop_requested()) throw Cancelled();
+    if (r < 0) {
+        if (r == AVERROR_INVALIDDATA || r == AVERROR_EOF) throw CaptionError::notAVideo();
+        throw std::runtime_error(errorText(r));
+    }
+}
+
+int Input::firstVideoStream() const {
+    for (unsigned i = 0; i < ctx_->nb_streams; ++i) {
+        const AVStream* s = ctx_->streams[i];
+        if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int Input::firstAudioStream() const {
+    for (unsigned i = 0; i < ctx_->nb_streams; ++i)
+        if (ctx_->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) return static_cast<int>(i);
+    return -1;
+}
+
+CodecContext openDecoder(const AVStream* stream, int threads) {
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec) return nullptr;
+    CodecContext ctx(avcodec_alloc_context3(codec));
+    if (!ctx) throw std::bad_alloc();
+    check(avcodec_parameters_to_context(ctx.get(), stream->codecpar));
+    ctx->pkt_timebase = stream->time_base;
+    ctx->thread_count = threads;
+    check(avcodec_open2(ctx.get(), codec, nullptr));
+    return ctx;
+}
+
+}  // namespace orvana::media

@@ -1,0 +1,98 @@
+// The edge between our code and the FFmpeg libraries: owning handles with
+// their deleters, opening a source file, and turning FFmpeg's error codes
+// into exceptions. Everything FFmpeg hands out is owned by a std::unique_ptr
+// from here on, so an early return or a throw never leaks a context or a
+// frame. Internal to the video pipeline.
+#pragma once
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswresample/swresample.h>
+}
+
+#include <filesystem>
+#include <memory>
+#include <stop_token>
+#include <string>
+
+namespace orvana::media {
+
+struct FormatCloser {
+    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+struct CodecFreer {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct PacketFreer {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct FrameFreer {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct ResamplerFreer {
+    void operator()(SwrContext* s) const { swr_free(&s); }
+};
+
+using CodecContext = std::unique_ptr<AVCodecContext, CodecFreer>;
+using Packet = std::unique_ptr<AVPacket, PacketFreer>;
+using Frame = std::unique_ptr<AVFrame, FrameFreer>;
+using Resampler = std::unique_ptr<SwrContext, ResamplerFreer>;
+
+// FFmpeg's own text for an error code ("Invalid data found when processing input").
+[[nodiscard]] std::string errorText(int error);
+
+// Throws std::runtime_error with FFmpeg's text for a negative result.
+inline int check(int result) {
+    if (result < 0) throw std::runtime_error(errorText(result));
+    return result;
+}
+
+[[nodiscard]] Packet makePacket();
+[[nodiscard]] Frame makeFrame();
+
+// An opened source file. A stop request on the token makes blocking reads
+// inside FFmpeg give up (AVERROR_EXIT) instead of finishing their work, so a
+// cancelled job ends promptly even in the middle of a long read. The token
+// lives beside the context because FFmpeg keeps a pointer to it.
+class Input {
+public:
+    // Opens a local file and reads its header. Only the "file" protocol is
+    // allowed, so a path is always read as a path, never as a URL or one of
+    // FFmpeg's special protocols. Throws CaptionError::notAVideo when FFmpeg
+    // recognises no media format in it (garbage, empty, truncated before its
+    // index), std::runtime_error with FFmpeg's message otherwise (missing
+    // file, no permission, a folder), Cancelled when stopped.
+    //
+    // `forProbe` opens for reading facts only, not media: QuickTime edit
+    // lists are then left unapplied, which changes no fact a probe reports
+    // (the length comes from the movie header) and saves rebuilding the
+    // sample index of a long MP4.
+    Input(const std::filesystem::path& file, std::stop_token stop, bool forProbe = false);
+
+    // Reads packets to learn what the header does not say (picture size of
+    // headerless formats, streams that appear late). Skipped when the header
+    // already tells the size of the first video stream, its frame rate and
+    // the duration, which keeps probing of indexed files (MP4, MOV, MKV) from
+    // reading or decoding any media data.
+    void completeStreamInfo(bool needVideo);
+
+    [[nodiscard]] AVFormatContext* get() const { return ctx_.get(); }
+    [[nodiscard]] AVFormatContext* operator->() const { return ctx_.get(); }
+    [[nodiscard]] bool stopRequested() const { return token_->stop_requested(); }
+
+    // The index of the first video stream that is moving pictures (cover art
+    // and other attached pictures do not count), or -1.
+    [[nodiscard]] int firstVideoStream() const;
+    // The index of the first audio stream, or -1.
+    [[nodiscard]] int firstAudioStream() const;
+
+private:
+    std::unique_ptr<std::stop_token> token_;
+    std::unique_ptr<AVFormatContext, FormatCloser> ctx_;
+};
+
+// An opened decoder for one stream of an input.
+[[nodiscard]] CodecContext openDecoder(const AVStream* stream, int threads = 0);
+
+}  // namespace orvana::media
