@@ -7,7 +7,7 @@
 #pragma once
 
 #include "render/painter.h"
-#include "render/pixels.h"
+#include "render/picture.h"
 #include "render/reframe.h"
 #include "render/scene.h"
 

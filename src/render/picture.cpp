@@ -1,4 +1,4 @@
-#include "render/pixels.h"
+#include "render/picture.h"
 
 extern "C" {
 #include <libavutil/frame.h>
