@@ -109,15 +109,16 @@ void PicturePlacer::place(PixelView out, const AVFrame& src, Orientation o, Rect
     sws_ = sws_getCachedContext(sws_, x1 - x0, y1 - y0, static_cast<AVPixelFormat>(src.format), tw, th,
                                 AV_PIX_FMT_BGRA, flags, nullptr, nullptr, nullptr);
     if (!sws_) return;
-    // Decode with the picture's own matrix and range (HD video is BT.709).
-    int space = src.colorspace == AVCOL_SPC_UNSPECIFIED ? (hs >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_BT470BG)
-                                                        : src.colorspace;
-    int fullRange = src.color_range == AVCOL_RANGE_JPEG || (desc->flags & AV_PIX_FMT_FLAG_RGB) ||
-                    src.format == AV_PIX_FMT_YUVJ420P || src.format == AV_PIX_FMT_YUVJ422P ||
-                    src.format == AV_PIX_FMT_YUVJ444P;
-    const int* coeffs = sws_getCoefficients(space);
-    sws_setColorspaceDetails(sws_, coeffs, fullRange, sws_getCoefficients(AVCOL_SPC_BT709), 1, 0, 1 << 16,
-                             1 << 16);
+    if (!(desc->flags & AV_PIX_FMT_FLAG_RGB)) {
+        // Decode with the picture's own matrix and range; untagged HD video
+        // is BT.709, smaller video BT.601.
+        int space = src.colorspace == AVCOL_SPC_UNSPECIFIED ? (hs >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_BT470BG)
+                                                            : src.colorspace;
+        int fullRange = src.color_range == AVCOL_RANGE_JPEG || src.format == AV_PIX_FMT_YUVJ420P ||
+                        src.format == AV_PIX_FMT_YUVJ422P || src.format == AV_PIX_FMT_YUVJ444P;
+        const int* coeffs = sws_getCoefficients(space);
+        sws_setColorspaceDetails(sws_, coeffs, fullRange, coeffs, 1, 0, 1 << 16, 1 << 16);
+    }
     std::uint8_t* dst[4] = {reinterpret_cast<std::uint8_t*>(scratch_.pixels.data()), nullptr, nullptr, nullptr};
     int dstStride[4] = {tw * 4, 0, 0, 0};
     sws_scale(sws_, planes, strides, 0, y1 - y0, dst, dstStride);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "model/geometry.h"
+#include "render/reframe.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,18 +18,6 @@ struct SwsContext;
 }
 
 namespace orvana {
-
-// EXIF orientation of stored frames: what must be done to show them upright.
-enum class Orientation : int {
-    up = 1,
-    upMirrored = 2,
-    down = 3,
-    downMirrored = 4,
-    leftMirrored = 5,
-    right = 6,
-    rightMirrored = 7,
-    left = 8,
-};
 
 // A borrowed view of a BGRA image; `stride` is bytes per row.
 struct PixelView {

@@ -1,0 +1,45 @@
+// Writing a project's finished video: the trimmed source with the captions
+// drawn into every frame, on the canvas of the project's output shape at
+// 1080 or 2160 pixels on the shorter side, encoded as H.264 or HEVC in an
+// MPEG-4 file with the source's sound (AAC) and the index at the front.
+//
+// Decoding, composing and encoding run on three threads joined by short
+// queues, so both cores stay busy; the encoder is the slowest stage and
+// sets the pace.
+#pragma once
+
+#include "model/project.h"
+#include "video/pipeline.h"
+
+#include <filesystem>
+#include <stop_token>
+#include <string>
+
+namespace orvana::VideoPipeline {
+
+// Encoder choices. The defaults are what the application uses; tests may
+// name an encoder that does not exist to see how its absence is reported.
+struct EncoderSettings {
+    std::string h264 = "libx264";
+    std::string hevc = "libx265";
+    // Highest quality that still exports at a practical speed on a laptop.
+    std::string h264Preset = "medium";
+    int h264Crf = 18;
+    std::string hevcPreset = "fast";
+    int hevcCrf = 20;
+    int audioBitRate = 192000;
+};
+
+// The canvas a project is exported on: its output shape at the quality's
+// shorter side (1080 or 2160) for the upright source size.
+[[nodiscard]] Size exportCanvas(const Project& project, const SourceInfo& info);
+
+// Writes the project's video to `to`, replacing any file there. The
+// fraction written is reported every 0.2 s (and 1.0 at the end) from any
+// thread. Throws the errors of prepare() for a source that cannot be read,
+// CaptionError::exportFailed when the encoder is missing or encoding fails,
+// Cancelled when stopped; on every throw no file is left at `to`.
+void exportVideo(const Project& project, const std::filesystem::path& videoURL, const std::filesystem::path& to,
+                 const Progress& progress, std::stop_token stop = {}, const EncoderSettings& encoders = {});
+
+}  // namespace orvana::VideoPipeline

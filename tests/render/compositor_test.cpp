@@ -1,0 +1,194 @@
+// The compositor on frames made in memory: where the upright picture lands
+// for every orientation and fill mode, the blurred backdrop, and captions
+// drawn over it all.
+#include "render/compositor.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace orvana;
+
+namespace {
+
+struct FrameFreer {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+using Frame = std::unique_ptr<AVFrame, FrameFreer>;
+
+constexpr std::uint32_t red = 0xFFFF0000, blue = 0xFF0000FF, green = 0xFF00FF00, black = 0xFF000000;
+
+// A stored picture in BGRA: `paint(x, y)` gives each pixel.
+template <class Paint>
+Frame picture(int w, int h, Paint paint) {
+    Frame f(av_frame_alloc());
+    f->format = AV_PIX_FMT_BGRA;
+    f->width = w;
+    f->height = h;
+    av_frame_get_buffer(f.get(), 0);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(f->data[0] + y * f->linesize[0]);
+        for (int x = 0; x < w; ++x) row[x] = paint(x, y);
+    }
+    return f;
+}
+
+// Blue, with a red marker over the top-left quarter of the stored picture.
+Frame marked(int w, int h) {
+    return picture(w, h, [&](int x, int y) { return x < w / 4 && y < h / 4 ? red : blue; });
+}
+
+struct Channels {
+    int r, g, b;
+};
+Channels channels(std::uint32_t px) {
+    return {static_cast<int>((px >> 16) & 0xFF), static_cast<int>((px >> 8) & 0xFF), static_cast<int>(px & 0xFF)};
+}
+bool isRed(std::uint32_t px) {
+    auto c = channels(px);
+    return c.r > 200 && c.g < 60 && c.b < 60;
+}
+bool isBlue(std::uint32_t px) {
+    auto c = channels(px);
+    return c.b > 200 && c.r < 60 && c.g < 60;
+}
+
+RenderScene sceneWith(FillMode fill, std::vector<CaptionLine> lines = {}) {
+    RenderScene s;
+    s.fill = fill;
+    s.lines = std::move(lines);
+    return s;
+}
+
+}  // namespace
+
+TEST(CaptionCompositor, TurnsEveryOrientationUpright) {
+    // The stored picture is 64×32 with its marker at the stored top-left;
+    // where the marker must be seen once the picture is upright.
+    enum Corner { topLeft, topRight, bottomLeft, bottomRight };
+    struct Case {
+        Orientation o;
+        Corner corner;
+    } cases[] = {
+        {Orientation::up, topLeft},           {Orientation::upMirrored, topRight},
+        {Orientation::down, bottomRight},     {Orientation::downMirrored, bottomLeft},
+        {Orientation::leftMirrored, topLeft}, {Orientation::right, topRight},
+        {Orientation::rightMirrored, bottomRight}, {Orientation::left, bottomLeft},
+    };
+    Frame source = marked(64, 32);
+    CaptionCompositor compositor;
+    for (const auto& c : cases) {
+        Size upright = uprightSize(64, 32, c.o);
+        PixelBuffer out;
+        out.resize(static_cast<int>(upright.width) * 2, static_cast<int>(upright.height) * 2);
+        compositor.render(out.view(), source.get(), CaptionInstruction(sceneWith(FillMode::fit), c.o), 0);
+        int w = out.width, h = out.height;
+        std::uint32_t corners[4] = {out.view().row(2)[2], out.view().row(2)[w - 3], out.view().row(h - 3)[2],
+                                    out.view().row(h - 3)[w - 3]};
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(isRed(corners[k]), k == c.corner) << "orientation " << int(c.o) << " corner " << k;
+        EXPECT_TRUE(isBlue(out.view().row(h / 2)[w / 2])) << int(c.o);
+    }
+}
+
+TEST(CaptionCompositor, FitLeavesBarsAndFillCropsBothSidesAlike) {
+    // Left eighth red, right eighth green, blue between.
+    Frame source = picture(160, 90, [](int x, int) { return x < 20 ? red : x >= 140 ? green : blue; });
+    CaptionCompositor compositor;
+    PixelBuffer out;
+    out.resize(90, 160);
+
+    compositor.render(out.view(), source.get(), CaptionInstruction(sceneWith(FillMode::fit), Orientation::up), 0);
+    // 160×90 fits a 90-wide canvas at 90×50.6, centred: bars above and below.
+    EXPECT_EQ(out.view().row(5)[45], black);
+    EXPECT_EQ(out.view().row(154)[45], black);
+    EXPECT_TRUE(isBlue(out.view().row(80)[45]));
+    EXPECT_TRUE(isRed(out.view().row(80)[2]));
+    EXPECT_EQ(out.view().row(80)[88] & 0xFFFFFF00, green & 0xFFFFFF00);
+
+    compositor.render(out.view(), source.get(), CaptionInstruction(sceneWith(FillMode::fill), Orientation::up), 0);
+    // Scaled to 284×160: 97 columns cut on each side, so neither the red
+    // nor the green edge (35 wide at this scale) reaches the canvas.
+    for (int y : {0, 80, 159})
+        for (int x : {0, 45, 89}) EXPECT_TRUE(isBlue(out.view().row(y)[x])) << x << "," << y;
+
+    PixelBuffer square;
+    square.resize(100, 100);
+    Frame wide = picture(200, 100, [](int x, int) { return x < 60 ? red : x >= 140 ? green : blue; });
+    compositor.render(square.view(), wide.get(), CaptionInstruction(sceneWith(FillMode::fill), Orientation::up), 0);
+    // 200×100 fills 100×100 at scale 1: columns 50…149 show, 10 red and 10 green.
+    int redColumns = 0, greenColumns = 0;
+    for (int x = 0; x < 100; ++x) {
+        redColumns += isRed(square.view().row(50)[x]);
+        greenColumns += (channels(square.view().row(50)[x]).g > 200);
+    }
+    EXPECT_EQ(redColumns, 10);
+    EXPECT_EQ(greenColumns, 10);
+}
+
+TEST(CaptionCompositor, BlurFillsTheBarsWithADarkerBlurredCopy) {
+    constexpr std::uint32_t orange = 0xFFC08040u, steel = 0xFF4080C0u;
+    Frame source = picture(640, 360, [](int x, int) { return x < 320 ? orange : steel; });
+    CaptionCompositor compositor;
+    PixelBuffer out;
+    out.resize(360, 640);
+    compositor.render(out.view(), source.get(), CaptionInstruction(sceneWith(FillMode::blur), Orientation::up), 0);
+    // The sharp picture sits in the middle as with fit.
+    auto near = [](std::uint32_t a, std::uint32_t b) {
+        auto x = channels(a), y = channels(b);
+        return std::abs(x.r - y.r) <= 2 && std::abs(x.g - y.g) <= 2 && std::abs(x.b - y.b) <= 2;
+    };
+    EXPECT_TRUE(near(out.view().row(320)[40], orange));
+    EXPECT_TRUE(near(out.view().row(320)[320], steel));
+    // Above it, the cover-scaled copy: the two colours meet in the middle
+    // column, where the blur mixes them; far from it each side keeps a
+    // darker, slightly more saturated version of its own colour.
+    auto mid = channels(out.view().row(20)[180]);
+    EXPECT_GT(mid.r, 0x60);
+    EXPECT_GT(mid.b, 0x60);
+    auto left = channels(out.view().row(20)[2]), o = channels(orange);
+    EXPECT_LT(left.r, o.r);
+    EXPECT_LT(left.g, o.g);
+    EXPECT_GT(left.r, o.r - 40);
+    EXPECT_GT(left.r - left.b, o.r - o.b);
+    auto right = channels(out.view().row(620)[357]), s = channels(steel);
+    EXPECT_LT(right.b, s.b);
+    EXPECT_GT(right.b - right.r, s.b - s.r);
+}
+
+TEST(CaptionCompositor, CaptionsGoOnTopAndNoSourceGivesTheBackground) {
+    Word w;
+    w.text = "HELLO";
+    w.start = 0;
+    w.end = 2;
+    CaptionLine line{Uuid::random(), {w}};
+    RenderScene scene = sceneWith(FillMode::blur, {line});
+    scene.style = CaptionStyle::preset(StyleKind::boxed);
+    CaptionCompositor compositor;
+    PixelBuffer out;
+    out.resize(180, 320);
+
+    compositor.render(out.view(), nullptr, CaptionInstruction(scene, Orientation::up), 5);
+    for (int y : {0, 160, 319}) EXPECT_EQ(out.view().row(y)[90], black) << "no caption at 5 s";
+
+    compositor.render(out.view(), nullptr, CaptionInstruction(scene, Orientation::up), 1);
+    // The boxed style's purple box sits on the caption's row, at 0.75 of the height.
+    auto purpleIn = [&](int y) {
+        int n = 0;
+        for (int x = 0; x < out.width; ++x) {
+            auto c = channels(out.view().row(y)[x]);
+            n += c.b > 150 && c.r > 60 && c.g < 120;
+        }
+        return n;
+    };
+    EXPECT_GT(purpleIn(240), 4);
+    EXPECT_EQ(out.view().row(20)[90], black);
+
+    Frame source = marked(32, 18);
+    compositor.render(out.view(), source.get(), CaptionInstruction(scene, Orientation::up), 1);
+    EXPECT_GT(purpleIn(240), 4) << "the box is drawn over the picture";
+}
