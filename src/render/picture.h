@@ -31,7 +31,9 @@ struct PixelView {
     }
 };
 
-// An owned BGRA image with rows packed (stride = width × 4).
+// An owned BGRA image with rows packed (stride = width × 4). The storage
+// runs a little past the last row because libswscale's vector code may
+// write up to a few dozen bytes beyond a row's end.
 struct PixelBuffer {
     std::vector<std::uint32_t> pixels;
     int width = 0;
@@ -40,8 +42,9 @@ struct PixelBuffer {
     void resize(int w, int h) {
         width = w;
         height = h;
-        pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+        pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) + padding);
     }
+    static constexpr std::size_t padding = 64;
     [[nodiscard]] PixelView view() { return {reinterpret_cast<std::uint8_t*>(pixels.data()), width, height, width * 4}; }
 };
 

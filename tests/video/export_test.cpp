@@ -1,0 +1,367 @@
+// Exporting captioned videos end to end on small generated sources, then
+// reading the files back with FFmpeg as any player would.
+#include "video/export.h"
+
+#include "fixtures/videos.h"
+#include "model/error.h"
+#include "render/picture.h"
+#include "support/process.h"
+#include "video/media.h"
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+using namespace orvana;
+using namespace orvana::VideoPipeline;
+using orvana::testing::TempDir;
+using orvana::testing::VideoSpec;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Fast encoder settings: these tests look at geometry and timing, not at
+// compression.
+const EncoderSettings quick{.h264Preset = "ultrafast", .hevcPreset = "ultrafast"};
+
+// What a player sees in a file.
+struct Playback {
+    int width = 0, height = 0;
+    double fps = 0, duration = 0;
+    bool hasAudio = false;
+    std::string codec, tag;
+    int frames = 0;  // decoded pictures
+};
+
+Playback play(const fs::path& file) {
+    media::Input in(file, {});
+    media::check(avformat_find_stream_info(in.get(), nullptr));
+    Playback p;
+    int v = in.firstVideoStream();
+    if (v < 0) return p;
+    AVStream* s = in->streams[v];
+    p.width = s->codecpar->width;
+    p.height = s->codecpar->height;
+    p.fps = av_q2d(s->avg_frame_rate);
+    p.duration = static_cast<double>(in->duration) / AV_TIME_BASE;
+    p.hasAudio = in.firstAudioStream() >= 0;
+    p.codec = avcodec_get_name(s->codecpar->codec_id);
+    char tag[AV_FOURCC_MAX_STRING_SIZE] = {};
+    av_fourcc_make_string(tag, s->codecpar->codec_tag);
+    p.tag = tag;
+    media::CodecContext dec = media::openDecoder(s);
+    media::Packet pkt = media::makePacket();
+    media::Frame f = media::makeFrame();
+    auto drain = [&] {
+        while (avcodec_receive_frame(dec.get(), f.get()) == 0) ++p.frames;
+    };
+    while (av_read_frame(in.get(), pkt.get()) >= 0) {
+        if (pkt->stream_index == v) {
+            avcodec_send_packet(dec.get(), pkt.get());
+            drain();
+        }
+        av_packet_unref(pkt.get());
+    }
+    avcodec_send_packet(dec.get(), nullptr);
+    drain();
+    return p;
+}
+
+// The decoded picture on screen at `seconds`, as BGRA.
+PixelBuffer frameAt(const fs::path& file, double seconds) {
+    media::Input in(file, {});
+    int v = in.firstVideoStream();
+    AVStream* s = in->streams[v];
+    media::CodecContext dec = media::openDecoder(s);
+    media::Packet pkt = media::makePacket();
+    media::Frame f = media::makeFrame(), shown = media::makeFrame();
+    bool have = false, done = false;
+    auto drain = [&] {
+        while (!done && avcodec_receive_frame(dec.get(), f.get()) == 0) {
+            double t = static_cast<double>(f->best_effort_timestamp) * av_q2d(s->time_base);
+            if (have && t > seconds + 1e-3) {
+                done = true;
+                break;
+            }
+            av_frame_unref(shown.get());
+            av_frame_move_ref(shown.get(), f.get());
+            have = true;
+        }
+    };
+    while (!done && av_read_frame(in.get(), pkt.get()) >= 0) {
+        if (pkt->stream_index == v) {
+            avcodec_send_packet(dec.get(), pkt.get());
+            drain();
+        }
+        av_packet_unref(pkt.get());
+    }
+    if (!done) {
+        avcodec_send_packet(dec.get(), nullptr);
+        drain();
+    }
+    PixelBuffer out;
+    out.resize(shown->width, shown->height);
+    SwsContext* sws = sws_getContext(shown->width, shown->height, static_cast<AVPixelFormat>(shown->format),
+                                     shown->width, shown->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr,
+                                     nullptr);
+    sws_setColorspaceDetails(sws, sws_getCoefficients(AVCOL_SPC_BT709), 0, sws_getCoefficients(AVCOL_SPC_BT709), 1,
+                             0, 1 << 16, 1 << 16);
+    uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(out.pixels.data())};
+    int stride[4] = {out.width * 4};
+    sws_scale(sws, shown->data, shown->linesize, 0, shown->height, dst, stride);
+    sws_freeContext(sws);
+    return out;
+}
+
+struct Rgb {
+    int r, g, b;
+};
+Rgb at(PixelBuffer& p, int x, int y) {
+    std::uint32_t px = p.view().row(y)[x];
+    return {int((px >> 16) & 0xFF), int((px >> 8) & 0xFF), int(px & 0xFF)};
+}
+
+Project projectFor(const fs::path& source, double trimStart = 0, double trimEnd = 1e9) {
+    Project p;
+    p.duration = VideoPipeline::info(source).duration;
+    p.trimStart = trimStart;
+    p.trimEnd = trimEnd;
+    p.clampTrim();
+    return p;
+}
+
+CaptionError exportError(const Project& p, const fs::path& source, const fs::path& to, const EncoderSettings& e) {
+    try {
+        exportVideo(p, source, to, {}, {}, e);
+    } catch (const CaptionError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no CaptionError";
+    return CaptionError::noSpeech();
+}
+
+}  // namespace
+
+TEST(Export, CanvasFollowsShapeQualityAndRotation) {
+    TempDir tmp;
+    const fs::path landscape = orvana::testing::video({.width = 320, .height = 240, .seconds = 1});
+    const fs::path phone = orvana::testing::video({.width = 320, .height = 180, .seconds = 1, .rotation = 90});
+    struct Case {
+        fs::path source;
+        Aspect aspect;
+        ExportQuality quality;
+        int width, height;
+    } cases[] = {
+        {landscape, Aspect::vertical, ExportQuality::hd, 1080, 1920},
+        {landscape, Aspect::vertical, ExportQuality::uhd, 2160, 3840},
+        {landscape, Aspect::original, ExportQuality::hd, 1440, 1080},
+        {phone, Aspect::original, ExportQuality::hd, 1080, 1920},
+        {phone, Aspect::square, ExportQuality::hd, 1080, 1080},
+    };
+    for (const auto& c : cases) {
+        Project p = projectFor(c.source, 0, 0.2);
+        p.aspect = c.aspect;
+        p.quality = c.quality;
+        fs::path out = fs::path(tmp.path()) / "out.mp4";
+        exportVideo(p, c.source, out, {}, {}, quick);
+        Playback pb = play(out);
+        EXPECT_EQ(pb.width, c.width) << c.source.filename();
+        EXPECT_EQ(pb.height, c.height) << c.source.filename();
+        EXPECT_EQ(pb.codec, "h264");
+        EXPECT_EQ(pb.frames, 6);
+    }
+}
+
+TEST(Export, PhoneVideoComesOutUpright) {
+    TempDir tmp;
+    // Stored landscape with a red marker at its stored top-left, shown
+    // turned a quarter clockwise, so upright the marker is at the top right.
+    const fs::path phone = orvana::testing::video({.width = 320, .height = 180, .seconds = 1, .audio = false,
+                                           .rotation = 90, .source = "color=c=blue",
+                                           .filter = "drawbox=x=0:y=0:w=80:h=45:color=red:t=fill"});
+    // FFmpeg's own player turns it the same way.
+    fs::path reference = fs::path(tmp.path()) / "reference.bgra";
+    ASSERT_EQ(orvana::testing::run({"ffmpeg", "-v", "error", "-i", phone.string(), "-frames:v", "1", "-f", "rawvideo",
+                                    "-pix_fmt", "bgra", reference.string()})
+                  .status,
+              0);
+    PixelBuffer ref;
+    ref.resize(180, 320);
+    ASSERT_EQ(fs::file_size(reference), 180u * 320u * 4u) << "upright 180×320";
+    std::ifstream(reference, std::ios::binary).read(reinterpret_cast<char*>(ref.pixels.data()), 180 * 320 * 4);
+    EXPECT_GT(at(ref, 170, 10).r, 200);
+    EXPECT_GT(at(ref, 10, 10).b, 200);
+
+    Project p = projectFor(phone, 0, 0.2);
+    p.aspect = Aspect::original;
+    p.fill = FillMode::fit;
+    fs::path out = fs::path(tmp.path()) / "out.mp4";
+    exportVideo(p, phone, out, {}, {}, quick);
+    PixelBuffer f = frameAt(out, 0.1);
+    ASSERT_EQ(f.width, 1080);
+    ASSERT_EQ(f.height, 1920);
+    EXPECT_GT(at(f, 1060, 20).r, 200);
+    EXPECT_LT(at(f, 1060, 20).b, 60);
+    for (auto [x, y] : {std::pair{20, 20}, {20, 1900}, {1060, 1900}, {540, 960}}) EXPECT_GT(at(f, x, y).b, 200);
+}
+
+TEST(Export, FrameRateFollowsTheSourceWithinLimits) {
+    TempDir tmp;
+    struct Case {
+        std::string fps;
+        double expected;
+    } cases[] = {{"30000/1001", 30}, {"120", 60}, {"10", 15}};
+    for (const auto& c : cases) {
+        fs::path source = orvana::testing::video({.width = 160, .height = 120, .seconds = 1, .fps = c.fps, .audio = false});
+        Project p = projectFor(source, 0, 0.5);
+        p.aspect = Aspect::original;
+        fs::path out = fs::path(tmp.path()) / "out.mp4";
+        exportVideo(p, source, out, {}, {}, quick);
+        Playback pb = play(out);
+        EXPECT_DOUBLE_EQ(pb.fps, c.expected) << c.fps;
+        EXPECT_EQ(pb.frames, static_cast<int>(std::ceil(0.5 * c.expected))) << c.fps;
+    }
+}
+
+TEST(Export, LengthIsTheClampedTrimAndSoundIsKeptWhenThereIsSome) {
+    TempDir tmp;
+    for (bool audio : {true, false}) {
+        fs::path source = orvana::testing::video({.width = 160, .height = 120, .seconds = 2, .audio = audio});
+        Project p = projectFor(source, 0.5, 1.5);
+        p.aspect = Aspect::square;
+        fs::path out = fs::path(tmp.path()) / "out.mp4";
+        exportVideo(p, source, out, {}, {}, quick);
+        Playback pb = play(out);
+        EXPECT_EQ(pb.hasAudio, audio);
+        EXPECT_NEAR(pb.duration, 1.0, 0.05) << audio;
+        EXPECT_EQ(pb.frames, 30);
+    }
+}
+
+TEST(Export, CaptionHighlightAppearsWhileItsWordIsSpoken) {
+    TempDir tmp;
+    fs::path source = orvana::testing::video({.width = 160, .height = 90, .seconds = 2, .audio = false,
+                                      .source = "color=c=gray"});
+    Project p = projectFor(source, 0.5, 2);
+    p.aspect = Aspect::wide;
+    p.style = CaptionStyle::preset(StyleKind::pop);
+    p.style.text = {1, 1, 1, 1};
+    p.style.highlight = {1, 0, 1, 1};
+    Word one, two;
+    one.text = "MMMM";
+    one.start = 1.0, one.end = 1.3;
+    two.text = "WWWW";
+    two.start = 1.3, two.end = 1.6;
+    p.lines = {CaptionLine{Uuid::random(), {one, two}}};
+    fs::path out = fs::path(tmp.path()) / "out.mp4";
+    exportVideo(p, source, out, {}, {}, quick);
+    auto magenta = [&](double t, bool leftHalf) {
+        PixelBuffer f = frameAt(out, t);
+        int n = 0;
+        for (int y = 0; y < f.height; ++y)
+            for (int x = leftHalf ? 0 : f.width * 55 / 100; x < (leftHalf ? f.width * 45 / 100 : f.width); ++x) {
+                Rgb c = at(f, x, y);
+                n += c.r > 200 && c.b > 200 && c.g < 80;
+            }
+        return n;
+    };
+    // Output time t shows source time 0.5 + t.
+    EXPECT_EQ(magenta(0.3, true) + magenta(0.3, false), 0) << "before the caption";
+    EXPECT_GT(magenta(0.65, true), 100) << "the first word is spoken";
+    EXPECT_EQ(magenta(0.65, false), 0);
+    EXPECT_GT(magenta(0.95, false), 100) << "the second word is spoken";
+    EXPECT_EQ(magenta(0.95, true), 0);
+}
+
+TEST(Export, HevcIsTaggedForPlayersAndDecodes) {
+    TempDir tmp;
+    fs::path source = orvana::testing::video({.width = 160, .height = 120, .seconds = 1});
+    Project p = projectFor(source, 0, 0.3);
+    p.codec = VideoCodec::hevc;
+    p.aspect = Aspect::square;
+    fs::path out = fs::path(tmp.path()) / "out.mp4";
+    exportVideo(p, source, out, {}, {}, quick);
+    Playback pb = play(out);
+    EXPECT_EQ(pb.codec, "hevc");
+    EXPECT_EQ(pb.tag, "hvc1");
+    EXPECT_EQ(pb.frames, 9);
+    EXPECT_TRUE(pb.hasAudio);
+}
+
+TEST(Export, ReplacesAnExistingFileAndReportsProgressEndingAtOne) {
+    TempDir tmp;
+    fs::path source = orvana::testing::video({.width = 160, .height = 120, .seconds = 1});
+    fs::path out = fs::path(tmp.path()) / "out.mp4";
+    std::ofstream(out) << "an older export";
+    std::mutex m;
+    std::vector<double> reports;
+    Project p = projectFor(source);
+    exportVideo(
+        p, source, out,
+        [&](double f) {
+            std::lock_guard lock(m);
+            reports.push_back(f);
+        },
+        {}, quick);
+    EXPECT_EQ(play(out).frames, 30);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), 1.0);
+    for (std::size_t i = 1; i < reports.size(); ++i) EXPECT_GE(reports[i], reports[i - 1]);
+}
+
+TEST(Export, CancellingLeavesNoFile) {
+    TempDir tmp;
+    fs::path source = orvana::testing::video({.width = 320, .height = 240, .seconds = 4});
+    fs::path out = fs::path(tmp.path()) / "out.mp4";
+    std::ofstream(out) << "an older export";
+    Project p = projectFor(source);
+    std::stop_source stop;
+    std::atomic<bool> cancelled = false;
+    auto started = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point asked;
+    try {
+        exportVideo(
+            p, source, out,
+            [&](double f) {
+                if (f > 0.05 && !stop.stop_requested()) {
+                    asked = std::chrono::steady_clock::now();
+                    stop.request_stop();
+                }
+            },
+            stop.get_token());
+    } catch (const Cancelled&) {
+        cancelled = true;
+    }
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(fs::exists(out)) << "neither the old nor a partial file";
+    (void)started;
+}
+
+TEST(Export, MissingEncodersAreReportedWithoutTouchingTheTarget) {
+    TempDir tmp;
+    fs::path source = orvana::testing::video({.width = 160, .height = 120, .seconds = 1});
+    fs::path out = fs::path(tmp.path()) / "out.mp4";
+    std::ofstream(out) << "keep me";
+    Project p = projectFor(source);
+    EXPECT_EQ(exportError(p, source, out, {.h264 = "no-such-encoder"}).message(),
+              "The video could not be made: the video encoder is not available.");
+    p.codec = VideoCodec::hevc;
+    EXPECT_EQ(exportError(p, source, out, {.hevc = "no-such-encoder"}).message(),
+              "The video could not be made: HEVC is not available on this device. Choose H.264.");
+    EXPECT_EQ(fs::file_size(out), 7u);
+}
+
+TEST(Export, NotAVideoIsReported) {
+    TempDir tmp;
+    Project p;
+    p.duration = 5;
+    p.trimEnd = 5;
+    EXPECT_EQ(exportError(p, orvana::testing::badFile(orvana::testing::BadFile::garbage), fs::path(tmp.path()) / "o.mp4", quick).kind(),
+              CaptionError::Kind::notAVideo);
+}
