@@ -28,26 +28,37 @@ void CaptionCompositor::render(PixelView out, const AVFrame* source, const Capti
     const RenderScene& scene = instruction.scene;
     const Size canvas{double(out.width), double(out.height)};
     const RGBA& bg = scene.background;
-    fill(out, bg.r, bg.g, bg.b, bg.a);
-
-    if (source && source->width > 0 && source->height > 0) {
+    const bool picture = source && source->width > 0 && source->height > 0;
+    if (!picture) {
+        fill(out, bg.r, bg.g, bg.b, bg.a);
+    } else {
         const Size upright = uprightSize(source->width, source->height, instruction.orientation);
+        const FillMode mode = scene.fill == FillMode::fill ? FillMode::fill : FillMode::fit;
+        const Rect front = Reframe::videoRect(upright, canvas, mode);
         if (scene.fill == FillMode::blur) {
-            // Cover the canvas at quarter size, blur and grade, enlarge.
-            int qw = (out.width + 3) / 4, qh = (out.height + 3) / 4;
+            // Cover the canvas at quarter size, blur and grade, enlarge. The
+            // backdrop is opaque and covers the canvas, so no background is
+            // needed under it, and rows the picture will cover are skipped.
+            const int qw = (out.width + 3) / 4, qh = (out.height + 3) / 4;
             quarter_.resize(qw, qh);
-            Rect cover = Reframe::videoRect(upright, canvas, FillMode::fill);
-            Rect small{cover.x * backdropScale, cover.y * backdropScale, cover.width * backdropScale,
-                       cover.height * backdropScale};
+            const Rect cover = Reframe::videoRect(upright, canvas, FillMode::fill);
+            const Rect small{cover.x * backdropScale, cover.y * backdropScale, cover.width * backdropScale,
+                             cover.height * backdropScale};
             PixelView q = quarter_.view();
             fill(q, bg.r, bg.g, bg.b, 1);
             backdropPlacer_.place(q, *source, instruction.orientation, small, false);
-            double sigma = std::min(canvas.width, canvas.height) * backdropScale * backdropSigma;
+            const double sigma = std::min(canvas.width, canvas.height) * backdropScale * backdropSigma;
             backdrop_.blurAndGrade(q, sigma, backdropBrightness, backdropSaturation);
-            enlarge4(q, out);
+            int skipFrom = 0, skipTo = 0;
+            if (front.minX() <= 0.5 && front.maxX() >= canvas.width - 0.5) {
+                skipFrom = std::max(0, static_cast<int>(std::ceil(front.minY() - 0.5)));
+                skipTo = std::min(out.height, static_cast<int>(std::floor(front.maxY() - 0.5)) + 1);
+            }
+            backdrop_.enlarge4(q, out, skipFrom, skipTo);
+        } else {
+            fill(out, bg.r, bg.g, bg.b, bg.a);
         }
-        FillMode mode = scene.fill == FillMode::fill ? FillMode::fill : FillMode::fit;
-        foreground_.place(out, *source, instruction.orientation, Reframe::videoRect(upright, canvas, mode));
+        foreground_.place(out, *source, instruction.orientation, front);
     }
 
     cairo_surface_t* surface =

@@ -105,7 +105,9 @@ void PicturePlacer::place(PixelView out, const AVFrame& src, Orientation o, Rect
         if (desc->flags & AV_PIX_FMT_FLAG_PAL && i == 1) planes[i] = src.data[i];
         strides[i] = src.linesize[i];
     }
-    const int flags = (smooth ? SWS_BICUBIC : SWS_BILINEAR) | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT;
+    // Plain bicubic: full chroma interpolation and accurate rounding cost more
+    // than twice as much for no visible gain at display size.
+    const int flags = smooth ? SWS_BICUBIC : SWS_BILINEAR;
     sws_ = sws_getCachedContext(sws_, x1 - x0, y1 - y0, static_cast<AVPixelFormat>(src.format), tw, th,
                                 AV_PIX_FMT_BGRA, flags, nullptr, nullptr, nullptr);
     if (!sws_) return;
@@ -195,22 +197,41 @@ std::array<int, 3> boxWidths(double sigma) {
     return {0 < mi ? wl : wu, 1 < mi ? wl : wu, 2 < mi ? wl : wu};
 }
 
-// One box pass over `count` samples spaced `step` floats apart (3 channels
-// interleaved), edges clamped; `line` is scratch of count × 3 floats.
-void boxPass(float* data, int count, std::ptrdiff_t step, int radius, std::vector<float>& line) {
-    if (radius <= 0 || count <= 0) return;
-    line.resize(static_cast<std::size_t>(count) * 3);
-    for (int i = 0; i < count; ++i)
-        for (int c = 0; c < 3; ++c) line[static_cast<std::size_t>(i * 3 + c)] = data[i * step + c];
+// One horizontal box pass over a row of `count` RGB samples, edges clamped;
+// `line` is scratch.
+void boxRow(float* row, int count, int radius, std::vector<float>& line) {
+    line.assign(row, row + static_cast<std::ptrdiff_t>(count) * 3);
     const float scale = 1.0f / static_cast<float>(2 * radius + 1);
-    float sum[3] = {0, 0, 0};
     auto at = [&](int i, int c) { return line[static_cast<std::size_t>(std::clamp(i, 0, count - 1) * 3 + c)]; };
+    float sum[3] = {0, 0, 0};
     for (int c = 0; c < 3; ++c)
         for (int i = -radius; i <= radius; ++i) sum[c] += at(i, c);
     for (int i = 0; i < count; ++i) {
         for (int c = 0; c < 3; ++c) {
-            data[i * step + c] = sum[c] * scale;
+            row[i * 3 + c] = sum[c] * scale;
             sum[c] += at(i + radius + 1, c) - at(i - radius, c);
+        }
+    }
+}
+
+// One vertical box pass from `src` to `dst` (h rows of `n` floats), edges
+// clamped. Running sums per column keep the reads row by row.
+void boxColumns(const float* src, float* dst, int n, int h, int radius, std::vector<float>& sums) {
+    sums.assign(static_cast<std::size_t>(n), 0.0f);
+    float* sum = sums.data();
+    auto row = [&](int y) { return src + static_cast<std::ptrdiff_t>(std::clamp(y, 0, h - 1)) * n; };
+    for (int j = -radius; j <= radius; ++j) {
+        const float* r = row(j);
+        for (int i = 0; i < n; ++i) sum[i] += r[i];
+    }
+    const float scale = 1.0f / static_cast<float>(2 * radius + 1);
+    for (int y = 0; y < h; ++y) {
+        float* d = dst + static_cast<std::ptrdiff_t>(y) * n;
+        const float* in = row(y + radius + 1);
+        const float* out = row(y - radius);
+        for (int i = 0; i < n; ++i) {
+            d[i] = sum[i] * scale;
+            sum[i] += in[i] - out[i];
         }
     }
 }
@@ -221,10 +242,11 @@ void Backdrop::blurAndGrade(PixelView image, double sigma, double brightness, do
     const int w = image.width, h = image.height;
     if (w <= 0 || h <= 0) return;
     const Curves& cv = curves();
-    plane_.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+    const int n = w * 3;
+    plane_.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y) {
         const std::uint32_t* row = image.row(y);
-        float* p = plane_.data() + static_cast<std::ptrdiff_t>(y) * w * 3;
+        float* p = plane_.data() + static_cast<std::ptrdiff_t>(y) * n;
         for (int x = 0; x < w; ++x) {
             std::uint32_t px = row[x];
             p[x * 3 + 0] = cv.toLinear[(px >> 16) & 0xFF];
@@ -233,16 +255,19 @@ void Backdrop::blurAndGrade(PixelView image, double sigma, double brightness, do
         }
     }
     if (sigma >= 0.5 && std::isfinite(sigma)) {
+        spare_.resize(plane_.size());
         for (int width : boxWidths(std::min(sigma, 2000.0))) {
             int radius = (width - 1) / 2;
-            for (int y = 0; y < h; ++y) boxPass(plane_.data() + static_cast<std::ptrdiff_t>(y) * w * 3, w, 3, radius, line_);
-            for (int x = 0; x < w; ++x) boxPass(plane_.data() + x * 3, h, static_cast<std::ptrdiff_t>(w) * 3, radius, line_);
+            if (radius <= 0) continue;
+            for (int y = 0; y < h; ++y) boxRow(plane_.data() + static_cast<std::ptrdiff_t>(y) * n, w, radius, line_);
+            boxColumns(plane_.data(), spare_.data(), n, h, radius, sums_);
+            plane_.swap(spare_);
         }
     }
     const float sat = static_cast<float>(saturation), bright = static_cast<float>(brightness);
     for (int y = 0; y < h; ++y) {
         std::uint32_t* row = image.row(y);
-        const float* p = plane_.data() + static_cast<std::ptrdiff_t>(y) * w * 3;
+        const float* p = plane_.data() + static_cast<std::ptrdiff_t>(y) * n;
         for (int x = 0; x < w; ++x) {
             float r = p[x * 3], g = p[x * 3 + 1], b = p[x * 3 + 2];
             float lum = 0.2125f * r + 0.7154f * g + 0.0721f * b;
@@ -256,45 +281,47 @@ void Backdrop::blurAndGrade(PixelView image, double sigma, double brightness, do
     }
 }
 
-void enlarge4(const PixelView& small, PixelView out) {
+void Backdrop::enlarge4(const PixelView& small, PixelView out, int skipFrom, int skipTo) {
     const int sw = small.width, sh = small.height;
     if (sw <= 0 || sh <= 0 || out.width <= 0 || out.height <= 0) return;
-    // Output pixel X samples the small image at (X + 0.5) / 4 − 0.5: the two
-    // neighbours and their weights (in eighths) repeat every four pixels.
-    struct Tap {
-        int a, b, wa, wb;
-    };
-    auto taps = [](int n, int limit) {
-        std::vector<Tap> t(static_cast<std::size_t>(n));
-        static constexpr int wa[4] = {3, 1, 7, 5};
-        static constexpr int off[4] = {-1, -1, 0, 0};
-        for (int x = 0; x < n; ++x) {
-            int i = x / 4 + off[x % 4];
-            t[static_cast<std::size_t>(x)] = {std::clamp(i, 0, limit - 1), std::clamp(i + 1, 0, limit - 1), wa[x % 4],
-                                              8 - wa[x % 4]};
-        }
-        return t;
-    };
-    const auto cols = taps(out.width, sw), rows = taps(out.height, sh);
-    // Each small row enlarged horizontally, in eighths, computed once.
-    std::vector<std::uint16_t> wide(static_cast<std::size_t>(sh) * static_cast<std::size_t>(out.width) * 4);
-    const int needRows = std::min(sh, out.height / 4 + 2);
-    for (int y = 0; y < needRows; ++y) {
+    // Output pixel X samples the small image at (X + 0.5) / 4 − 0.5, so each
+    // small pixel i gives four outputs from i−1, i, i+1 with weights in
+    // eighths that repeat: (3,5) (1,7) (7,1) (5,3).
+    const int wideCount = sw * 16;  // four outputs of four channels per small pixel
+    const int rowsUsed = std::min(sh, out.height / 4 + 2);
+    wide_.resize(static_cast<std::size_t>(wideCount) * static_cast<std::size_t>(rowsUsed));
+    std::vector<bool> needed(static_cast<std::size_t>(rowsUsed), false);
+    auto source = [&](int y, int k) { return std::clamp(y / 4 + (y % 4 < 2 ? -1 : 0) + k, 0, sh - 1); };
+    for (int y = 0; y < out.height; ++y) {
+        if (y >= skipFrom && y < skipTo) continue;
+        for (int k = 0; k < 2; ++k) needed[static_cast<std::size_t>(std::min(source(y, k), rowsUsed - 1))] = true;
+    }
+    for (int y = 0; y < rowsUsed; ++y) {
+        if (!needed[static_cast<std::size_t>(y)]) continue;
         const auto* s = reinterpret_cast<const std::uint8_t*>(small.row(y));
-        std::uint16_t* d = wide.data() + static_cast<std::ptrdiff_t>(y) * out.width * 4;
-        for (int x = 0; x < out.width; ++x) {
-            const Tap& t = cols[static_cast<std::size_t>(x)];
-            for (int c = 0; c < 4; ++c)
-                d[x * 4 + c] = static_cast<std::uint16_t>(s[t.a * 4 + c] * t.wa + s[t.b * 4 + c] * t.wb);
+        std::uint16_t* d = wide_.data() + static_cast<std::ptrdiff_t>(y) * wideCount;
+        for (int i = 0; i < sw; ++i) {
+            const std::uint8_t* l = s + 4 * std::max(i - 1, 0);
+            const std::uint8_t* c = s + 4 * i;
+            const std::uint8_t* r = s + 4 * std::min(i + 1, sw - 1);
+            std::uint16_t* o = d + 16 * i;
+            for (int ch = 0; ch < 4; ++ch) {
+                o[ch] = static_cast<std::uint16_t>(3 * l[ch] + 5 * c[ch]);
+                o[4 + ch] = static_cast<std::uint16_t>(l[ch] + 7 * c[ch]);
+                o[8 + ch] = static_cast<std::uint16_t>(7 * c[ch] + r[ch]);
+                o[12 + ch] = static_cast<std::uint16_t>(5 * c[ch] + 3 * r[ch]);
+            }
         }
     }
+    static constexpr int weightA[4] = {3, 1, 7, 5};
+    const int bytes = out.width * 4;
     for (int y = 0; y < out.height; ++y) {
-        const Tap& t = rows[static_cast<std::size_t>(y)];
-        const std::uint16_t* ra = wide.data() + static_cast<std::ptrdiff_t>(t.a) * out.width * 4;
-        const std::uint16_t* rb = wide.data() + static_cast<std::ptrdiff_t>(t.b) * out.width * 4;
+        if (y >= skipFrom && y < skipTo) continue;
+        const std::uint16_t wa = static_cast<std::uint16_t>(weightA[y % 4]), wb = static_cast<std::uint16_t>(8 - wa);
+        const std::uint16_t* ra = wide_.data() + static_cast<std::ptrdiff_t>(std::min(source(y, 0), rowsUsed - 1)) * wideCount;
+        const std::uint16_t* rb = wide_.data() + static_cast<std::ptrdiff_t>(std::min(source(y, 1), rowsUsed - 1)) * wideCount;
         auto* d = reinterpret_cast<std::uint8_t*>(out.row(y));
-        for (int i = 0; i < out.width * 4; ++i)
-            d[i] = static_cast<std::uint8_t>((ra[i] * t.wa + rb[i] * t.wb + 32) >> 6);
+        for (int i = 0; i < bytes; ++i) d[i] = static_cast<std::uint8_t>((ra[i] * wa + rb[i] * wb + 32) >> 6);
     }
 }
 

@@ -72,20 +72,25 @@ private:
     PixelBuffer scratch_;
 };
 
-// Blurs an opaque BGRA image in place: Gaussian of the given sigma (pixels),
-// edges clamped, then brightness added and saturation scaled (contrast 1),
-// both in linear light with Rec. 709 luma weights. Reuses its scratch
-// memory between calls.
+// The blurred backdrop behind a picture that does not fill the canvas.
+// Reuses its scratch memory between frames; one thread at a time.
 class Backdrop {
 public:
+    // Blurs an opaque BGRA image in place: a Gaussian of `sigma` pixels
+    // (three box passes), edges clamped, then brightness added and
+    // saturation scaled (contrast unchanged), both in linear light with
+    // Rec. 709 luma weights, as a colour-controls filter does.
     void blurAndGrade(PixelView image, double sigma, double brightness, double saturation);
 
-private:
-    std::vector<float> plane_, line_;
-};
+    // Enlarges `small` 4× with bilinear filtering (sample centres aligned,
+    // edges clamped) into `out`, which may be smaller than 4× (it is
+    // cropped). Rows from `skipFrom` up to `skipTo` are left as they are,
+    // since the picture will cover them.
+    void enlarge4(const PixelView& small, PixelView out, int skipFrom = 0, int skipTo = 0);
 
-// Enlarges `small` 4× with bilinear filtering (sample centres aligned, edges
-// clamped) into `out`, which may be smaller than 4× (it is cropped).
-void enlarge4(const PixelView& small, PixelView out);
+private:
+    std::vector<float> plane_, spare_, line_, sums_;
+    std::vector<std::uint16_t> wide_;
+};
 
 }  // namespace orvana
