@@ -41,6 +41,7 @@ struct Command {
 };
 
 std::vector<Command> projectCommands();
+std::vector<Command> libraryCommands();
 
 
 }  // namespace orvana::cli

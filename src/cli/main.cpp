@@ -9,7 +9,7 @@ namespace {
 
 std::vector<Command> allCommands() {
     std::vector<Command> all;
-    for (auto group : {projectCommands}) {
+    for (auto group : {projectCommands, libraryCommands}) {
         auto cs = group();
         all.insert(all.end(), cs.begin(), cs.end());
     }

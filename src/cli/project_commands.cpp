@@ -2,15 +2,13 @@
 // or write: inspect, subtitles.
 #include "cli/cli.h"
 
+#include "library/store.h"
 #include "model/project.h"
 #include "model/subtitles.h"
 
 #include <nlohmann/json.hpp>
 
-#include <cstring>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 namespace orvana::cli {
 
@@ -24,31 +22,16 @@ std::optional<std::string> Args::get(const std::string& name) const {
 
 namespace {
 
-std::string readFile(const fs::path& p) {
-    std::error_code ec;
-    if (fs::is_directory(p, ec)) throw Failure{"cannot read " + p.string() + ": it is a folder"};
-    std::ifstream in(p, std::ios::binary);
-    if (!in) throw Failure{"cannot read " + p.string() + ": " + std::strerror(errno)};
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 // A project folder or its project.json, read as the application reads it;
 // a folder named by a UUID gives the project its id.
 Project loadProject(const fs::path& path) {
     std::error_code ec;
-    fs::path folder = fs::is_directory(path, ec) ? path : path.parent_path();
     fs::path file = fs::is_directory(path, ec) ? path / "project.json" : path;
-    Project p;
     try {
-        p = projectFromText(readFile(file));
+        return readProjectFile(file);
     } catch (const std::runtime_error& e) {
         throw Failure{file.string() + ": " + e.what()};
     }
-    auto name = fs::absolute(folder, ec).lexically_normal().filename().string();
-    if (auto id = Uuid::parse(name)) p.id = *id;
-    return p;
 }
 
 int inspect(const Args& a) {

@@ -4,6 +4,7 @@
 
 #include "model/error.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>

@@ -56,7 +56,7 @@ Frame makeFrame() {
     return f;
 }
 
-Input::Input(const std::filesystem::path& file, std::stop_token stop)
+Input::Input(const std::filesystem::path& file, std::stop_token stop, bool forProbe)
     : token_(std::make_unique<std::stop_token>(std::move(stop))) {
     silenceLibraryLog();
     AVFormatContext* raw = avformat_alloc_context();
@@ -64,6 +64,7 @@ Input::Input(const std::filesystem::path& file, std::stop_token stop)
     raw->interrupt_callback = {interrupted, token_.get()};
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
+    if (forProbe) av_dict_set(&options, "ignore_editlist", "1", 0);
     // An absolute path starts with '/', which FFmpeg never reads as a
     // protocol prefix; "file:" makes that explicit for any name.
     std::string url = "file:" + std::filesystem::absolute(file).string();

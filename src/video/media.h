@@ -63,7 +63,12 @@ public:
     // recognises no media format in it (garbage, empty, truncated before its
     // index), std::runtime_error with FFmpeg's message otherwise (missing
     // file, no permission, a folder), Cancelled when stopped.
-    Input(const std::filesystem::path& file, std::stop_token stop);
+    //
+    // `forProbe` opens for reading facts only, not media: QuickTime edit
+    // lists are then left unapplied, which changes no fact a probe reports
+    // (the length comes from the movie header) and saves rebuilding the
+    // sample index of a long MP4.
+    Input(const std::filesystem::path& file, std::stop_token stop, bool forProbe = false);
 
     // Reads packets to learn what the header does not say (picture size of
     // headerless formats, streams that appear late). Skipped when the header

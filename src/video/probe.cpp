@@ -39,7 +39,7 @@ AffineTransform displayTransform(const AVStream* s) {
 }  // namespace
 
 SourceInfo info(const std::filesystem::path& video) {
-    media::Input in(video, {});
+    media::Input in(video, {}, true);
     in.completeStreamInfo(true);
     int v = in.firstVideoStream();
     if (v < 0) throw CaptionError::notAVideo();

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -251,12 +252,14 @@ TEST(ExtractAudio, StopsWhenAskedAndLeavesNothing) {
     PrivateTemp temp;
     fs::path longer = orvana::testing::video({.width = 64, .height = 48, .seconds = 30, .fps = "5"});
     std::stop_source stop;
+    std::atomic<bool> returned = false;
     std::jthread canceller([&] {
         // Stop as soon as the output file exists: the job is then midway.
-        while (temp.files().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!returned && temp.files().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         stop.request_stop();
     });
     EXPECT_THROW((void)extractAudio(longer, stop.get_token()), Cancelled);
+    returned = true;
     canceller.join();
     EXPECT_TRUE(temp.files().empty());
 }

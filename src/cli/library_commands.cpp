@@ -1,0 +1,94 @@
+// Commands on source videos and the project library: probe, new, list.
+#include "cli/cli.h"
+
+#include "library/store.h"
+#include "model/error.h"
+#include "video/pipeline.h"
+
+#include <nlohmann/json.hpp>
+
+#include <iostream>
+
+namespace orvana::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path libraryRoot(const Args& a) {
+    if (auto dir = a.get("--library")) return *dir;
+    return ProjectStore::defaultRoot();
+}
+
+int probe(const Args& a) {
+    if (a.positional.size() != 1) throw UsageError{"expected one VIDEO"};
+    const std::string& path = a.positional[0];
+    VideoPipeline::SourceInfo info;
+    try {
+        info = VideoPipeline::info(path);
+    } catch (const CaptionError&) {
+        throw;
+    } catch (const std::runtime_error& e) {
+        throw Failure{path + ": " + e.what()};
+    }
+    const auto& t = info.transform;
+    nlohmann::json j = {
+        {"duration", info.duration},
+        {"naturalSize", {{"width", info.naturalSize.width}, {"height", info.naturalSize.height}}},
+        {"transform", {{"a", t.a}, {"b", t.b}, {"c", t.c}, {"d", t.d}, {"tx", t.tx}, {"ty", t.ty}}},
+        {"fps", info.fps},
+        {"hasAudio", info.hasAudio},
+    };
+    std::cout << j.dump(2) << "\n";
+    return 0;
+}
+
+int makeNew(const Args& a) {
+    if (a.positional.size() != 1) throw UsageError{"expected one VIDEO"};
+    fs::path root = libraryRoot(a);
+    Project p = ProjectStore::makeProject(a.positional[0], root, a.has("--move"), a.get("--name"));
+    std::cout << (root / p.id.text()).string() << "\n";
+    return 0;
+}
+
+// One line of text whatever the name holds.
+std::string oneLine(std::string s) {
+    for (char& c : s)
+        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    return s;
+}
+
+int list(const Args& a) {
+    if (!a.positional.empty()) throw UsageError{"list takes no arguments"};
+    ProjectStore store(libraryRoot(a));
+    for (const auto& p : store.projects())
+        std::cout << p.id.text() << '\t' << oneLine(p.name) << '\t' << timeLabel(p.trimEnd - p.trimStart) << '\t'
+                  << p.lines.size() << '\n';
+    return 0;
+}
+
+}  // namespace
+
+std::vector<Command> libraryCommands() {
+    return {
+        {"probe", "print what a video file holds",
+         "Usage: orvana-cli probe VIDEO\n\n"
+         "Prints the video's length in seconds, stored picture size, display transform,\n"
+         "frame rate and whether it has sound, as JSON.\n",
+         {"--library"}, {}, probe},
+        {"new", "make a project from a video",
+         "Usage: orvana-cli new VIDEO [--name NAME] [--move] [--library DIR]\n\n"
+         "Copies VIDEO (or moves it, with --move) into a new project in the library\n"
+         "and prints the project's folder. The project is named NAME, or after the\n"
+         "video's file name. --library DIR uses DIR as the projects folder instead of\n"
+         "the application's own.\n",
+         {"--name", "--library"}, {"--move"}, makeNew},
+        {"list", "list the projects in the library",
+         "Usage: orvana-cli list [--library DIR]\n\n"
+         "Prints one line per project, most recently changed first: id, name, trimmed\n"
+         "length and number of caption lines, separated by tabs.\n",
+         {"--library"}, {}, list},
+    };
+}
+
+}  // namespace orvana::cli

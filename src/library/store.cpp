@@ -1,0 +1,281 @@
+#include "library/store.h"
+
+#include "model/error.h"
+#include "model/files.h"
+#include "model/text.h"
+#include "video/pipeline.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <linux/fs.h>
+#include <sstream>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvana {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readWholeFile(const fs::path& file) {
+    std::error_code ec;
+    if (fs::is_directory(file, ec)) throw std::runtime_error(files::systemMessage(EISDIR));
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error(files::systemMessage(errno));
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) throw std::runtime_error(files::systemMessage(errno));
+    return ss.str();
+}
+
+// File names on Linux are bytes; the project file holds UTF-8 text only.
+// Malformed bytes become U+FFFD.
+std::string validUtf8(std::string_view s) {
+    std::string out;
+    text::forEachScalar(s, [&](char32_t c) { text::appendScalar(out, c); });
+    return out;
+}
+
+struct CopyError {
+    int error;
+};
+
+struct Fd {
+    int fd = -1;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Copies a regular file as fast as the file system allows: a reflink clone
+// (copy-on-write file systems share the blocks, so even a huge video costs
+// nothing), else an in-kernel copy, else plain reads and writes. With
+// `durable` the copy is flushed to disk before returning. Throws CopyError.
+void copyFile(const fs::path& from, const fs::path& to, bool durable) {
+    Fd in{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (in.fd < 0) throw CopyError{errno};
+    struct stat st {};
+    if (::fstat(in.fd, &st) != 0) throw CopyError{errno};
+    if (S_ISDIR(st.st_mode)) throw CopyError{EISDIR};
+    if (!S_ISREG(st.st_mode)) throw CopyError{EINVAL};
+    Fd out{::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)};
+    if (out.fd < 0) throw CopyError{errno};
+
+    bool done = ::ioctl(out.fd, FICLONE, in.fd) == 0;
+    bool inKernel = true;
+    while (!done && inKernel) {
+        ssize_t n = ::copy_file_range(in.fd, nullptr, out.fd, nullptr, std::size_t{1} << 30, 0);
+        if (n > 0) continue;
+        if (n == 0) done = true;
+        else if (errno == EINTR) continue;
+        else if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL) inKernel = false;
+        else throw CopyError{errno};
+    }
+    if (!done) {  // both offsets stand where the in-kernel copy stopped
+        ::posix_fadvise(in.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        std::vector<char> buffer(std::size_t{1} << 20);
+        for (;;) {
+            ssize_t n = ::read(in.fd, buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw CopyError{errno};
+            if (n == 0) break;
+            for (ssize_t written = 0; written < n;) {
+                ssize_t w = ::write(out.fd, buffer.data() + written, static_cast<std::size_t>(n - written));
+                if (w < 0 && errno == EINTR) continue;
+                if (w < 0) throw CopyError{errno};
+                written += w;
+            }
+        }
+    }
+    if (durable && ::fsync(out.fd) != 0) throw CopyError{errno};
+    int fd = out.fd;
+    out.fd = -1;
+    if (::close(fd) != 0) throw CopyError{errno};
+}
+
+std::string lowercaseAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+}  // namespace
+
+Project readProjectFile(const fs::path& file) {
+    Project p = projectFromText(readWholeFile(file));
+    std::error_code ec;
+    auto folder = fs::absolute(file, ec).lexically_normal().parent_path().filename().string();
+    if (auto id = Uuid::parse(folder)) p.id = *id;
+    return p;
+}
+
+ProjectStore::ProjectStore(std::optional<fs::path> root) : root_(root ? *root : defaultRoot()) {
+    std::error_code ignored;
+    fs::create_directories(root_, ignored);
+    reload();
+}
+
+fs::path ProjectStore::defaultRoot() {
+    const fs::path tail = fs::path("Orvana") / "Projects";
+    // The base directory specification asks to ignore relative paths.
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && fs::path(data).is_absolute()) return data / tail;
+    if (const char* home = std::getenv("HOME"); home && fs::path(home).is_absolute())
+        return fs::path(home) / ".local" / "share" / tail;
+    std::error_code ec;
+    fs::path tmp = fs::temp_directory_path(ec);
+    return (ec ? fs::path("/tmp") : tmp) / tail;
+}
+
+void ProjectStore::notify() {
+    if (onChange_) onChange_();
+}
+
+void ProjectStore::sortNewestFirst() {
+    std::stable_sort(projects_.begin(), projects_.end(),
+                     [](const Project& a, const Project& b) { return a.updated > b.updated; });
+}
+
+void ProjectStore::reload() {
+    std::vector<Project> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(root_, ec), end; !ec && it != end; it.increment(ec)) {
+        auto name = it->path().filename().string();
+        if (!Uuid::parse(name)) continue;
+        try {
+            found.push_back(readProjectFile(it->path() / "project.json"));
+        } catch (const std::exception&) {
+            // unreadable projects are left out, one by one
+        }
+    }
+    projects_ = std::move(found);
+    sortNewestFirst();
+    notify();
+}
+
+std::optional<Project> ProjectStore::project(const Uuid& id) const {
+    auto it = std::find_if(projects_.begin(), projects_.end(), [&](const Project& p) { return p.id == id; });
+    if (it == projects_.end()) return std::nullopt;
+    return *it;
+}
+
+bool ProjectStore::saveWithoutNotice(const Project& project) {
+    Project saved = project;
+    saved.updated = Date::now();
+    fs::path folder = root_ / saved.id.text();
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return false;  // deleted meanwhile: never bring it back
+    std::string text;
+    try {
+        text = projectFileText(saved);
+    } catch (const std::exception&) {
+        return false;
+    }
+    try {
+        files::writeAtomically(folder / "project.json", text);
+    } catch (const std::exception&) {
+        // the old file stays whole; the list still shows the latest values
+    }
+    auto it = std::find_if(projects_.begin(), projects_.end(), [&](const Project& p) { return p.id == saved.id; });
+    if (it != projects_.end()) *it = std::move(saved);
+    else projects_.insert(projects_.begin(), std::move(saved));
+    sortNewestFirst();
+    return true;
+}
+
+void ProjectStore::save(const Project& project) {
+    if (saveWithoutNotice(project)) notify();
+}
+
+void ProjectStore::add(const Project& project) {
+    std::erase_if(projects_, [&](const Project& p) { return p.id == project.id; });
+    projects_.insert(projects_.begin(), project);
+    saveWithoutNotice(project);
+    notify();
+}
+
+void ProjectStore::remove(const Uuid& id) {
+    std::error_code ignored;
+    fs::remove_all(root_ / id.text(), ignored);
+    std::erase_if(projects_, [&](const Project& p) { return p.id == id; });
+    notify();
+}
+
+Project ProjectStore::makeProject(const fs::path& from, const fs::path& root, bool move,
+                                  std::optional<std::string> name) {
+    Project p;
+    const fs::path folder = root / p.id.text();
+    std::string extension = from.extension().string();
+    extension = extension.empty() ? "mov" : validUtf8(lowercaseAscii(extension.substr(1)));
+    p.videoFile = "video." + extension;
+    p.name = name ? *name : validUtf8(from.stem().string());
+    const fs::path video = folder / p.videoFile;
+
+    // How the video came in decides how to undo it: a renamed file goes
+    // back to where it was (removing the folder would lose the user's only
+    // copy); a copy is simply removed with the folder.
+    bool renamed = false;
+    bool copiedForMove = false;
+    auto undo = [&] {
+        std::error_code ignored;
+        if (renamed && ::rename(video.c_str(), from.c_str()) != 0) return;  // keep the folder: it holds the video
+        fs::remove_all(folder, ignored);
+    };
+
+    try {
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        if (ec) throw CopyError{ec.value()};
+        if (move) {
+            struct stat st {};
+            if (::stat(from.c_str(), &st) != 0) throw CopyError{errno};
+            if (S_ISDIR(st.st_mode)) throw CopyError{EISDIR};
+            if (::rename(from.c_str(), video.c_str()) == 0) {
+                renamed = true;
+            } else if (errno == EXDEV) {
+                // Another file system: copy, make the copy durable, and only
+                // then remove the original, so a crash never loses both.
+                copyFile(from, video, true);
+                copiedForMove = true;
+            } else {
+                throw CopyError{errno};
+            }
+        } else {
+            copyFile(from, video, false);
+        }
+    } catch (const CopyError& e) {
+        undo();
+        throw CaptionError::copyFailed(files::systemMessage(e.error));
+    }
+
+    try {
+        VideoPipeline::SourceInfo info = VideoPipeline::info(video);
+        p.duration = info.duration;
+    } catch (...) {
+        undo();
+        throw CaptionError::notAVideo();
+    }
+    p.trimStart = 0;
+    p.trimEnd = p.duration;
+    p.languageID.clear();
+
+    try {
+        files::writeAtomically(folder / "project.json", projectFileText(p));
+    } catch (...) {
+        // A folder without a readable project file would never be listed
+        // and so never deleted: it must not stay behind with a video in it.
+        undo();
+        throw;
+    }
+    if (copiedForMove) {
+        std::error_code ignored;
+        fs::remove(from, ignored);
+    }
+    return p;
+}
+
+}  // namespace orvana

@@ -1,0 +1,95 @@
+// The library of projects on disk: one folder per project under a projects
+// folder, named by the project's UUID, holding the project's own copy of
+// the source video and its "project.json". The store lists the projects
+// (newest change first), saves and deletes them, and makes new projects
+// from video files. The folder name is the authority for a project's
+// identity: whatever id a "project.json" says, the folder's UUID wins.
+//
+// Threading: a ProjectStore belongs to one thread (the application's main
+// thread); every member function except makeProject runs there, and the
+// change callback is called there. makeProject touches only the file system
+// and the video probe, and may run on any thread.
+//
+// Listing, saving and deleting fail silently: a project that cannot be read
+// is left out, a save or delete that fails leaves the disk as it was.
+#pragma once
+
+#include "model/project.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvana {
+
+// Reads a "project.json" the forgiving way of the project file format; when
+// the folder holding it is named by UUID text, that UUID becomes the
+// project's id. Throws std::runtime_error with the system's message when
+// the file cannot be read, or the reader's message when it is not a JSON
+// object.
+[[nodiscard]] Project readProjectFile(const std::filesystem::path& file);
+
+class ProjectStore {
+public:
+    // Uses `root` as the projects folder, or defaultRoot() when none is
+    // given; creates it with any missing parents (a failure only leaves the
+    // list empty), then reloads.
+    explicit ProjectStore(std::optional<std::filesystem::path> root = std::nullopt);
+    ProjectStore(const ProjectStore&) = delete;
+    ProjectStore& operator=(const ProjectStore&) = delete;
+
+    // $XDG_DATA_HOME/Orvana/Projects; with no (absolute) XDG_DATA_HOME,
+    // ~/.local/share/Orvana/Projects; with no home either, the system's
+    // temporary folder + Orvana/Projects.
+    [[nodiscard]] static std::filesystem::path defaultRoot();
+
+    [[nodiscard]] const std::filesystem::path& root() const { return root_; }
+    // Every readable project, newest `updated` first.
+    [[nodiscard]] const std::vector<Project>& projects() const { return projects_; }
+    // Called after every change of projects(), on the store's thread. The
+    // callback may read the store but must not change it.
+    void onChange(std::function<void()> callback) { onChange_ = std::move(callback); }
+
+    // Reads every project folder of root() again.
+    void reload();
+    // The listed project with this id.
+    [[nodiscard]] std::optional<Project> project(const Uuid& id) const;
+    // Stamps `updated` with now and writes the project's "project.json"
+    // atomically (the old or the new file survives a crash, never a
+    // truncated one), then puts the saved copy into the list. A project
+    // whose folder no longer exists (deleted meanwhile) is neither written
+    // nor listed again.
+    void save(const Project& project);
+    // Lists the project in place of any with the same id, then saves it.
+    void add(const Project& project);
+    // Deletes the project's folder with everything in it and unlists it.
+    void remove(const Uuid& id);
+
+    // Makes a new project folder under `root` holding the video at `from`
+    // (copied, or moved when `move` is set) and its "project.json", and
+    // returns the project: named `name`, or the file's name without its
+    // extension; its video file "video." + the lower-cased extension
+    // ("video.mov" without one); its duration and trim from the probe.
+    // Does not list it; the caller add()s it.
+    // Throws CaptionError::copyFailed with the system's message when the
+    // folder cannot be made or the file not brought in, CaptionError::notAVideo
+    // when the copy cannot be probed, and the error itself when
+    // "project.json" cannot be written. On every failure the new folder is
+    // removed, and a moved file is first put back where it was.
+    [[nodiscard]] static Project makeProject(const std::filesystem::path& from, const std::filesystem::path& root,
+                                             bool move, std::optional<std::string> name = std::nullopt);
+
+private:
+    void notify();
+    // Writes and lists; false when nothing changed.
+    bool saveWithoutNotice(const Project& project);
+    void sortNewestFirst();
+
+    std::filesystem::path root_;
+    std::vector<Project> projects_;
+    std::function<void()> onChange_;
+};
+
+}  // namespace orvana

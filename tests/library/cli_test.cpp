@@ -1,0 +1,73 @@
+// orvana-cli's probe, new and list, run as a user would run them.
+#include "fixtures/videos.h"
+#include "library/store.h"
+#include "model/error.h"
+#include "support/process.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+
+using namespace orvana;
+using orvana::testing::BadFile;
+using orvana::testing::run;
+using orvana::testing::TempDir;
+namespace fs = std::filesystem;
+
+TEST(CliProbe, PrintsTheSourceFacts) {
+    auto r = run({ORVANA_CLI, "probe", orvana::testing::video({.width = 192, .height = 108, .rotation = 90}).string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto j = nlohmann::json::parse(r.out);
+    EXPECT_NEAR(j["duration"].get<double>(), 2, 0.05);
+    EXPECT_EQ(j["naturalSize"], (nlohmann::json{{"width", 192}, {"height", 108}}));
+    EXPECT_EQ(j["transform"], (nlohmann::json{{"a", 0}, {"b", 1}, {"c", -1}, {"d", 0}, {"tx", 0}, {"ty", 0}}));
+    EXPECT_EQ(j["fps"], 30);
+    EXPECT_EQ(j["hasAudio"], true);
+}
+
+TEST(CliProbe, SaysWhenAFileIsNotAVideo) {
+    auto r = run({ORVANA_CLI, "probe", orvana::testing::badFile(BadFile::soundOnly).string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "orvana-cli: " + CaptionError::notAVideo().message() + "\n");
+    EXPECT_EQ(r.out, "");
+    auto missing = run({ORVANA_CLI, "probe", "/nonexistent/clip.mp4"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "orvana-cli: /nonexistent/clip.mp4: No such file or directory\n");
+    EXPECT_EQ(run({ORVANA_CLI, "probe"}).status, 2);
+}
+
+TEST(CliLibrary, NewAndListWorkInTheGivenLibrary) {
+    TempDir tmp;
+    fs::path library = fs::path(tmp.path()) / "Library";
+    fs::path source = fs::path(tmp.path()) / "Beach Day.MOV";
+    fs::copy_file(orvana::testing::video(), source);
+
+    auto first = run({ORVANA_CLI, "new", source.string(), "--library", library.string()});
+    ASSERT_EQ(first.status, 0) << first.err;
+    fs::path folder = first.out.substr(0, first.out.size() - 1);
+    EXPECT_EQ(folder.parent_path(), library);
+    EXPECT_TRUE(fs::exists(folder / "video.mov"));
+    EXPECT_TRUE(fs::exists(source));
+
+    auto second = run({ORVANA_CLI, "new", source.string(), "--name", "Sunset", "--move", "--library", library.string()});
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_FALSE(fs::exists(source));
+
+    auto list = run({ORVANA_CLI, "list", "--library", library.string()});
+    ASSERT_EQ(list.status, 0) << list.err;
+    std::string firstId = folder.filename().string();
+    std::string secondId = fs::path(second.out.substr(0, second.out.size() - 1)).filename().string();
+    EXPECT_EQ(list.out, secondId + "\tSunset\t0:02\t0\n" + firstId + "\tBeach Day\t0:02\t0\n");
+
+    auto bad = run({ORVANA_CLI, "new", orvana::testing::badFile(BadFile::png).string(), "--library", library.string()});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err, "orvana-cli: " + CaptionError::notAVideo().message() + "\n");
+    EXPECT_EQ(ProjectStore(library).projects().size(), 2u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(library), fs::directory_iterator()), 2);
+
+    // The project commands read what new made.
+    auto inspect = run({ORVANA_CLI, "inspect", folder.string(), "--library", library.string()});
+    ASSERT_EQ(inspect.status, 0) << inspect.err;
+    EXPECT_EQ(projectFromText(inspect.out).name, "Beach Day");
+}

@@ -1,0 +1,255 @@
+// The project library on disk: listing rules, saving, deleting, and making
+// projects from video files.
+#include "library/store.h"
+
+#include "fixtures/videos.h"
+#include "model/error.h"
+#include "support/process.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+using namespace orvana;
+using orvana::testing::BadFile;
+using orvana::testing::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A project folder written as the application writes it.
+Project putProject(const fs::path& root, const std::string& name, double updated) {
+    Project p;
+    p.name = name;
+    p.updated = Date{updated};
+    fs::create_directories(root / p.id.text());
+    write(root / p.id.text() / "project.json", projectFileText(p));
+    return p;
+}
+
+std::vector<std::string> names(const ProjectStore& s) {
+    std::vector<std::string> out;
+    for (const auto& p : s.projects()) out.push_back(p.name);
+    return out;
+}
+
+std::vector<std::string> entries(const fs::path& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+TEST(ProjectStore, ListsOnlyReadableUuidFoldersNewestFirst) {
+    TempDir tmp;
+    fs::path root = tmp.path();
+    putProject(root, "older", 100);
+    putProject(root, "newest", 300);
+    putProject(root, "middle", 200);
+    fs::create_directories(root / "Holiday");
+    write(root / "Holiday" / "project.json", "{}");                      // not a UUID name
+    fs::create_directories(root / "5A6B7C8D-0000-4000-8000-00000000000A");  // no project.json
+    fs::create_directories(root / "5A6B7C8D-0000-4000-8000-00000000000B");
+    write(root / "5A6B7C8D-0000-4000-8000-00000000000B" / "project.json", "[1, 2]");  // not an object
+    write(root / "5A6B7C8D-0000-4000-8000-00000000000C", "{}");                        // a file
+    fs::create_directories(root / "5A6B7C8D-0000-4000-8000-00000000000D");
+    write(root / "5A6B7C8D-0000-4000-8000-00000000000D" / "project.json",
+          R"({"id": "11111111-2222-4333-8444-555555555555", "name": "renamed folder", "updated": 50})");
+
+    ProjectStore store(root);
+    EXPECT_EQ(names(store), (std::vector<std::string>{"newest", "middle", "older", "renamed folder"}));
+    auto renamed = store.project(*Uuid::parse("5A6B7C8D-0000-4000-8000-00000000000D"));
+    ASSERT_TRUE(renamed) << "the folder's name is the id";
+    EXPECT_EQ(renamed->name, "renamed folder");
+    EXPECT_FALSE(store.project(*Uuid::parse("11111111-2222-4333-8444-555555555555")));
+}
+
+TEST(ProjectStore, AMissingOrUnreadableRootListsNothing) {
+    TempDir tmp;
+    fs::path file = fs::path(tmp.path()) / "a file";
+    write(file, "");
+    ProjectStore store(file / "Projects");  // cannot be made under a file
+    EXPECT_TRUE(store.projects().empty());
+}
+
+TEST(ProjectStore, SavesAtomicallyAndListsTheLatestSaveFirst) {
+    TempDir tmp;
+    Project a = putProject(tmp.path(), "a", 100);
+    Project b = putProject(tmp.path(), "b", 200);
+    ProjectStore store(fs::path(tmp.path()));
+    int changes = 0;
+    store.onChange([&] { ++changes; });
+
+    a.name = "a, renamed";
+    Date before = Date::now();
+    store.save(a);
+    EXPECT_EQ(names(store), (std::vector<std::string>{"a, renamed", "b"}));
+    EXPECT_GE(store.projects()[0].updated, before);
+    store.save(b);
+    EXPECT_EQ(names(store), (std::vector<std::string>{"b", "a, renamed"}));
+    EXPECT_EQ(changes, 2);
+
+    fs::path folder = fs::path(tmp.path()) / a.id.text();
+    EXPECT_EQ(entries(folder), (std::vector<std::string>{"project.json"})) << "no temporary file stays";
+    EXPECT_EQ(readAll(folder / "project.json"), projectFileText(*store.project(a.id)));
+    EXPECT_EQ(ProjectStore(fs::path(tmp.path())).projects(), store.projects()) << "what was saved reads back";
+}
+
+TEST(ProjectStore, DeleteRemovesTheFolderAndALaterSaveWritesNothing) {
+    TempDir tmp;
+    Project a = putProject(tmp.path(), "a", 100);
+    Project b = putProject(tmp.path(), "b", 200);
+    fs::path folder = fs::path(tmp.path()) / a.id.text();
+    write(folder / "video.mov", "the copy");
+    ProjectStore store(fs::path(tmp.path()));
+    int changes = 0;
+    store.onChange([&] { ++changes; });
+
+    store.remove(a.id);
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_EQ(names(store), (std::vector<std::string>{"b"}));
+    store.save(a);  // an editor still holding the deleted project
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_EQ(names(store), (std::vector<std::string>{"b"}));
+    EXPECT_EQ(changes, 1);
+}
+
+TEST(ProjectStore, AddReplacesTheProjectWithTheSameId) {
+    TempDir tmp;
+    Project a = putProject(tmp.path(), "a", 100);
+    putProject(tmp.path(), "b", 200);
+    ProjectStore store(fs::path(tmp.path()));
+    a.name = "a again";
+    store.add(a);
+    EXPECT_EQ(names(store), (std::vector<std::string>{"a again", "b"}));
+    EXPECT_EQ(readProjectFile(fs::path(tmp.path()) / a.id.text() / "project.json").name, "a again");
+
+    // A project whose folder is gone is listed, but nothing is written.
+    Project orphan;
+    orphan.name = "orphan";
+    store.add(orphan);
+    EXPECT_EQ(names(store)[0], "orphan");
+    EXPECT_FALSE(fs::exists(fs::path(tmp.path()) / orphan.id.text()));
+}
+
+TEST(ProjectStore, DefaultRootFollowsXdgDataHome) {
+    struct Env {
+        const char* name;
+        std::string old;
+        bool had;
+        explicit Env(const char* n) : name(n), had(std::getenv(n)) {
+            if (had) old = std::getenv(n);
+        }
+        ~Env() {
+            if (had) ::setenv(name, old.c_str(), 1);
+            else ::unsetenv(name);
+        }
+    } xdg("XDG_DATA_HOME"), home("HOME");
+    ::setenv("XDG_DATA_HOME", "/data/me", 1);
+    ::setenv("HOME", "/home/me", 1);
+    EXPECT_EQ(ProjectStore::defaultRoot(), fs::path("/data/me/Orvana/Projects"));
+    ::setenv("XDG_DATA_HOME", "relative/ignored", 1);
+    EXPECT_EQ(ProjectStore::defaultRoot(), fs::path("/home/me/.local/share/Orvana/Projects"));
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("HOME");
+    EXPECT_EQ(ProjectStore::defaultRoot(), fs::temp_directory_path() / "Orvana" / "Projects");
+}
+
+TEST(MakeProject, CopiesTheVideoAndNamesTheProjectAfterIt) {
+    TempDir tmp;
+    fs::path root = fs::path(tmp.path()) / "Projects";
+    struct Case {
+        std::string file;
+        std::optional<std::string> name;
+        std::string expectedName, expectedVideo;
+    } cases[] = {
+        {"Holiday.MP4", std::nullopt, "Holiday", "video.mp4"},
+        {"no extension", std::nullopt, "no extension", "video.mov"},
+        {"clip.final.mkv", "Given name", "Given name", "video.mkv"},
+        {"bad\xff.mp4", std::nullopt, "bad\xEF\xBF\xBD", "video.mp4"},  // not UTF-8
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        fs::path source = fs::path(tmp.path()) / c.file;
+        fs::copy_file(orvana::testing::video(), source);
+        Project p = ProjectStore::makeProject(source, root, false, c.name);
+        EXPECT_EQ(p.name, c.expectedName);
+        EXPECT_EQ(p.videoFile, c.expectedVideo);
+        EXPECT_NEAR(p.duration, 2, 0.05);
+        EXPECT_EQ(p.trimStart, 0);
+        EXPECT_EQ(p.trimEnd, p.duration);
+        fs::path folder = root / p.id.text();
+        EXPECT_EQ(readAll(folder / p.videoFile), readAll(source)) << "an exact copy";
+        EXPECT_TRUE(fs::exists(source)) << "the user's file stays";
+        Project read = readProjectFile(folder / "project.json");
+        EXPECT_EQ(read, p);
+    }
+    ProjectStore store(root);
+    EXPECT_EQ(store.projects().size(), 4u);
+}
+
+TEST(MakeProject, MovesWhenAsked) {
+    TempDir tmp;
+    fs::path root = fs::path(tmp.path()) / "Projects";
+    fs::path source = fs::path(tmp.path()) / "take.mov";
+    fs::copy_file(orvana::testing::video(), source);
+    std::string bytes = readAll(source);
+    Project p = ProjectStore::makeProject(source, root, true);
+    EXPECT_FALSE(fs::exists(source));
+    EXPECT_EQ(readAll(root / p.id.text() / "video.mov"), bytes);
+
+    // From another file system the file is copied, then the original removed.
+    if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no second file system at /dev/shm";
+    fs::path elsewhere = fs::path("/dev/shm") / ("orv-move-" + p.id.text() + ".mp4");
+    fs::copy_file(orvana::testing::video(), elsewhere);
+    Project q = ProjectStore::makeProject(elsewhere, root, true);
+    EXPECT_FALSE(fs::exists(elsewhere));
+    EXPECT_EQ(readAll(root / q.id.text() / "video.mp4"), bytes);
+}
+
+TEST(MakeProject, FailuresLeaveNoFolderAndLoseNothing) {
+    TempDir tmp;
+    fs::path root = fs::path(tmp.path()) / "Projects";
+    fs::create_directories(root);
+    auto caught = [&](const fs::path& from, bool move) -> std::optional<CaptionError> {
+        try {
+            (void)ProjectStore::makeProject(from, root, move);
+        } catch (const CaptionError& e) {
+            return e;
+        }
+        return std::nullopt;
+    };
+
+    fs::path picture = orvana::testing::badFile(BadFile::png);
+    EXPECT_EQ(caught(picture, false), CaptionError::notAVideo());
+    EXPECT_TRUE(entries(root).empty());
+
+    // Moving a file that turns out not to be a video puts it back.
+    fs::path mine = fs::path(tmp.path()) / "notes.mp4";
+    write(mine, "my only copy");
+    EXPECT_EQ(caught(mine, true), CaptionError::notAVideo());
+    EXPECT_EQ(readAll(mine), "my only copy");
+    EXPECT_TRUE(entries(root).empty());
+
+    for (bool move : {false, true}) {
+        EXPECT_EQ(caught(fs::path(tmp.path()) / "missing.mp4", move),
+                  CaptionError::copyFailed("No such file or directory"));
+        EXPECT_EQ(caught(tmp.path(), move), CaptionError::copyFailed("Is a directory"));
+        EXPECT_TRUE(entries(root).empty());
+    }
+
+    // A projects folder that cannot be made.
+    write(fs::path(tmp.path()) / "plain file", "");
+    root = fs::path(tmp.path()) / "plain file" / "Projects";
+    EXPECT_EQ(caught(orvana::testing::video(), false), CaptionError::copyFailed("Not a directory"));
+}
