@@ -104,15 +104,16 @@ std::vector<Span> utterances(std::span<const std::int16_t> samples, int sampleRa
         level[f] = 10 * std::log10(1 + sum / double(e - b));
     }
 
-    // Quiet is 10 dB over the noise floor (the level most frames exceed),
-    // but never so high that the loud part of the recording would count as
-    // quiet: with no clear floor (speech over music) nearly everything is
-    // kept rather than losing words. Below 20 dB (-70 dBFS) is always quiet.
+    // Quiet is up to 10 dB over the noise floor (the level 90% of the frames
+    // exceed), but never so high that the loudest moment would count as
+    // quiet: with no clear floor (speech over music, or noise alone)
+    // nearly everything is kept rather than losing words. Below 30 dB
+    // (-60 dBFS) is always quiet.
+    const double loudest = *std::max_element(level.begin(), level.end());
     std::vector<double> sorted = level;
-    std::sort(sorted.begin(), sorted.end());
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 10), sorted.end());
     const double floor = sorted[sorted.size() / 10];
-    const double loud = sorted[std::min(sorted.size() - 1, sorted.size() * 95 / 100)];
-    const double threshold = std::max(20.0, std::min(floor + 10, loud - 10));
+    const double threshold = std::max(30.0, std::min(floor + 10, loudest - 10));
 
     const std::size_t minPause = std::max<std::size_t>(1, toFrames(options.minPause));
     const std::size_t margin = std::min(toFrames(options.margin), minPause / 2);

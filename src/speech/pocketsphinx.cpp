@@ -246,6 +246,11 @@ bool decodeUtterance(ps_decoder_t* ps, const std::int16_t* samples, std::size_t 
 
 [[noreturn]] void workerMain(const Work& work, int fd) {
     Reporter out(fd);
+    // The library calls exit() on some damaged model files. exit() would run
+    // the parent's exit handlers and static destructors in this copy of it
+    // (removing its files, flushing its buffered output a second time);
+    // a handler registered now runs first and leaves at once instead.
+    std::atexit([] { ::_exit(3); });
     // Numbers in model files and settings are read in the C locale.
     std::setlocale(LC_ALL, "C");
     err_set_logfp(nullptr);  // the library's chatter would land on our stderr
