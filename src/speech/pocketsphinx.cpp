@@ -1,0 +1,457 @@
+#include "speech/pocketsphinx.h"
+
+#include "model/error.h"
+#include "speech/locale.h"
+#include "speech/readable.h"
+
+#include <pocketsphinx.h>
+#include <sphinxbase/cmn.h>
+#include <sphinxbase/err.h>
+#include <sphinxbase/fe.h>
+#include <sphinxbase/feat.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string_view>
+
+namespace orvana {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------
+// Finding models
+
+std::vector<fs::path> standardModelRoots() {
+    fs::path data;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
+        data = xdg;
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        data = fs::path(home) / ".local" / "share";
+    }
+    std::vector<fs::path> roots;
+    if (!data.empty()) roots.push_back(data / "Orvana" / "SpeechModels");
+    roots.emplace_back("/usr/share/pocketsphinx/model");
+    return roots;
+}
+
+namespace {
+
+bool nonEmptyFile(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec) && fs::file_size(p, ec) > 0 && !ec;
+}
+
+bool isAcousticModel(const fs::path& dir) {
+    for (const char* name : {"mdef", "means", "variances", "transition_matrices"})
+        if (!nonEmptyFile(dir / name)) return false;
+    return nonEmptyFile(dir / "mixture_weights") || nonEmptyFile(dir / "sendump");
+}
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+bool endsWith(const std::string& s, std::string_view suffix) {
+    return s.size() > suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Entries of a folder in name order; none when it cannot be read.
+std::vector<fs::directory_entry> entries(const fs::path& folder) {
+    std::vector<fs::directory_entry> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) out.push_back(*it);
+    std::sort(out.begin(), out.end(),
+              [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+    return out;
+}
+
+}  // namespace
+
+std::optional<SpeechModel> readModelFolder(const fs::path& folder) {
+    auto tag = SpeechLocale::canonicalTag(folder.filename().string());
+    if (!tag) return std::nullopt;
+    SpeechModel m{.tag = *tag, .acoustic = {}, .languageModel = {}, .dictionary = {}};
+    const auto list = entries(folder);
+    // Debian's layout names the acoustic folder like the model folder.
+    if (isAcousticModel(folder / folder.filename())) m.acoustic = folder / folder.filename();
+    for (const auto& e : list) {
+        std::error_code ec;
+        const std::string name = lower(e.path().filename().string());
+        if (m.acoustic.empty() && e.is_directory(ec) && isAcousticModel(e.path())) m.acoustic = e.path();
+        if (!nonEmptyFile(e.path())) continue;
+        const bool lm = endsWith(name, ".lm.bin") || endsWith(name, ".lm") || endsWith(name, ".arpa") ||
+                        endsWith(name, ".lm.dmp") || endsWith(name, ".dmp");
+        if (lm && m.languageModel.empty() && name.find("phone") == std::string::npos) m.languageModel = e.path();
+        if ((endsWith(name, ".dict") || endsWith(name, ".dic")) && m.dictionary.empty()) m.dictionary = e.path();
+    }
+    if (m.acoustic.empty() || m.languageModel.empty() || m.dictionary.empty()) return std::nullopt;
+    return m;
+}
+
+std::vector<SpeechModel> findModels(const std::vector<fs::path>& roots) {
+    std::vector<SpeechModel> models;
+    std::set<std::string> seen;
+    for (const auto& root : roots)
+        for (const auto& e : entries(root)) {
+            std::error_code ec;
+            if (!e.is_directory(ec)) continue;
+            if (auto m = readModelFolder(e.path()); m && seen.insert(m->tag).second) models.push_back(std::move(*m));
+        }
+    return models;
+}
+
+// ---------------------------------------------------------------------------
+// Worker processes
+//
+// The parent cuts the audio into utterances, then forks the workers; each
+// inherits the samples and the list of utterances (copy-on-write), loads
+// its own decoder and takes utterances one at a time from a counter in
+// shared memory until none is left. It reports on a pipe, one text line per
+// event:
+//   "P <n>"                      n more samples decoded
+//   "W <utterance> <start> <end> <token>"   a recognised token, seconds from the file start
+//   "U <utterance>"              that utterance is finished
+// and exits with status 0 when all is done. Any other end (a load failure,
+// which exits with 2, or a crash inside the library) is a failure.
+
+namespace {
+
+struct Shared {
+    std::atomic<std::uint32_t> next{0};
+};
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "the counter is shared between processes");
+
+struct Work {
+    const SpeechModel* model;
+    const SpeechAudio::Pcm* pcm;
+    const std::vector<SpeechAudio::Span>* utterances;
+    Shared* shared;
+};
+
+constexpr int loadFailed = 2;
+
+struct ConfigFree {
+    void operator()(cmd_ln_t* c) const { cmd_ln_free_r(c); }
+};
+struct DecoderFree {
+    void operator()(ps_decoder_t* d) const { ps_free(d); }
+};
+
+class Reporter {
+public:
+    explicit Reporter(int fd) : fd_(fd) {}
+    void line(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+        char buf[1024];
+        va_list args;
+        va_start(args, format);
+        int n = std::vsnprintf(buf, sizeof buf - 1, format, args);
+        va_end(args);
+        if (n < 0) return;
+        n = std::min<int>(n, sizeof buf - 2);
+        buf[n++] = '\n';
+        for (const char* p = buf; n > 0;) {
+            const ssize_t w = ::write(fd_, p, static_cast<std::size_t>(n));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) ::_exit(1);  // the parent is gone
+            p += w, n -= static_cast<int>(w);
+        }
+    }
+
+private:
+    int fd_;
+};
+
+// Decodes one utterance. The cepstral mean normalisation is primed with the
+// mean of the whole utterance, which is what a decoder fed the utterance in
+// one call would use; feeding it in small blocks instead keeps each call
+// short, so progress flows while it decodes.
+bool decodeUtterance(ps_decoder_t* ps, const std::int16_t* samples, std::size_t count, std::size_t begin,
+                     int rate, Reporter& out, std::uint32_t index) {
+    fe_t* fe = ps_get_fe(ps);  // borrowed from the decoder
+    const int width = fe_get_output_size(fe);
+    constexpr int rows = 256;
+    std::vector<mfcc_t> cep(static_cast<std::size_t>(rows * width));
+    std::vector<mfcc_t*> row(rows);
+    for (int r = 0; r < rows; ++r) row[static_cast<std::size_t>(r)] = cep.data() + r * width;
+    std::vector<double> sum(static_cast<std::size_t>(width), 0.0);
+    long frames = 0;
+    auto add = [&](int n) {
+        for (int r = 0; r < n; ++r)
+            for (int k = 0; k < width; ++k) sum[static_cast<std::size_t>(k)] += row[static_cast<std::size_t>(r)][k];
+        frames += n;
+    };
+    if (fe_start_utt(fe) < 0) return false;
+    const std::int16_t* p = samples;
+    std::size_t left = count;
+    while (left > 0) {
+        int32 n = rows;
+        const std::size_t before = left;
+        if (fe_process_frames(fe, &p, &left, row.data(), &n, nullptr) < 0) return false;
+        add(n);
+        if (n == 0 && left == before) break;
+    }
+    int32 tail = 0;
+    if (fe_end_utt(fe, row[0], &tail) < 0) return false;
+    add(tail);
+    if (frames > 0) {
+        std::vector<mfcc_t> mean(static_cast<std::size_t>(width));
+        for (int k = 0; k < width; ++k)
+            mean[static_cast<std::size_t>(k)] = FLOAT2MFCC(sum[static_cast<std::size_t>(k)] / double(frames));
+        cmn_live_set(ps_get_feat(ps)->cmn_struct, mean.data());
+    }
+
+    // A fresh stream makes frame numbers count from this utterance's start.
+    if (ps_start_stream(ps) < 0 || ps_start_utt(ps) < 0) return false;
+    const std::size_t block = static_cast<std::size_t>(rate) / 10;
+    for (std::size_t at = 0; at < count; at += block) {
+        const std::size_t n = std::min(block, count - at);
+        if (ps_process_raw(ps, samples + at, n, FALSE, FALSE) < 0) return false;
+        out.line("P %zu", n);
+    }
+    if (ps_end_utt(ps) < 0) return false;
+
+    const double frameRate = cmd_ln_int32_r(ps_get_config(ps), "-frate");
+    const double offset = double(begin) / rate;
+    for (ps_seg_t* s = ps_seg_iter(ps); s; s = ps_seg_next(s)) {
+        int sf = 0, ef = 0;
+        ps_seg_frames(s, &sf, &ef);
+        const char* word = ps_seg_word(s);
+        if (!word || !*word || std::strpbrk(word, " \n\r\t")) continue;
+        out.line("W %u %.4f %.4f %s", index, offset + sf / frameRate, offset + (ef + 1) / frameRate, word);
+    }
+    out.line("U %u", index);
+    return true;
+}
+
+[[noreturn]] void workerMain(const Work& work, int fd) {
+    Reporter out(fd);
+    // The library calls exit() on some damaged model files. exit() would run
+    // the parent's exit handlers and static destructors in this copy of it
+    // (removing its files, flushing its buffered output a second time);
+    // a handler registered now runs first and leaves at once instead.
+    std::atexit([] { ::_exit(3); });
+    // Numbers in model files and settings are read in the C locale.
+    std::setlocale(LC_ALL, "C");
+    err_set_logfp(nullptr);  // the library's chatter would land on our stderr
+    const std::string hmm = work.model->acoustic.string(), lm = work.model->languageModel.string(),
+                      dict = work.model->dictionary.string();
+    std::unique_ptr<cmd_ln_t, ConfigFree> config(cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm",
+                                                             lm.c_str(), "-dict", dict.c_str(), "-remove_silence",
+                                                             "no", nullptr));
+    if (!config) ::_exit(loadFailed);
+    std::unique_ptr<ps_decoder_t, DecoderFree> ps(ps_init(config.get()));
+    if (!ps) ::_exit(loadFailed);
+    const auto& spans = *work.utterances;
+    for (;;) {
+        const std::uint32_t i = work.shared->next.fetch_add(1);
+        if (i >= spans.size()) break;
+        const auto& s = spans[i];
+        if (!decodeUtterance(ps.get(), work.pcm->samples.data() + s.begin, s.size(), s.begin, work.pcm->sampleRate,
+                             out, i))
+            ::_exit(1);
+    }
+    ::_exit(0);
+}
+
+struct Worker {
+    pid_t pid = -1;
+    int fd = -1;
+    std::string buffer;  // bytes of an unfinished line
+};
+
+// Owns the running workers: whatever way transcribe() leaves, they are
+// killed, reaped and their pipes closed.
+class Workers {
+public:
+    ~Workers() {
+        for (auto& w : list) {
+            if (w.pid > 0) {
+                ::kill(w.pid, SIGKILL);
+                reap(w);
+            }
+            if (w.fd >= 0) ::close(w.fd);
+        }
+    }
+
+    void start(const Work& work) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+        const pid_t parent = ::getpid();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // The worker dies with its parent, and keeps only its pipe.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent) ::_exit(1);
+            const int keep = fds[1];
+            if (keep > 3) ::close_range(3, static_cast<unsigned>(keep - 1), 0);
+            ::close_range(static_cast<unsigned>(keep + 1), ~0U, 0);
+            workerMain(work, keep);
+        }
+        const int error = errno;
+        ::close(fds[1]);
+        if (pid < 0) {
+            ::close(fds[0]);
+            throw std::runtime_error(std::string("fork: ") + std::strerror(error));
+        }
+        list.push_back({pid, fds[0], {}});
+    }
+
+    // Waits for the worker to end; true when it finished its work.
+    static bool reap(Worker& w) {
+        int status = 0;
+        pid_t r;
+        do r = ::waitpid(w.pid, &status, 0);
+        while (r < 0 && errno == EINTR);
+        w.pid = -1;
+        return r > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    std::vector<Worker> list;
+};
+
+struct MapFree {
+    void operator()(Shared* s) const { ::munmap(s, sizeof(Shared)); }
+};
+
+int availableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 ? static_cast<int>(n) : 1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+PocketSphinxEngine::PocketSphinxEngine(std::vector<fs::path> roots) : PocketSphinxEngine(std::move(roots), {}) {}
+
+PocketSphinxEngine::PocketSphinxEngine(std::vector<fs::path> roots, Options options)
+    : roots_(std::move(roots)), options_(options) {}
+
+std::vector<std::string> PocketSphinxEngine::languages() const {
+    std::vector<std::string> tags;
+    for (auto& m : findModels(roots_)) tags.push_back(std::move(m.tag));
+    return tags;
+}
+
+std::vector<CaptionBuilder::Piece> PocketSphinxEngine::transcribe(const fs::path& wav, const std::string& language,
+                                                                  const Progress& progress,
+                                                                  std::stop_token stop) const {
+    std::optional<SpeechModel> model;
+    const auto tag = SpeechLocale::canonicalTag(language);
+    for (auto& m : findModels(roots_))
+        if (tag && m.tag == *tag) {
+            model = std::move(m);
+            break;
+        }
+    if (!model) throw CaptionError::speechUnavailable();
+
+    const SpeechAudio::Pcm pcm = SpeechAudio::readWav(wav);
+    if (pcm.sampleRate != 16000)
+        throw std::runtime_error(wav.string() + ": the recogniser needs 16 kHz sound, not " +
+                                 std::to_string(pcm.sampleRate) + " Hz");
+    const auto spans = SpeechAudio::utterances(pcm.samples, pcm.sampleRate, options_.split);
+    if (stop.stop_requested()) throw Cancelled();
+    if (spans.empty()) return {};
+
+    std::size_t total = 0;
+    for (const auto& s : spans) total += s.size();
+
+    void* memory = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) throw std::runtime_error(std::string("mmap: ") + std::strerror(errno));
+    std::unique_ptr<Shared, MapFree> shared(new (memory) Shared);
+
+    const int wanted = options_.workers > 0 ? options_.workers : std::min(availableCores(), 4);
+    const int count = std::min<int>(wanted, static_cast<int>(spans.size()));
+    const Work work{&*model, &pcm, &spans, shared.get()};
+    Workers workers;
+    for (int k = 0; k < count; ++k) workers.start(work);
+
+    std::vector<std::vector<CaptionBuilder::Piece>> found(spans.size());
+    std::vector<bool> finished(spans.size(), false);
+    std::size_t done = 0;
+    bool failed = false;
+
+    auto handle = [&](std::string_view line) {
+        if (line.size() < 3) return;
+        const std::string rest(line.substr(2));
+        if (line[0] == 'P') {
+            done = std::min<std::size_t>(total, done + std::strtoull(rest.c_str(), nullptr, 10));
+            if (progress) progress(double(done) / double(total));
+        } else if (line[0] == 'W') {
+            unsigned index = 0;
+            double start = 0, end = 0;
+            int used = 0;
+            if (std::sscanf(rest.c_str(), "%u %lf %lf %n", &index, &start, &end, &used) < 3 || index >= spans.size())
+                return;
+            if (auto word = SpeechText::spokenWord(std::string_view(rest).substr(static_cast<std::size_t>(used))))
+                found[index].push_back({*word, start, std::min(end, pcm.duration())});
+        } else if (line[0] == 'U') {
+            const auto index = std::strtoul(rest.c_str(), nullptr, 10);
+            if (index < spans.size()) finished[index] = true;
+        }
+    };
+
+    std::size_t running = workers.list.size();
+    while (running > 0 && !failed) {
+        if (stop.stop_requested()) throw Cancelled();  // ~Workers kills them at once
+        std::vector<pollfd> fds;
+        for (const auto& w : workers.list)
+            if (w.fd >= 0) fds.push_back({w.fd, POLLIN, 0});
+        const int ready = ::poll(fds.data(), fds.size(), 50);
+        if (ready < 0 && errno != EINTR) throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
+        for (auto& w : workers.list) {
+            if (w.fd < 0) continue;
+            const auto it = std::find_if(fds.begin(), fds.end(), [&](const pollfd& p) { return p.fd == w.fd; });
+            if (it == fds.end() || !(it->revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            char buf[8192];
+            const ssize_t n = ::read(w.fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n > 0) {
+                w.buffer.append(buf, static_cast<std::size_t>(n));
+                std::size_t from = 0;
+                for (std::size_t nl; (nl = w.buffer.find('\n', from)) != std::string::npos; from = nl + 1)
+                    handle(std::string_view(w.buffer).substr(from, nl - from));
+                w.buffer.erase(0, from);
+                continue;
+            }
+            // End of the pipe: the worker has exited (or is about to).
+            ::close(w.fd);
+            w.fd = -1;
+            --running;
+            if (!Workers::reap(w)) failed = true;
+        }
+    }
+    if (failed || std::find(finished.begin(), finished.end(), false) != finished.end())
+        throw CaptionError::speechUnavailable();
+    if (stop.stop_requested()) throw Cancelled();
+
+    std::vector<CaptionBuilder::Piece> pieces;
+    for (auto& f : found) pieces.insert(pieces.end(), f.begin(), f.end());
+    return SpeechText::readable(std::move(pieces), model->tag);
+}
+
+}  // namespace orvana
