@@ -43,6 +43,7 @@ struct Command {
 std::vector<Command> projectCommands();
 std::vector<Command> libraryCommands();
 std::vector<Command> speechCommands();
+std::vector<Command> exportCommands();
 
 
 }  // namespace orvana::cli

@@ -1,5 +1,6 @@
 // Commands on source videos and the project library: probe, new, list.
 #include "cli/cli.h"
+#include "cli/common.h"
 
 #include "library/store.h"
 #include "model/error.h"
@@ -14,11 +15,6 @@ namespace orvana::cli {
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path libraryRoot(const Args& a) {
-    if (auto dir = a.get("--library")) return *dir;
-    return ProjectStore::defaultRoot();
-}
 
 int probe(const Args& a) {
     if (a.positional.size() != 1) throw UsageError{"expected one VIDEO"};

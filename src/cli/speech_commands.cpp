@@ -1,7 +1,7 @@
 // Commands that listen to speech: languages, transcribe.
 #include "cli/cli.h"
+#include "cli/common.h"
 #include "cli/interrupt.h"
-#include "cli/progress.h"
 
 #include "library/store.h"
 #include "model/builder.h"
@@ -18,72 +18,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Every caller of the line builder uses the same pause and length limits.
-constexpr double maxGap = 0.7;
-constexpr double maxDuration = 3.0;
-
 int languages(const Args& a) {
     if (!a.positional.empty()) throw UsageError{"languages takes no arguments"};
     for (const auto& l : Transcriber::languages()) std::cout << l.id << '\t' << l.name << '\n';
     return 0;
-}
-
-std::optional<int> wordsPerLine(const Args& a) {
-    auto text = a.get("--words");
-    if (!text) return std::nullopt;
-    std::size_t used = 0;
-    int n = 0;
-    try {
-        n = std::stoi(*text, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (used != text->size() || n < 1 || n > 12) throw UsageError{"--words must be a whole number from 1 to 12"};
-    return n;
-}
-
-void writeSubtitles(const Args& a, const std::vector<CaptionLine>& lines, double trimStart, double trimEnd) {
-    for (const auto& [option, srt] : {std::pair{"--srt", true}, std::pair{"--vtt", false}}) {
-        auto to = a.get(option);
-        if (!to) continue;
-        const std::string text = srt ? SubtitleWriter::srt(lines, trimStart, trimEnd)
-                                     : SubtitleWriter::vtt(lines, trimStart, trimEnd);
-        try {
-            ExportDoc{.url = std::nullopt, .text = text}.write(*to);
-        } catch (const fs::filesystem_error& e) {
-            throw Failure{"cannot write " + *to + ": " + e.code().message()};
-        }
-    }
-}
-
-// The project folder INPUT names: a folder, or the id of a project in the
-// library.
-std::optional<fs::path> projectFolder(const std::string& input, const Args& a) {
-    std::error_code ec;
-    if (fs::is_directory(input, ec)) return fs::path(input);
-    if (fs::exists(input, ec)) return std::nullopt;
-    if (auto id = Uuid::parse(input)) {
-        const fs::path root = a.get("--library") ? fs::path(*a.get("--library")) : ProjectStore::defaultRoot();
-        if (fs::is_directory(root / id->text(), ec)) return root / id->text();
-    }
-    throw Failure{input + ": no such video, project folder or project"};
-}
-
-// Runs the transcription with progress on standard error and Ctrl-C as
-// cancellation; nothing when it was cancelled.
-std::optional<std::vector<Word>> listen(const Interrupts& interrupts, const fs::path& video,
-                                        const std::string& language) {
-    ProgressReporter progress;
-    try {
-        auto words = Transcriber::transcribe(
-            video, language, [&](const std::string& text, std::optional<double> f) { progress.report(text, f); },
-            interrupts.token());
-        progress.finish();
-        if (interrupts.token().stop_requested()) return std::nullopt;
-        return words;
-    } catch (const Cancelled&) {
-        return std::nullopt;
-    }
 }
 
 int transcribe(const Args& a) {

@@ -366,15 +366,51 @@ private:
 
 }  // namespace
 
-Size exportCanvas(const Project& project, const SourceInfo& info) {
-    double shortSide = project.quality == ExportQuality::uhd ? 2160 : 1080;
+double exportShortSide(ExportQuality quality) { return quality == ExportQuality::uhd ? 2160 : 1080; }
+
+Size canvasFor(const Project& project, const SourceInfo& info, double shortSide) {
     return Reframe::canvasSize(project.aspect, shortSide, transformedSize(info.naturalSize, info.transform));
+}
+
+PixelBuffer composeFrame(const Project& project, const std::filesystem::path& videoURL, double time,
+                         double shortSide) {
+    const PreparedVideo prepared = prepare(videoURL, project.trimStart, project.trimEnd);
+    const Size canvas = canvasFor(project, prepared.info, shortSide);
+    if (!std::isfinite(time)) time = 0;
+    const double at = std::clamp(prepared.start + time, prepared.start, prepared.end);
+
+    media::Input in(videoURL, {});
+    in.completeStreamInfo(true);
+    const int index = in.firstVideoStream();
+    if (index < 0) throw CaptionError::notAVideo();
+    for (unsigned i = 0; i < in->nb_streams; ++i)
+        if (static_cast<int>(i) != index) in->streams[i]->discard = AVDISCARD_ALL;
+    media::CodecContext decoder = media::openDecoder(in->streams[index]);
+    if (!decoder) throw CaptionError::notAVideo();
+    seekTo(in.get(), index, at);
+    // The last frame that started by `at`, or the first one after it.
+    media::Frame shown;
+    const double o = origin(in.get());
+    decodeStream(in, index, decoder.get(), {}, [&](media::Frame f) {
+        double t = frameTime(f.get(), in->streams[index], o);
+        if (shown && std::isfinite(t) && t > at + 1e-4) return false;
+        shown = std::move(f);
+        return true;
+    });
+
+    PixelBuffer out;
+    out.resize(static_cast<int>(canvas.width), static_cast<int>(canvas.height));
+    CaptionCompositor compositor;
+    compositor.render(out.view(), shown.get(), CaptionInstruction(RenderScene(project),
+                                                                  Reframe::orientation(prepared.info.transform)),
+                      at - prepared.start);
+    return out;
 }
 
 void exportVideo(const Project& project, const std::filesystem::path& videoURL, const std::filesystem::path& to,
                  const Progress& progress, std::stop_token stop, const EncoderSettings& enc) {
     const PreparedVideo prepared = prepare(videoURL, project.trimStart, project.trimEnd);
-    const Size canvas = exportCanvas(project, prepared.info);
+    const Size canvas = canvasFor(project, prepared.info, exportShortSide(project.quality));
     const int fps = frameRate(prepared.info);
     const CaptionInstruction instruction(RenderScene(project), Reframe::orientation(prepared.info.transform));
     const bool hevc = project.codec == VideoCodec::hevc;

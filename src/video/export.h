@@ -9,6 +9,7 @@
 #pragma once
 
 #include "model/project.h"
+#include "render/picture.h"
 #include "video/pipeline.h"
 
 #include <filesystem>
@@ -30,9 +31,17 @@ struct EncoderSettings {
     int audioBitRate = 192000;
 };
 
-// The canvas a project is exported on: its output shape at the quality's
-// shorter side (1080 or 2160) for the upright source size.
-[[nodiscard]] Size exportCanvas(const Project& project, const SourceInfo& info);
+// The canvas for a project's output shape with the given shorter side, for
+// the upright size of the source. Export uses 1080 (hd) or 2160 (uhd).
+[[nodiscard]] Size canvasFor(const Project& project, const SourceInfo& info, double shortSide);
+[[nodiscard]] double exportShortSide(ExportQuality quality);
+
+// The composed picture at `time` seconds into the project's trimmed video,
+// on the canvas with the given shorter side: exactly what an export shows
+// at that moment. Throws what prepare() throws, or std::runtime_error with
+// FFmpeg's message when decoding fails.
+[[nodiscard]] PixelBuffer composeFrame(const Project& project, const std::filesystem::path& videoURL, double time,
+                                       double shortSide);
 
 // Writes the project's video to `to`, replacing any file there. The
 // fraction written is reported every 0.2 s (and 1.0 at the end) from any

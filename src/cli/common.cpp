@@ -1,0 +1,72 @@
+#include "cli/common.h"
+
+#include "cli/progress.h"
+#include "library/store.h"
+#include "model/error.h"
+#include "model/subtitles.h"
+#include "speech/transcriber.h"
+
+namespace orvana::cli {
+
+namespace fs = std::filesystem;
+
+fs::path libraryRoot(const Args& a) {
+    if (auto dir = a.get("--library")) return *dir;
+    return ProjectStore::defaultRoot();
+}
+
+std::optional<int> wordsPerLine(const Args& a) {
+    auto text = a.get("--words");
+    if (!text) return std::nullopt;
+    std::size_t used = 0;
+    int n = 0;
+    try {
+        n = std::stoi(*text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != text->size() || n < 1 || n > 12) throw UsageError{"--words must be a whole number from 1 to 12"};
+    return n;
+}
+
+void writeSubtitles(const Args& a, const std::vector<CaptionLine>& lines, double trimStart, double trimEnd) {
+    for (const auto& [option, srt] : {std::pair{"--srt", true}, std::pair{"--vtt", false}}) {
+        auto to = a.get(option);
+        if (!to) continue;
+        const std::string text = srt ? SubtitleWriter::srt(lines, trimStart, trimEnd)
+                                     : SubtitleWriter::vtt(lines, trimStart, trimEnd);
+        try {
+            ExportDoc{.url = std::nullopt, .text = text}.write(*to);
+        } catch (const fs::filesystem_error& e) {
+            throw Failure{"cannot write " + *to + ": " + e.code().message()};
+        }
+    }
+}
+
+std::optional<fs::path> projectFolder(const std::string& input, const Args& a) {
+    std::error_code ec;
+    if (fs::is_directory(input, ec)) return fs::path(input);
+    if (fs::exists(input, ec)) return std::nullopt;
+    if (auto id = Uuid::parse(input)) {
+        const fs::path root = libraryRoot(a);
+        if (fs::is_directory(root / id->text(), ec)) return root / id->text();
+    }
+    throw Failure{input + ": no such video, project folder or project"};
+}
+
+std::optional<std::vector<Word>> listen(const Interrupts& interrupts, const fs::path& video,
+                                        const std::string& language) {
+    ProgressReporter progress;
+    try {
+        auto words = Transcriber::transcribe(
+            video, language, [&](const std::string& text, std::optional<double> f) { progress.report(text, f); },
+            interrupts.token());
+        progress.finish();
+        if (interrupts.token().stop_requested()) return std::nullopt;
+        return words;
+    } catch (const Cancelled&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace orvana::cli

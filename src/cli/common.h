@@ -1,0 +1,41 @@
+// Pieces several commands share: where the library is, which project a
+// command means, how many words per line, writing subtitle files, and
+// listening to a video with progress and Ctrl-C.
+#pragma once
+
+#include "cli/cli.h"
+#include "cli/interrupt.h"
+#include "model/caption.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvana::cli {
+
+// Every caller of the line builder uses the same pause and length limits.
+inline constexpr double maxGap = 0.7;
+inline constexpr double maxDuration = 3.0;
+
+// --library DIR, or the default projects folder.
+[[nodiscard]] std::filesystem::path libraryRoot(const Args& a);
+
+// The project folder INPUT names: a folder, or the id of a project in the
+// library; nothing when INPUT is an existing file. Throws Failure when it
+// names nothing.
+[[nodiscard]] std::optional<std::filesystem::path> projectFolder(const std::string& input, const Args& a);
+
+// --words N (1 to 12), or nothing. Throws UsageError for other values.
+[[nodiscard]] std::optional<int> wordsPerLine(const Args& a);
+
+// Writes the files named by --srt and --vtt. Throws Failure.
+void writeSubtitles(const Args& a, const std::vector<CaptionLine>& lines, double trimStart, double trimEnd);
+
+// Transcribes the video with progress on standard error and Ctrl-C as
+// cancellation; nothing when it was cancelled.
+[[nodiscard]] std::optional<std::vector<Word>> listen(const Interrupts& interrupts,
+                                                      const std::filesystem::path& video,
+                                                      const std::string& language);
+
+}  // namespace orvana::cli

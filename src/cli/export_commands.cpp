@@ -1,0 +1,226 @@
+// Commands that make pictures and videos: frame, export, and caption (the
+// whole job, from a video file to a captioned video, in one command).
+#include "cli/cli.h"
+#include "cli/common.h"
+#include "cli/interrupt.h"
+#include "cli/progress.h"
+
+#include "library/store.h"
+#include "model/builder.h"
+#include "model/error.h"
+#include "speech/transcriber.h"
+#include "video/export.h"
+
+#include <cairo.h>
+
+#include <cmath>
+#include <iostream>
+
+namespace orvana::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+template <class E, std::size_t N>
+E choice(const Args& a, const std::string& option, const std::array<E, N>& all, E current) {
+    auto text = a.get(option);
+    if (!text) return current;
+    for (E e : all)
+        if (rawText(e) == *text) return e;
+    std::string names;
+    for (E e : all) names += (names.empty() ? "" : "|") + std::string(rawText(e));
+    throw UsageError{option + " must be one of " + names};
+}
+
+double number(const std::string& text, const std::string& option) {
+    std::size_t used = 0;
+    double v = 0;
+    try {
+        v = std::stod(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != text.size() || !std::isfinite(v)) throw UsageError{option + " needs a number of seconds"};
+    return v;
+}
+
+// The project in a folder (or named by id), and the folder.
+std::pair<Project, fs::path> openProject(const std::string& input, const Args& a) {
+    auto folder = projectFolder(input, a);
+    if (!folder) throw Failure{input + ": not a project folder"};
+    const fs::path file = *folder / "project.json";
+    try {
+        return {readProjectFile(file), *folder};
+    } catch (const std::runtime_error& e) {
+        throw Failure{file.string() + ": " + e.what()};
+    }
+}
+
+void applyOutput(const Args& a, Project& p) {
+    p.quality = choice(a, "--quality", allQualities, p.quality);
+    p.codec = choice(a, "--codec", allCodecs, p.codec);
+}
+
+// Exports with a progress bar; false when Ctrl-C stopped it (no file is
+// left then).
+bool exportWithProgress(const Interrupts& interrupts, const Project& p, const fs::path& video, const fs::path& to) {
+    ProgressReporter progress;
+    try {
+        VideoPipeline::exportVideo(
+            p, video, to, [&](double f) { progress.report("Making a video with captions…", f); },
+            interrupts.token());
+    } catch (const Cancelled&) {
+        progress.finish();
+        return false;
+    }
+    progress.finish();
+    return !interrupts.token().stop_requested();
+}
+
+int exportProject(const Args& a) {
+    if (a.positional.size() != 1) throw UsageError{"expected one PROJECT_DIR"};
+    auto out = a.get("-o");
+    if (!out) throw UsageError{"-o OUT.mp4 is required"};
+    auto [project, folder] = openProject(a.positional[0], a);
+    applyOutput(a, project);
+    Interrupts interrupts;
+    if (!exportWithProgress(interrupts, project, folder / project.videoFile, *out)) return interrupts.exitStatus();
+    return 0;
+}
+
+int frame(const Args& a) {
+    if (a.positional.size() != 1) throw UsageError{"expected one PROJECT_DIR"};
+    auto out = a.get("-o");
+    auto time = a.get("--time");
+    if (!out || !time) throw UsageError{"--time SECONDS and -o FRAME.png are required"};
+    const double t = number(*time, "--time");
+    double shortSide = 720;
+    if (auto s = a.get("--short-side")) {
+        shortSide = number(*s, "--short-side");
+        if (shortSide < 2 || shortSide > 8192) throw UsageError{"--short-side must be from 2 to 8192"};
+    }
+    auto [project, folder] = openProject(a.positional[0], a);
+    PixelBuffer picture = VideoPipeline::composeFrame(project, folder / project.videoFile, t, shortSide);
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(picture.pixels.data()),
+                                            CAIRO_FORMAT_ARGB32, picture.width, picture.height, picture.width * 4);
+    cairo_status_t status = cairo_surface_write_to_png(surface, out->c_str());
+    cairo_surface_destroy(surface);
+    if (status != CAIRO_STATUS_SUCCESS) throw Failure{"cannot write " + *out + ": " + cairo_status_to_string(status)};
+    return 0;
+}
+
+// START:END in seconds; either side may be empty ("5:" or ":20").
+std::pair<double, double> trimRange(const std::string& text, double duration) {
+    auto colon = text.find(':');
+    if (colon == std::string::npos) throw UsageError{"--trim must be START:END in seconds"};
+    std::string a = text.substr(0, colon), b = text.substr(colon + 1);
+    return {a.empty() ? 0 : number(a, "--trim"), b.empty() ? duration : number(b, "--trim")};
+}
+
+int caption(const Args& a) {
+    if (a.positional.size() != 1) throw UsageError{"expected one VIDEO"};
+    auto out = a.get("-o");
+    if (!out) throw UsageError{"-o OUT.mp4 is required"};
+    const auto words = wordsPerLine(a);
+    const StyleKind kind = choice(a, "--style", allStyleKinds, StyleKind::karaoke);
+    const fs::path video = a.positional[0];
+    const fs::path root = libraryRoot(a);
+    Interrupts interrupts;
+
+    ProgressReporter copying;
+    copying.report("Copying the video…", std::nullopt);
+    Project project = ProjectStore::makeProject(video, root, false, std::nullopt);
+    copying.finish();
+    const fs::path folder = root / project.id.text();
+    ProjectStore store(root);
+    // A stopped or failed job leaves no half-made project behind; a project
+    // whose captions could not be made is kept, to be finished by hand.
+    auto discard = [&] { store.remove(project.id); };
+
+    try {
+        project.style = CaptionStyle::preset(kind, project.style);
+        if (auto font = a.get("--font")) project.style.font = *font;
+        project.aspect = choice(a, "--aspect", allAspects, project.aspect);
+        project.fill = choice(a, "--fill", allFillModes, project.fill);
+        applyOutput(a, project);
+        if (words) project.maxWords = *words;
+        if (auto trim = a.get("--trim")) {
+            std::tie(project.trimStart, project.trimEnd) = trimRange(*trim, project.duration);
+            project.clampTrim();
+        }
+        project.languageID = a.get("--language").value_or(Transcriber::preferred("", Transcriber::languages()));
+        store.add(project);
+    } catch (...) {
+        discard();
+        throw;
+    }
+    if (interrupts.token().stop_requested()) {
+        discard();
+        return interrupts.exitStatus();
+    }
+
+    const fs::path copy = folder / project.videoFile;
+    std::optional<std::vector<Word>> found;
+    try {
+        found = listen(interrupts, copy, project.languageID);
+    } catch (const std::exception& e) {
+        throw Failure{std::string(e.what()) + "\nThe project is kept in the library: " + folder.string()};
+    }
+    if (!found) {
+        discard();
+        return interrupts.exitStatus();
+    }
+    if (found->empty())
+        throw Failure{CaptionError::noSpeech().message() + "\nThe project is kept in the library: " + folder.string()};
+    project.lines = CaptionBuilder::group(*found, project.maxWords, maxGap, maxDuration);
+    store.save(project);
+
+    if (!exportWithProgress(interrupts, project, copy, *out)) {
+        discard();
+        return interrupts.exitStatus();
+    }
+    writeSubtitles(a, project.lines, project.trimStart, project.trimEnd);
+    std::cout << folder.string() << "\n";
+    return 0;
+}
+
+}  // namespace
+
+std::vector<Command> exportCommands() {
+    return {
+        {"export", "write a project's video with its captions drawn in",
+         "Usage: orvana-cli export PROJECT_DIR -o OUT.mp4 [--quality hd|uhd] [--codec h264|hevc]\n"
+         "                         [--library DIR]\n\n"
+         "Writes the project's trimmed video with burned-in captions as an MP4, in the\n"
+         "project's output shape, size and codec unless overridden. An existing OUT is\n"
+         "replaced. Progress goes to standard error; Ctrl-C stops and leaves no file.\n",
+         {"-o", "--quality", "--codec", "--library"}, {}, exportProject},
+        {"frame", "write one composed frame of a project as a PNG",
+         "Usage: orvana-cli frame PROJECT_DIR --time SECONDS -o FRAME.png [--short-side N]\n"
+         "                        [--library DIR]\n\n"
+         "Writes the picture an export shows SECONDS into the trimmed video, on the\n"
+         "project's canvas with a shorter side of N pixels (720 unless given, the\n"
+         "preview's size).\n",
+         {"--time", "-o", "--short-side", "--library"}, {}, frame},
+        {"caption", "caption a video in one go: project, captions, export",
+         "Usage: orvana-cli caption VIDEO -o OUT.mp4 [--language TAG] [--words N]\n"
+         "         [--style KIND] [--font ID] [--aspect original|vertical|square|portrait|wide]\n"
+         "         [--fill fit|fill|blur] [--quality hd|uhd] [--codec h264|hevc]\n"
+         "         [--trim START:END] [--srt FILE] [--vtt FILE] [--library DIR]\n\n"
+         "Makes a project from VIDEO in the library, makes captions from its speech\n"
+         "(N words per line, 4 unless given), applies the style preset KIND (karaoke\n"
+         "unless given: karaoke, pop, boxed, outline, gradient, lowerThird, typewriter,\n"
+         "bigWord) and the output settings, writes the captioned video to OUT and the\n"
+         "subtitle files if asked, and prints the project's folder, so the project can\n"
+         "be opened and polished later.\n\n"
+         "Progress goes to standard error. Ctrl-C stops at once and leaves nothing\n"
+         "behind, neither the project nor a partial video.\n",
+         {"-o", "--language", "--words", "--style", "--font", "--aspect", "--fill", "--quality", "--codec",
+          "--trim", "--srt", "--vtt", "--library"},
+         {}, caption},
+    };
+}
+
+}  // namespace orvana::cli
