@@ -247,9 +247,9 @@ void paintShadow(cairo_t* cr, const Shape& shape, double x, double baseline, dou
     double ux0, uy0, ux1, uy1;
     cairo_path_extents(cr, &ux0, &uy0, &ux1, &uy1);
     double half = lineWidth / 2;
-    Box shape_ = toDevice(cr, ux0 - half, uy0 - half, ux1 + half, uy1 + half);
+    Box ink = toDevice(cr, ux0 - half, uy0 - half, ux1 + half, uy1 + half);
     int reach = ShadowBlur::reach(sigma);
-    Box want{shape_.x0 - reach, shape_.y0 - reach, shape_.x1 + reach, shape_.y1 + reach};
+    Box want{ink.x0 - reach, ink.y0 - reach, ink.x1 + reach, ink.y1 + reach};
     double cx0, cy0, cx1, cy1;
     cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
     Box clip = toDevice(cr, cx0, cy0, cx1, cy1);
