@@ -1,0 +1,86 @@
+#include "render/fonts.h"
+#include "render/painter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace orvana;
+
+TEST(Fonts, EveryOfferedFontResolvesToItsLookalike) {
+    // What each font of the picker turns into on a Debian machine set up by
+    // scripts/setup, whatever else is installed.
+    struct {
+        std::string id, family, file;
+    } cases[] = {
+        {"system-black", "Inter", "Inter-Black.otf"},
+        {"AvenirNext-Heavy", "Lato", "Lato-Heavy.ttf"},
+        {"Futura-CondensedExtraBold", "BetecknaGSCondensed", "BetecknaGSCondensed-Bold.ttf"},
+        {"HelveticaNeue-CondensedBlack", "Nimbus Sans Narrow", "NimbusSansNarrow-Bold.otf"},
+        {"ChalkboardSE-Bold", "Comic Neue", "ComicNeue-Bold.otf"},
+        {"MarkerFelt-Wide", "Yusei Magic", "YuseiMagic-Regular.ttf"},
+        {"AmericanTypewriter-Bold", "Courier Prime", "Courier Prime Bold.otf"},
+        {"Georgia-Bold", "C059", "C059-Bold.otf"},
+        {"Menlo-Bold", "DejaVu Sans Mono", "DejaVuSansMono-Bold.ttf"},
+    };
+    FontLibrary fonts;
+    for (const auto& c : cases) {
+        auto face = fonts.resolve(c.id);
+        ASSERT_TRUE(face) << c.id;
+        EXPECT_EQ(face->familyName(), c.family) << c.id;
+        EXPECT_EQ(std::filesystem::path(face->file()).filename(), c.file) << c.id;
+    }
+    std::size_t offered = 0;
+    for (const auto& f : CaptionFont::all()) {
+        EXPECT_TRUE(FontTable::lookalike(f.id)) << f.id << " has no look-alike";
+        ++offered;
+    }
+    EXPECT_EQ(FontTable::lookalikes().size(), offered);
+}
+
+TEST(Fonts, SetupInstallsEveryLookalikePackage) {
+    std::ifstream in(std::string(ORVANA_SOURCE_DIR) + "/scripts/setup");
+    std::stringstream setup;
+    setup << in.rdbuf();
+    for (const auto& entry : FontTable::lookalikes())
+        EXPECT_NE(setup.str().find(" " + std::string(entry.package)), std::string::npos) << entry.package;
+}
+
+TEST(Fonts, OtherNamesByPostScriptNameOrBestMatch) {
+    FontLibrary fonts;
+    auto exact = fonts.resolve("DejaVuSans-Bold");
+    ASSERT_TRUE(exact);
+    EXPECT_EQ(exact->postscriptName(), "DejaVuSans-Bold");
+    EXPECT_TRUE(fonts.resolve("NoSuchFont-Bold")) << "an unknown name still gets a font";
+    EXPECT_TRUE(fonts.resolve(""));
+    EXPECT_EQ(fonts.resolve("Menlo-Bold"), fonts.resolve("Menlo-Bold")) << "faces are loaded once";
+}
+
+TEST(FontCache, KeysAreQuarterPointSteps) {
+    EXPECT_EQ(CaptionPainter::fontKey("system-black", 54), "system-black|216");
+    EXPECT_EQ(CaptionPainter::fontKey("system-black", 54.2), "system-black|216");
+    EXPECT_EQ(CaptionPainter::fontKey("system-black", 54.25), "system-black|217");
+    EXPECT_EQ(CaptionPainter::fontKey("Menlo-Bold", 0.1), "Menlo-Bold|0");
+    EXPECT_EQ(CaptionPainter::fontKey("x", NAN), "x|0");
+
+    CaptionPainter painter;
+    auto first = painter.font("system-black", 54);
+    auto second = painter.font("system-black", 54.2);
+    EXPECT_EQ(first, second) << "the same key returns the font made first";
+    EXPECT_EQ(second->size, 54);
+    EXPECT_NE(painter.font("system-black", 54.25), first);
+    EXPECT_NE(painter.font("Menlo-Bold", 54), first);
+}
+
+TEST(FontCache, EmptiedWhenItPassesThreeHundredEntries) {
+    CaptionPainter painter;
+    for (int i = 1; i <= 301; ++i) (void)painter.font("system-black", i);
+    EXPECT_EQ(painter.cachedFonts(), 301u);
+    (void)painter.font("system-black", 5);
+    EXPECT_EQ(painter.cachedFonts(), 301u) << "a cached key does not empty the cache";
+    auto kept = painter.font("system-black", 400);
+    EXPECT_EQ(painter.cachedFonts(), 1u);
+    EXPECT_EQ(painter.font("system-black", 400), kept);
+}
