@@ -3,6 +3,7 @@
 #include "model/builder.h"
 #include "model/text.h"
 #include "render/blur.h"
+#include "render/word_masks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,6 +101,8 @@ struct CaptionPainter::Impl {
     std::unordered_map<std::string, FontRef> fontCache;
     // Shaping every word on every frame would cost more than drawing it.
     std::unordered_map<ShapeKey, Shape, ShapeKeyHash> shapes;
+    // Enough for the words of several lines at 4K.
+    WordMaskCache masks{48u << 20};
 };
 
 CaptionPainter::CaptionPainter() : impl_(std::make_unique<Impl>()) {}
@@ -244,15 +247,16 @@ void paintShadow(cairo_t* cr, const Shape& shape, double x, double baseline, dou
     double ux0, uy0, ux1, uy1;
     cairo_path_extents(cr, &ux0, &uy0, &ux1, &uy1);
     double half = lineWidth / 2;
-    Box shape_ = toDevice(cr, ux0 - half, uy0 - half, ux1 + half, uy1 + half);
+    Box ink = toDevice(cr, ux0 - half, uy0 - half, ux1 + half, uy1 + half);
     int reach = ShadowBlur::reach(sigma);
-    Box want{shape_.x0 - reach, shape_.y0 - reach, shape_.x1 + reach, shape_.y1 + reach};
+    Box want{ink.x0 - reach, ink.y0 - reach, ink.x1 + reach, ink.y1 + reach};
     double cx0, cy0, cx1, cy1;
     cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
     Box clip = toDevice(cr, cx0, cy0, cx1, cy1);
-    // The mask is painted moved down by the offset.
-    Box region{std::max(want.x0, clip.x0), std::max(want.y0, clip.y0 - shadow.offset), std::min(want.x1, clip.x1),
-               std::min(want.y1, clip.y1 - shadow.offset)};
+    // The mask is painted moved down by the offset. Coverage up to the
+    // blur's reach beyond the clip still spreads into the visible part.
+    Box region{std::max(want.x0, clip.x0 - reach), std::max(want.y0, clip.y0 - shadow.offset - reach),
+               std::min(want.x1, clip.x1 + reach), std::min(want.y1, clip.y1 - shadow.offset + reach)};
     if (region.empty()) return;
     double ix = std::floor(region.x0), iy = std::floor(region.y0);
     double w = std::ceil(region.x1) - ix, h = std::ceil(region.y1) - iy;
@@ -337,8 +341,106 @@ void drawBar(cairo_t* cr, const LineLayout& layout, const CaptionStyle& style, d
     cairo_fill(cr);
 }
 
+// How one word is painted: its outline and place, and the style's stroke,
+// shadow and fill resolved for this moment.
+struct WordPaint {
+    const Shape* shape = nullptr;
+    double x = 0, baseline = 0;  // the outline's origin in user space
+    double alpha = 1;
+    double strokeWidth = 0;      // 0: no outline stroke
+    RGBA outline;
+    RGBA colour;                 // solid fill
+    std::optional<std::pair<RGBA, RGBA>> gradient;  // top and bottom fill colours instead
+    std::optional<Shadow> shadow;
+    bool shadowOfStroke = false;  // else of the fill
+};
+
+// Sets the word's fill: its colour, or the gradient from the top of the
+// text band to its bottom, not extended past either end.
+void setFillSource(cairo_t* cr, const WordPaint& p) {
+    if (!p.gradient) {
+        setColour(cr, p.colour, p.alpha);
+        return;
+    }
+    std::unique_ptr<cairo_pattern_t, PatternDeleter> g{cairo_pattern_create_linear(
+        0, p.baseline - p.shape->ascent, 0, p.baseline + p.shape->descent)};
+    addColourStop(g.get(), 0, p.gradient->first, p.alpha);
+    addColourStop(g.get(), 1, p.gradient->second, p.alpha);
+    cairo_pattern_set_extend(g.get(), CAIRO_EXTEND_NONE);
+    cairo_set_source(cr, g.get());
+}
+
 // Geometry beyond this cannot be drawn by Cairo's fixed-point rasteriser.
 bool drawable(double v) { return std::isfinite(v) && std::abs(v) < 4e6; }
+
+void paintDirectly(cairo_t* cr, const WordPaint& p) {
+    cairo_new_path(cr);
+    placeOutline(cr, *p.shape, p.x, p.baseline);
+    if (p.strokeWidth > 0) {
+        cairo_set_line_width(cr, p.strokeWidth);
+        if (p.shadow && p.shadowOfStroke) paintShadow(cr, *p.shape, p.x, p.baseline, p.strokeWidth, *p.shadow);
+        setColour(cr, p.outline, p.alpha);
+        cairo_stroke_preserve(cr);
+    }
+    if (p.shadow && !p.shadowOfStroke) paintShadow(cr, *p.shape, p.x, p.baseline, 0, *p.shadow);
+    setFillSource(cr, p);
+    cairo_fill(cr);
+}
+
+bool paintFromMasks(cairo_t* cr, const WordPaint& p, WordMaskKey key, WordMaskCache& cache) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    double ox = p.x, oy = p.baseline;
+    cairo_user_to_device(cr, &ox, &oy);
+    if (!drawable(ox) || !drawable(oy)) return false;
+    const double wholeX = std::floor(ox), wholeY = std::floor(oy);
+    // Glyph outlines have y up: the placement flips them.
+    key.xx = m.xx, key.yx = m.yx, key.xy = -m.xy, key.yy = -m.yy;
+    key.fx = ox - wholeX, key.fy = oy - wholeY;
+    key.strokeWidth = p.strokeWidth;
+    key.shadowSigma = p.shadow ? p.shadow->blur / 2 : 0;
+    key.shadowOfStroke = p.shadow && p.shadowOfStroke;
+    for (double v : {key.xx, key.yx, key.xy, key.yy, key.strokeWidth, key.shadowSigma})
+        if (!drawable(v)) return false;
+
+    // Masks pay off for words that are wholly on the frame and of a
+    // sensible size; anything else is drawn directly, clipped by Cairo.
+    MaskRegion r = WordMasking::region(key, p.shape->path);
+    if (r.width <= 0 || r.height <= 0 || double(r.width) * r.height > 4e6) return false;
+    const double bx = wholeX + r.x, by = wholeY + r.y;
+    const double below = p.shadow ? std::max(p.shadow->offset, 0.0) : 0;
+    const double above = p.shadow ? std::min(p.shadow->offset, 0.0) : 0;
+    double cx0, cy0, cx1, cy1;
+    cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+    Box clip = toDevice(cr, cx0, cy0, cx1, cy1);
+    if (bx < clip.x0 || by + above < clip.y0 || bx + r.width > clip.x1 || by + r.height + below > clip.y1) return false;
+
+    const WordMasks& masks = cache.get(key, p.shape->path);
+    if (!masks.fill || (p.strokeWidth > 0 && !masks.stroke) || (p.shadow && !masks.shadow)) return false;
+
+    // The fill's gradient is laid out in the word's own user space.
+    std::unique_ptr<cairo_pattern_t, PatternDeleter> fillSource;
+    if (p.gradient) {
+        setFillSource(cr, p);
+        fillSource.reset(cairo_pattern_reference(cairo_get_source(cr)));
+    }
+    cairo_identity_matrix(cr);
+    if (p.shadow) {
+        cairo_set_source_rgba(cr, 0, 0, 0, unit(p.shadow->alpha));
+        cairo_mask_surface(cr, masks.shadow.get(), bx, by + p.shadow->offset);
+    }
+    if (p.strokeWidth > 0) {
+        setColour(cr, p.outline, p.alpha);
+        cairo_mask_surface(cr, masks.stroke.get(), bx, by);
+    }
+    if (fillSource)
+        cairo_set_source(cr, fillSource.get());
+    else
+        setColour(cr, p.colour, p.alpha);
+    cairo_mask_surface(cr, masks.fill.get(), bx, by);
+    cairo_set_matrix(cr, &m);
+    return true;
+}
 
 }  // namespace
 
@@ -407,11 +509,31 @@ void CaptionPainter::drawLine(cairo_t* cr, Size canvas, const RenderScene& scene
             text = partial;
         }
         const Shape& shape = shaped(text, *f);
+        if (shape.path.empty()) continue;
         const Rect& R = layout->wordRects[i];
+        const bool highlighted = CaptionAnimation::highlighted(style.kind, word, st);
+
+        WordPaint paint;
+        paint.shape = &shape;
+        paint.x = R.minX();
         // Centres the ascent-to-descent band on the rectangle's middle.
-        const double baseline = R.midY() + (shape.ascent - shape.descent) / 2;
-        const RGBA& colour = CaptionAnimation::highlighted(style.kind, word, st) ? style.highlight : style.text;
-        const double alpha = st.alpha;
+        paint.baseline = R.midY() + (shape.ascent - shape.descent) / 2;
+        paint.alpha = st.alpha;
+        paint.strokeWidth = styleLook.stroke * fs;
+        paint.outline = style.outline;
+        paint.colour = highlighted ? style.highlight : style.text;
+        if (styleLook.gradient) {
+            // Highlighted words run the other way round.
+            paint.gradient = highlighted ? std::pair{style.highlight, style.text} : std::pair{style.text, style.highlight};
+        }
+        if (styleLook.shadow) {
+            const Shadow& s = *styleLook.shadow;
+            const RGBA& under = styleLook.shadowUnderStroke ? style.outline : paint.colour;
+            // Whole pixels: a blurred shadow moved by a fraction of a pixel
+            // looks the same, and its mask is then not resampled.
+            paint.shadow = Shadow{s.alpha * unit(under.a) * st.alpha, std::round(s.offset * fs), s.blur * fs};
+            paint.shadowOfStroke = styleLook.shadowUnderStroke;
+        }
 
         SavedState wordState(cr);
         if (st.scale != 1) {
@@ -419,38 +541,8 @@ void CaptionPainter::drawLine(cairo_t* cr, Size canvas, const RenderScene& scene
             cairo_scale(cr, st.scale, st.scale);
             cairo_translate(cr, -R.midX(), -R.midY());
         }
-        cairo_new_path(cr);
-        placeOutline(cr, shape, R.minX(), baseline);
-        if (shape.path.empty()) continue;
-
-        auto shadowFor = [&](const RGBA& drawn) {
-            const Shadow& s = *styleLook.shadow;
-            return Shadow{s.alpha * unit(drawn.a) * alpha, s.offset * fs, s.blur * fs};
-        };
-        if (styleLook.stroke > 0) {
-            const double width = styleLook.stroke * fs;
-            cairo_set_line_width(cr, width);
-            if (styleLook.shadow && styleLook.shadowUnderStroke)
-                paintShadow(cr, shape, R.minX(), baseline, width, shadowFor(style.outline));
-            setColour(cr, style.outline, alpha);
-            cairo_stroke_preserve(cr);
-        } else if (styleLook.shadow) {
-            paintShadow(cr, shape, R.minX(), baseline, 0, shadowFor(colour));
-        }
-
-        if (styleLook.gradient) {
-            // Top of the text band to its bottom; nothing beyond either end.
-            bool hi = CaptionAnimation::highlighted(style.kind, word, st);
-            std::unique_ptr<cairo_pattern_t, PatternDeleter> g{
-                cairo_pattern_create_linear(0, baseline - shape.ascent, 0, baseline + shape.descent)};
-            addColourStop(g.get(), 0, hi ? style.highlight : style.text, alpha);
-            addColourStop(g.get(), 1, hi ? style.text : style.highlight, alpha);
-            cairo_pattern_set_extend(g.get(), CAIRO_EXTEND_NONE);
-            cairo_set_source(cr, g.get());
-        } else {
-            setColour(cr, colour, alpha);
-        }
-        cairo_fill(cr);
+        WordMaskKey key{f->face ? f->face->serial() : 0, f->size, std::string{text}};
+        if (!paintFromMasks(cr, paint, std::move(key), impl_->masks)) paintDirectly(cr, paint);
     }
 }
 

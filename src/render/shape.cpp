@@ -27,6 +27,16 @@ bool followsRun(char32_t c) {
     }
 }
 
+bool invisible(char32_t c) {
+    switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
+    case HB_UNICODE_GENERAL_CATEGORY_CONTROL:
+    case HB_UNICODE_GENERAL_CATEGORY_FORMAT:
+    case HB_UNICODE_GENERAL_CATEGORY_LINE_SEPARATOR:
+    case HB_UNICODE_GENERAL_CATEGORY_PARAGRAPH_SEPARATOR: return true;
+    default: return false;
+    }
+}
+
 struct Run {
     const FontFace* face;
     std::size_t start, length;  // bytes of the text
@@ -84,7 +94,13 @@ Shape shape(std::string_view text, const Font& font, FontLibrary& fonts) {
         const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer.get(), &count);
         double scale = font.size / run.face->unitsPerEm();
         for (unsigned g = 0; g < count; ++g) {
-            if (infos[g].codepoint == 0) ++out.missingGlyphs;
+            if (infos[g].codepoint == 0) {
+                // Control characters (a line break kept inside a word) have
+                // no glyph anywhere; they take no room rather than a box.
+                std::size_t at = infos[g].cluster;
+                if (invisible(text::detail::nextScalar(text, at))) continue;
+                ++out.missingGlyphs;
+            }
             const Path& outline = run.face->outline(infos[g].codepoint);
             if (!outline.empty())
                 out.path.append(outline, scale, penX + positions[g].x_offset * scale, positions[g].y_offset * scale);

@@ -193,6 +193,33 @@ TEST(CaptionPainter, PopShadowFallsBelowTheText) {
     EXPECT_GT(darkness(fill.y1 + 9, fill.y1 + 12), 0.005) << "a soft shadow reaches past the outline";
 }
 
+TEST(CaptionPainter, WordsCutByTheClipLookTheSame) {
+    // Whole words are painted through cached masks; a word the clip cuts is
+    // drawn directly. Both must give the same pixels.
+    CaptionPainter painter;
+    for (auto kind : {StyleKind::pop, StyleKind::gradient, StyleKind::lowerThird, StyleKind::bigWord}) {
+        auto scene = sceneOf(kind, {{word("Same", 0, 0.5), word("pixels", 0.5, 1, true), word("here", 1, 1.5)}});
+        Canvas whole(360, 640), cut(360, 640);
+        painter.draw(whole.cr(), whole.size(), scene, 1.7);
+        cairo_rectangle(cut.cr(), 0, 0, 180, 640);
+        cairo_clip(cut.cr());
+        painter.draw(cut.cr(), cut.size(), scene, 1.7);
+        // Anti-aliasing may round a stray edge pixel differently.
+        double worst = 0;
+        int differing = 0;
+        for (int y = 0; y < 640; ++y)
+            for (int x = 0; x < 180; ++x) {
+                RGBA a = whole.at(x, y), b = cut.at(x, y);
+                double d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+                worst = std::max(worst, d);
+                differing += d > 0.02;
+            }
+        EXPECT_LT(worst, 0.1) << rawText(kind);
+        EXPECT_LE(differing, 8) << rawText(kind);
+        EXPECT_FALSE(whole.changed({0, 0, 180, 640}).empty()) << rawText(kind) << ": the line reaches the left half";
+    }
+}
+
 TEST(CaptionPainter, KaraokeColoursSpokenAndUnspokenWords) {
     CaptionPainter painter;
     struct {

@@ -45,4 +45,8 @@ TEST(Shape, CharactersTheFontLacksComeFromAFallback) {
         EXPECT_GT(s.width, 20) << text;
     }
     EXPECT_GT(painter.shape("\U000F0000", *font).missingGlyphs, 0u) << "private use: no font has it";
+
+    Shape broken = painter.shape("a\nb", *font);
+    EXPECT_EQ(broken.missingGlyphs, 0u);
+    EXPECT_NEAR(broken.width, painter.shape("ab", *font).width, 1e-9) << "a line break takes no room";
 }
