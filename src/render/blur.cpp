@@ -10,21 +10,6 @@ namespace orvana::ShadowBlur {
 
 namespace {
 
-// Radii of three successive box blurs whose combination has the variance
-// of a Gaussian of sigma (boxes of two neighbouring odd widths).
-std::array<int, 3> boxRadii(double sigma) {
-    constexpr int n = 3;
-    double ideal = std::sqrt(12 * sigma * sigma / n + 1);
-    int wl = static_cast<int>(std::floor(ideal));
-    if (wl % 2 == 0) --wl;
-    int wu = wl + 2;
-    double mIdeal = (12 * sigma * sigma - n * wl * wl - 4.0 * n * wl - 3.0 * n) / (-4.0 * wl - 4);
-    long m = std::lround(mIdeal);
-    std::array<int, 3> radii{};
-    for (int i = 0; i < n; ++i) radii[static_cast<std::size_t>(i)] = ((i < m ? wl : wu) - 1) / 2;
-    return radii;
-}
-
 // One horizontal box pass of radius r from `in` to `out` (rows of width w).
 void boxRow(const std::uint8_t* in, std::uint8_t* out, int w, int r) {
     const std::uint32_t div = static_cast<std::uint32_t>(2 * r + 1);
@@ -66,6 +51,19 @@ void boxColumns(const std::uint8_t* in, std::uint8_t* out, int w, int h, int str
 }
 
 }  // namespace
+
+std::array<int, 3> boxRadii(double sigma) {
+    constexpr int n = 3;
+    double ideal = std::sqrt(12 * sigma * sigma / n + 1);
+    int wl = static_cast<int>(std::floor(ideal));
+    if (wl % 2 == 0) --wl;
+    int wu = wl + 2;
+    double mIdeal = (12 * sigma * sigma - n * wl * wl - 4.0 * n * wl - 3.0 * n) / (-4.0 * wl - 4);
+    long m = std::lround(mIdeal);
+    std::array<int, 3> radii{};
+    for (int i = 0; i < n; ++i) radii[static_cast<std::size_t>(i)] = ((i < m ? wl : wu) - 1) / 2;
+    return radii;
+}
 
 int reach(double sigma) {
     if (!(sigma >= 0.5)) return 0;

@@ -4,6 +4,7 @@
 // within a few percent of a Gaussian and cost the same for any radius.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace orvana::ShadowBlur {
@@ -12,6 +13,10 @@ namespace orvana::ShadowBlur {
 // pixels; outside the image counts as transparent. `stride` is the bytes per
 // row. Does nothing for sigma below 0.5 pixel or an empty image.
 void blurAlpha(std::uint8_t* data, int width, int height, int stride, double sigma);
+
+// Radii of three successive box blurs whose combination has the variance
+// of a Gaussian of `sigma` (boxes of two neighbouring odd widths).
+[[nodiscard]] std::array<int, 3> boxRadii(double sigma);
 
 // How far a blur of `sigma` spreads beyond the shape, in whole pixels.
 [[nodiscard]] int reach(double sigma);

@@ -1,5 +1,7 @@
 #include "render/picture.h"
 
+#include "render/blur.h"
+
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/pixdesc.h>
@@ -185,18 +187,6 @@ const Curves& curves() {
     return c;
 }
 
-// Widths of three box filters whose succession approximates a Gaussian.
-std::array<int, 3> boxWidths(double sigma) {
-    const int n = 3;
-    double ideal = std::sqrt(12 * sigma * sigma / n + 1);
-    int wl = static_cast<int>(std::floor(ideal));
-    if (wl % 2 == 0) --wl;
-    int wu = wl + 2;
-    double m = (12 * sigma * sigma - n * wl * wl - 4.0 * n * wl - 3.0 * n) / (-4.0 * wl - 4);
-    int mi = static_cast<int>(std::lround(m));
-    return {0 < mi ? wl : wu, 1 < mi ? wl : wu, 2 < mi ? wl : wu};
-}
-
 // One horizontal box pass over a row of `count` RGB samples, edges clamped;
 // `line` is scratch.
 void boxRow(float* row, int count, int radius, std::vector<float>& line) {
@@ -256,8 +246,7 @@ void Backdrop::blurAndGrade(PixelView image, double sigma, double brightness, do
     }
     if (sigma >= 0.5 && std::isfinite(sigma)) {
         spare_.resize(plane_.size());
-        for (int width : boxWidths(std::min(sigma, 2000.0))) {
-            int radius = (width - 1) / 2;
+        for (int radius : ShadowBlur::boxRadii(std::min(sigma, 2000.0))) {
             if (radius <= 0) continue;
             for (int y = 0; y < h; ++y) boxRow(plane_.data() + static_cast<std::ptrdiff_t>(y) * n, w, radius, line_);
             boxColumns(plane_.data(), spare_.data(), n, h, radius, sums_);
