@@ -8,7 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 data=${ORVANA_BENCH_DATA:-/tmp/orvana-bench}
-build=${BUILD_DIR:-build}
+# A build folder of its own, so the release build does not replace the test build.
+build=${BUILD_DIR:-build-bench}
 mkdir -p "$data"
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
 
@@ -28,6 +29,6 @@ if [ ! -f "$data/one-gigabyte.mkv" ]; then
      "$data/one-gigabyte.mkv"
 fi
 
-BUILD_TYPE=Release ./scripts/build -DORVANA_BENCH=ON >/dev/null
+BUILD_DIR=$build BUILD_TYPE=Release ./scripts/build -DORVANA_BENCH=ON >/dev/null
 ORVANA_BENCH_DATA=$data "$build/bench/video_bench" --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true --benchmark_filter="${1:-.}"

@@ -29,7 +29,10 @@ E choice(const Args& a, const std::string& option, const std::array<E, N>& all, 
     for (E e : all)
         if (rawText(e) == *text) return e;
     std::string names;
-    for (E e : all) names += (names.empty() ? "" : "|") + std::string(rawText(e));
+    for (E e : all) {
+        if (!names.empty()) names += '|';
+        names += rawText(e);
+    }
     throw UsageError{option + " must be one of " + names};
 }
 

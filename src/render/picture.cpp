@@ -187,20 +187,30 @@ const Curves& curves() {
     return c;
 }
 
-// One horizontal box pass over a row of `count` RGB samples, edges clamped;
-// `line` is scratch.
+// One horizontal box pass over a row of `count` RGB samples, edges clamped.
+// `line` is scratch: the row with its edge samples repeated past both ends,
+// so the running sum needs no bounds checks.
 void boxRow(float* row, int count, int radius, std::vector<float>& line) {
-    line.assign(row, row + static_cast<std::ptrdiff_t>(count) * 3);
+    const int pad = radius + 1;
+    line.resize(static_cast<std::size_t>(count + 2 * pad) * 3);
+    float* l = line.data() + static_cast<std::ptrdiff_t>(pad) * 3;  // l[i] is sample i, for −pad ≤ i < count + pad
+    std::memcpy(l, row, static_cast<std::size_t>(count) * 3 * sizeof(float));
+    for (int i = 1; i <= pad; ++i) {
+        std::memcpy(l - 3 * i, row, 3 * sizeof(float));
+        std::memcpy(l + 3 * (count - 1 + i), row + 3 * (count - 1), 3 * sizeof(float));
+    }
     const float scale = 1.0f / static_cast<float>(2 * radius + 1);
-    auto at = [&](int i, int c) { return line[static_cast<std::size_t>(std::clamp(i, 0, count - 1) * 3 + c)]; };
-    float sum[3] = {0, 0, 0};
-    for (int c = 0; c < 3; ++c)
-        for (int i = -radius; i <= radius; ++i) sum[c] += at(i, c);
+    float s0 = 0, s1 = 0, s2 = 0;
+    for (int j = -radius; j <= radius; ++j) s0 += l[3 * j], s1 += l[3 * j + 1], s2 += l[3 * j + 2];
     for (int i = 0; i < count; ++i) {
-        for (int c = 0; c < 3; ++c) {
-            row[i * 3 + c] = sum[c] * scale;
-            sum[c] += at(i + radius + 1, c) - at(i - radius, c);
-        }
+        row[3 * i] = s0 * scale;
+        row[3 * i + 1] = s1 * scale;
+        row[3 * i + 2] = s2 * scale;
+        const float* in = l + 3 * (i + radius + 1);
+        const float* out = l + 3 * (i - radius);
+        s0 += in[0] - out[0];
+        s1 += in[1] - out[1];
+        s2 += in[2] - out[2];
     }
 }
 

@@ -29,6 +29,9 @@ struct EncoderSettings {
     std::string hevcPreset = "fast";
     int hevcCrf = 20;
     int audioBitRate = 192000;
+    // Frames the encoder looks ahead at 4K: the presets' 40 would hold
+    // well over a gigabyte of 4K pictures; 20 keeps nearly all of the gain.
+    int uhdLookahead = 20;
 };
 
 // The canvas for a project's output shape with the given shorter side, for
