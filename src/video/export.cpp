@@ -145,6 +145,27 @@ void decodeStream(media::Input& in, int index, AVCodecContext* decoder, std::sto
     receive();
 }
 
+// The pictures of a source: its first video stream with a decoder, the
+// reader placed at the last key frame before `from` (source seconds).
+struct PictureReader {
+    media::Input in;
+    int index = -1;
+    media::CodecContext decoder;
+
+    PictureReader(const std::filesystem::path& source, std::stop_token stop, double from)
+        : in(source, std::move(stop)) {
+        in.completeStreamInfo(true);
+        index = in.firstVideoStream();
+        if (index < 0) throw CaptionError::notAVideo();
+        // Only the pictures are needed: the demuxer can skip the rest.
+        for (unsigned i = 0; i < in->nb_streams; ++i)
+            if (static_cast<int>(i) != index) in->streams[i]->discard = AVDISCARD_ALL;
+        decoder = media::openDecoder(in->streams[index]);
+        if (!decoder) throw CaptionError::notAVideo();
+        seekTo(in.get(), index, from);
+    }
+};
+
 media::CodecContext openVideoEncoder(const std::string& name, const std::string& missing, Size canvas, int fps,
                                      const std::string& preset, int crf, bool hevc, int uhdLookahead) {
     const AVCodec* codec = avcodec_find_encoder_by_name(name.c_str());
@@ -386,19 +407,14 @@ PixelBuffer composeFrame(const Project& project, const std::filesystem::path& vi
     if (!std::isfinite(time)) time = 0;
     const double at = std::clamp(prepared.start + time, prepared.start, prepared.end);
 
-    media::Input in(videoURL, {});
-    in.completeStreamInfo(true);
-    const int index = in.firstVideoStream();
-    if (index < 0) throw CaptionError::notAVideo();
-    for (unsigned i = 0; i < in->nb_streams; ++i)
-        if (static_cast<int>(i) != index) in->streams[i]->discard = AVDISCARD_ALL;
-    media::CodecContext decoder = media::openDecoder(in->streams[index]);
-    if (!decoder) throw CaptionError::notAVideo();
-    seekTo(in.get(), index, at);
+    PictureReader reader(videoURL, {}, at);
+    media::Input& in = reader.in;
+    const int index = reader.index;
+    AVCodecContext* decoder = reader.decoder.get();
     // The last frame that started by `at`, or the first one after it.
     media::Frame shown;
     const double o = origin(in.get());
-    decodeStream(in, index, decoder.get(), {}, [&](media::Frame f) {
+    decodeStream(in, index, decoder, {}, [&](media::Frame f) {
         double t = frameTime(f.get(), in->streams[index], o);
         if (shown && std::isfinite(t) && t > at + 1e-4) return false;
         shown = std::move(f);
@@ -450,15 +466,10 @@ void exportVideo(const Project& project, const std::filesystem::path& videoURL, 
                 halt.request_stop();
             };
 
-            media::Input in(videoURL, halt.get_token());
-            in.completeStreamInfo(true);
-            const int vIndex = in.firstVideoStream();
-            if (vIndex < 0) throw CaptionError::notAVideo();
-            for (unsigned i = 0; i < in->nb_streams; ++i)
-                if (static_cast<int>(i) != vIndex) in->streams[i]->discard = AVDISCARD_ALL;
-            media::CodecContext decoder = media::openDecoder(in->streams[vIndex]);
-            if (!decoder) throw CaptionError::notAVideo();
-            seekTo(in.get(), vIndex, prepared.start);
+            PictureReader reader(videoURL, halt.get_token(), prepared.start);
+            media::Input& in = reader.in;
+            const int vIndex = reader.index;
+            AVCodecContext* decoder = reader.decoder.get();
 
             SoundTrack sound(videoURL, prepared.start, prepared.end, halt.get_token(), enc.audioBitRate);
 
@@ -498,7 +509,7 @@ void exportVideo(const Project& project, const std::filesystem::path& videoURL, 
                 try {
                     const AVStream* s = in->streams[vIndex];
                     const double o = origin(in.get());
-                    decodeStream(in, vIndex, decoder.get(), halt.get_token(), [&](media::Frame f) {
+                    decodeStream(in, vIndex, decoder, halt.get_token(), [&](media::Frame f) {
                         double t = frameTime(f.get(), s, o);
                         if (!std::isfinite(t)) return true;
                         bool pastEnd = t > prepared.end;
