@@ -107,9 +107,11 @@ void PicturePlacer::place(PixelView out, const AVFrame& src, Orientation o, Rect
         if (desc->flags & AV_PIX_FMT_FLAG_PAL && i == 1) planes[i] = src.data[i];
         strides[i] = src.linesize[i];
     }
-    // Plain bicubic: full chroma interpolation and accurate rounding cost more
-    // than twice as much for no visible gain at display size.
-    const int flags = smooth ? SWS_BICUBIC : SWS_BILINEAR;
+    // Shrinking averages the covered area; enlarging is bicubic. A picture
+    // that is blurred afterwards needs no more than a fast bilinear pass.
+    // (Full chroma interpolation and accurate rounding would cost more than
+    // twice as much for no visible gain at display size.)
+    const int flags = !smooth ? SWS_FAST_BILINEAR : (tw < x1 - x0 ? SWS_AREA : SWS_BICUBIC);
     sws_ = sws_getCachedContext(sws_, x1 - x0, y1 - y0, static_cast<AVPixelFormat>(src.format), tw, th,
                                 AV_PIX_FMT_BGRA, flags, nullptr, nullptr, nullptr);
     if (!sws_) return;
