@@ -18,14 +18,16 @@ build=${BUILD_DIR:-build-bench}
 mkdir -p "$data"
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
 
-BUILD_DIR=$build BUILD_TYPE=Release ./scripts/build >/dev/null
+BUILD_DIR=$build BUILD_TYPE=Release ./scripts/build -DORVANA_BENCH=ON >/dev/null
 cli=$build/src/cli/orvana-cli
 
 if [ ! -f "$data/source.mp4" ]; then
-  # Camera-like: a moving test card with film grain, and a tone.
-  ff -f lavfi -i "testsrc2=size=1920x1080:rate=30:duration=10,noise=alls=12:allf=t" \
+  # Camera-like: a moving test card with a little sensor noise at a phone's
+  # 16 Mbit/s, and a tone.
+  ff -f lavfi -i "testsrc2=size=1920x1080:rate=30:duration=10,noise=alls=5:allf=t" \
      -f lavfi -i "sine=frequency=330:sample_rate=48000:duration=10" \
-     -c:v libx264 -preset medium -crf 20 -pix_fmt yuv420p -c:a aac -b:a 160k "$data/source.mp4"
+     -c:v libx264 -preset medium -b:v 16M -maxrate 20M -bufsize 20M -pix_fmt yuv420p -c:a aac -b:a 160k \
+     "$data/source.mp4"
 fi
 
 # A project with two four-word karaoke lines a second, and the same words as
@@ -74,10 +76,11 @@ filters+="[bg][fg]overlay=0:656,ass=$data/captions.ass[v]"
 ours()   { "$cli" export "$project" -o "$data/ours.mp4" 2>/dev/null; }
 theirs() { ff -i "$data/source.mp4" -filter_complex "$filters" -map "[v]" -map 0:a -c:v libx264 -preset $preset \
              -crf $crf -pix_fmt yuv420p -c:a aac -b:a 192k -movflags +faststart "$data/ffmpeg.mp4"; }
-ours
-# The floor: our composed frames, decoded once into memory-backed storage.
+# The floor: exactly the frames our pipeline composes (written once without
+# loss, then decoded into memory-backed storage), through the encoder alone.
 frames=/dev/shm/orvana-bench-frames.yuv
-ff -i "$data/ours.mp4" -f rawvideo -pix_fmt yuv420p "$frames"
+"$build/bench/lossless_export" "$project" "$data/lossless.mp4"
+ff -i "$data/lossless.mp4" -f rawvideo -pix_fmt yuv420p "$frames"
 floor()  { ff -f rawvideo -pix_fmt yuv420p -s 1080x1920 -r 30 -i "$frames" -c:v libx264 -preset $preset -crf $crf \
              -movflags +faststart "$data/floor.mp4"; }
 
@@ -89,7 +92,8 @@ for ((i = 0; i < rounds; i++)); do
 done
 rm -f "$frames"
 mo=$(printf '%s\n' "${o[@]}" | median); mt=$(printf '%s\n' "${t[@]}" | median); mf=$(printf '%s\n' "${f[@]}" | median)
-printf 'export vertical/blur/karaoke hd, 10 s: orvana %.2f s, ffmpeg+libass %.2f s, encoder alone %.2f s\n' "$mo" "$mt" "$mf"
+printf 'export vertical/blur/karaoke hd, 10 s, x264 %s crf %s: orvana %.2f s, ffmpeg+libass %.2f s, encoder alone %.2f s\n' \
+  "$preset" "$crf" "$mo" "$mt" "$mf"
 printf 'ratio to ffmpeg: %.3f (target <= 1.0); ratio to the encoder alone: %.3f (target <= 1.15)\n' \
   "$(echo "$mo / $mt" | bc -l)" "$(echo "$mo / $mf" | bc -l)"
 peak=$( { /usr/bin/time -f '%M' "$cli" export "$project" -o "$data/uhd.mp4" --quality uhd 2>&1 >/dev/null; } | tail -n 1)
