@@ -238,6 +238,14 @@ void boxColumns(const float* src, float* dst, int n, int h, int radius, std::vec
     }
 }
 
+// d = (a × wa + b × wb) / 64, rounded: one output row of the enlargement
+// from two horizontally enlarged rows in eighths.
+__attribute__((target_clones("avx2", "default")))
+void blendRows(const std::uint16_t* a, const std::uint16_t* b, std::uint16_t wa, std::uint16_t wb, std::uint8_t* d,
+               int n) {
+    for (int i = 0; i < n; ++i) d[i] = static_cast<std::uint8_t>((a[i] * wa + b[i] * wb + 32) >> 6);
+}
+
 }  // namespace
 
 void Backdrop::blurAndGrade(PixelView image, double sigma, double brightness, double saturation) {
@@ -282,6 +290,41 @@ void Backdrop::blurAndGrade(PixelView image, double sigma, double brightness, do
     }
 }
 
+// Built for AVX2 as well, picked at load time where the processor has it.
+__attribute__((target_clones("avx2", "default")))
+void toYuv420(const PixelView& in, std::uint8_t* const planes[3], const int strides[3]) {
+    const int w = in.width, h = in.height;
+    // Integer BT.709 limited-range coefficients, in 256ths.
+    for (int y = 0; y < h; y += 2) {
+        const auto* r0 = reinterpret_cast<const std::uint8_t*>(in.row(y));
+        const auto* r1 = reinterpret_cast<const std::uint8_t*>(in.row(std::min(y + 1, h - 1)));
+        std::uint8_t* y0 = planes[0] + static_cast<std::ptrdiff_t>(y) * strides[0];
+        std::uint8_t* y1 = y + 1 < h ? y0 + strides[0] : y0;
+        std::uint8_t* u = planes[1] + static_cast<std::ptrdiff_t>(y / 2) * strides[1];
+        std::uint8_t* v = planes[2] + static_cast<std::ptrdiff_t>(y / 2) * strides[2];
+        for (int x = 0; x < w; ++x) {
+            const int b0 = r0[4 * x], g0 = r0[4 * x + 1], red0 = r0[4 * x + 2];
+            const int b1 = r1[4 * x], g1 = r1[4 * x + 1], red1 = r1[4 * x + 2];
+            y0[x] = static_cast<std::uint8_t>(((47 * red0 + 157 * g0 + 16 * b0 + 128) >> 8) + 16);
+            y1[x] = static_cast<std::uint8_t>(((47 * red1 + 157 * g1 + 16 * b1 + 128) >> 8) + 16);
+        }
+        for (int x = 0; x < w / 2; ++x) {
+            const int r = r0[8 * x + 2] + r0[8 * x + 6] + r1[8 * x + 2] + r1[8 * x + 6];
+            const int g = r0[8 * x + 1] + r0[8 * x + 5] + r1[8 * x + 1] + r1[8 * x + 5];
+            const int b = r0[8 * x] + r0[8 * x + 4] + r1[8 * x] + r1[8 * x + 4];
+            u[x] = static_cast<std::uint8_t>(((-26 * r - 87 * g + 112 * b + 512) >> 10) + 128);
+            v[x] = static_cast<std::uint8_t>(((112 * r - 102 * g - 10 * b + 512) >> 10) + 128);
+        }
+        if (w % 2) {
+            const int x = w - 1;
+            const int r = 2 * (r0[4 * x + 2] + r1[4 * x + 2]), g = 2 * (r0[4 * x + 1] + r1[4 * x + 1]),
+                      b = 2 * (r0[4 * x] + r1[4 * x]);
+            u[x / 2] = static_cast<std::uint8_t>(((-26 * r - 87 * g + 112 * b + 512) >> 10) + 128);
+            v[x / 2] = static_cast<std::uint8_t>(((112 * r - 102 * g - 10 * b + 512) >> 10) + 128);
+        }
+    }
+}
+
 void Backdrop::enlarge4(const PixelView& small, PixelView out, int skipFrom, int skipTo) {
     const int sw = small.width, sh = small.height;
     if (sw <= 0 || sh <= 0 || out.width <= 0 || out.height <= 0) return;
@@ -321,8 +364,7 @@ void Backdrop::enlarge4(const PixelView& small, PixelView out, int skipFrom, int
         const std::uint16_t wa = static_cast<std::uint16_t>(weightA[y % 4]), wb = static_cast<std::uint16_t>(8 - wa);
         const std::uint16_t* ra = wide_.data() + static_cast<std::ptrdiff_t>(std::min(source(y, 0), rowsUsed - 1)) * wideCount;
         const std::uint16_t* rb = wide_.data() + static_cast<std::ptrdiff_t>(std::min(source(y, 1), rowsUsed - 1)) * wideCount;
-        auto* d = reinterpret_cast<std::uint8_t*>(out.row(y));
-        for (int i = 0; i < bytes; ++i) d[i] = static_cast<std::uint8_t>((ra[i] * wa + rb[i] * wb + 32) >> 6);
+        blendRows(ra, rb, wa, wb, reinterpret_cast<std::uint8_t*>(out.row(y)), bytes);
     }
 }
 

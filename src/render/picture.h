@@ -93,4 +93,10 @@ private:
     std::vector<std::uint16_t> wide_;
 };
 
+// Converts an opaque BGRA picture to 8-bit YUV 4:2:0 with BT.709
+// coefficients in limited range, each chroma sample the average of its 2×2
+// pixels: what video encoders take. `planes` and `strides` describe the
+// Y, U and V planes of a picture of the same size (even sides).
+void toYuv420(const PixelView& in, std::uint8_t* const planes[3], const int strides[3]);
+
 }  // namespace orvana

@@ -12,7 +12,6 @@ extern "C" {
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <cmath>
@@ -81,10 +80,6 @@ struct OutputFormatCloser {
     }
 };
 using OutputContext = std::unique_ptr<AVFormatContext, OutputFormatCloser>;
-
-struct SwsFreer {
-    void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
 
 struct FifoFreer {
     void operator()(AVAudioFifo* f) const { av_audio_fifo_free(f); }
@@ -527,12 +522,6 @@ void exportVideo(const Project& project, const std::filesystem::path& videoURL, 
                     CaptionCompositor compositor;
                     PixelBuffer frame;
                     frame.resize(static_cast<int>(canvas.width), static_cast<int>(canvas.height));
-                    std::unique_ptr<SwsContext, SwsFreer> toYuv(sws_getContext(
-                        frame.width, frame.height, AV_PIX_FMT_BGRA, frame.width, frame.height, AV_PIX_FMT_YUV420P,
-                        SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
-                    if (!toYuv) throw std::runtime_error("cannot convert pictures for the encoder");
-                    sws_setColorspaceDetails(toYuv.get(), sws_getCoefficients(AVCOL_SPC_BT709), 1,
-                                             sws_getCoefficients(AVCOL_SPC_BT709), 0, 0, 1 << 16, 1 << 16);
                     std::optional<SourceFrame> current, next;
                     bool sourceEnded = false;
                     // Source times within this of a frame's moment count as on time.
@@ -565,10 +554,7 @@ void exportVideo(const Project& project, const std::filesystem::path& videoURL, 
                         yuv->color_primaries = AVCOL_PRI_BT709;
                         yuv->color_trc = AVCOL_TRC_BT709;
                         media::check(av_frame_get_buffer(yuv.get(), 0));
-                        const uint8_t* src[4] = {reinterpret_cast<const uint8_t*>(frame.pixels.data()), nullptr,
-                                                 nullptr, nullptr};
-                        const int srcStride[4] = {frame.width * 4, 0, 0, 0};
-                        sws_scale(toYuv.get(), src, srcStride, 0, frame.height, yuv->data, yuv->linesize);
+                        toYuv420(frame.view(), yuv->data, yuv->linesize);
                         yuv->pts = n;
                         if (!composed.push(std::move(yuv), halt.get_token())) break;
                     }

@@ -5,6 +5,7 @@
 
 extern "C" {
 #include <libavutil/frame.h>
+#include <libswscale/swscale.h>
 }
 
 #include <gtest/gtest.h>
@@ -191,4 +192,52 @@ TEST(CaptionCompositor, CaptionsGoOnTopAndNoSourceGivesTheBackground) {
     Frame source = marked(32, 18);
     compositor.render(out.view(), source.get(), CaptionInstruction(scene, Orientation::up), 1);
     EXPECT_GT(purpleIn(240), 4) << "the box is drawn over the picture";
+}
+
+TEST(PictureConversion, YuvForTheEncoderIsBt709LimitedRange) {
+    // Random opaque pixels, converted here and by libswscale with the same
+    // matrix and range (swscale averaging chroma like we do).
+    constexpr int w = 64, h = 32;
+    std::uint32_t seed = 12345;
+    Frame bgra = picture(w, h, [&](int, int) {
+        seed = seed * 1664525u + 1013904223u;
+        return 0xFF000000u | (seed >> 8);
+    });
+    PixelView in{bgra->data[0], w, h, bgra->linesize[0]};
+    auto yuv = [&] {
+        Frame f(av_frame_alloc());
+        f->format = AV_PIX_FMT_YUV420P;
+        f->width = w;
+        f->height = h;
+        av_frame_get_buffer(f.get(), 0);
+        return f;
+    };
+    Frame ours = yuv(), theirs = yuv();
+    toYuv420(in, ours->data, ours->linesize);
+    SwsContext* sws = sws_getContext(w, h, AV_PIX_FMT_BGRA, w, h, AV_PIX_FMT_YUV420P, SWS_BILINEAR | SWS_ACCURATE_RND,
+                                     nullptr, nullptr, nullptr);
+    sws_setColorspaceDetails(sws, sws_getCoefficients(SWS_CS_ITU709), 1, sws_getCoefficients(SWS_CS_ITU709), 0, 0,
+                             1 << 16, 1 << 16);
+    sws_scale(sws, bgra->data, bgra->linesize, 0, h, theirs->data, theirs->linesize);
+    sws_freeContext(sws);
+    int worstLuma = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            worstLuma = std::max(worstLuma, std::abs(ours->data[0][y * ours->linesize[0] + x] -
+                                                     theirs->data[0][y * theirs->linesize[0] + x]));
+    EXPECT_LE(worstLuma, 1);
+    // Chroma of flat 2×2 blocks: pure colours land on their BT.709 values.
+    Frame flat = picture(2, 2, [](int, int) { return 0xFFFF0000u; });  // red
+    Frame small = [&] {
+        Frame f(av_frame_alloc());
+        f->format = AV_PIX_FMT_YUV420P;
+        f->width = 2;
+        f->height = 2;
+        av_frame_get_buffer(f.get(), 0);
+        return f;
+    }();
+    toYuv420(PixelView{flat->data[0], 2, 2, flat->linesize[0]}, small->data, small->linesize);
+    EXPECT_NEAR(small->data[0][0], 63, 1);   // 16 + 219 × 0.2126
+    EXPECT_NEAR(small->data[1][0], 102, 1);  // 128 − 112 × 0.2126 / 0.9278
+    EXPECT_NEAR(small->data[2][0], 240, 1);  // 128 + 112
 }
