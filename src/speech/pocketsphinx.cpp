@@ -306,6 +306,14 @@ public:
             const int keep = fds[1];
             if (keep > 3) ::close_range(3, static_cast<unsigned>(keep - 1), 0);
             ::close_range(static_cast<unsigned>(keep + 1), ~0U, 0);
+            // Nothing it might print may mix with the parent's output, and
+            // a crash ends it quietly: the parent's crash handlers (a
+            // desktop's crash reporter, a sanitizer) are not for it.
+            if (const int null = ::open("/dev/null", O_RDWR); null >= 0) {
+                for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);
+                if (null > 2 && null != keep) ::close(null);
+            }
+            for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::signal(sig, SIG_DFL);
             workerMain(work, keep);
         }
         const int error = errno;
