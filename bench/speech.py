@@ -8,13 +8,14 @@ pocketsphinx_continuous reads the WAV files; `orvana-cli transcribe` reads
 the same sound as PCM under a test picture, so its times include taking the
 sound out of the video. Prints the wall time of each (the best of --runs),
 the ratio, the real-time factor and the word error rate against the
-recordings' transcripts.
+recordings' transcripts, and how long orvana-cli takes to end after Ctrl-C.
 
 Usage: bench/speech.py [--runs N] [--build DIR] [--no-build]
 """
 import argparse
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -77,6 +78,24 @@ def timed(argv, runs):
     return best, out
 
 
+def cancel_latency(cli, video, runs):
+    """Seconds from Ctrl-C (once listening is under way) to the command's end."""
+    best = None
+    for _ in range(runs):
+        p = subprocess.Popen([cli, "transcribe", video], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                             text=True)
+        for line in p.stderr:
+            if line.startswith("Listening… 2"):
+                break
+        start = time.monotonic()
+        p.send_signal(signal.SIGINT)
+        p.wait()
+        took = time.monotonic() - start
+        assert p.returncode == 130, p.returncode
+        best = took if best is None else min(best, took)
+    return best
+
+
 def srt_words(text):
     lines = [l for l in text.splitlines() if l.strip() and not re.match(r"^\d+$|^\d\d:", l)]
     return words(" ".join(lines))
@@ -114,6 +133,8 @@ def main():
         t = totals
         print(f"{'5 files':<8} {t['audio']:7.2f} {t['cmd']:9.2f} {t['orv']:8.2f} {t['orv'] / t['cmd']:6.2f} "
               f"{t['orv'] / t['audio']:6.3f} {100 * t['ecmd'] / t['ref']:7.1f}% {100 * t['eorv'] / t['ref']:7.1f}%")
+        print(f"Ctrl-C during listening to the end of orvana-cli: "
+              f"{1000 * cancel_latency(cli, inputs[-1][2], args.runs):.0f} ms")
 
 
 if __name__ == "__main__":

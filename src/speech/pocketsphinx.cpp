@@ -303,7 +303,8 @@ public:
             // The worker dies with its parent, and keeps only its pipe.
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (::getppid() != parent) ::_exit(1);
-            const int keep = fds[1];
+            // Standard streams are replaced below; the pipe must not be one.
+            const int keep = fds[1] > 2 ? fds[1] : ::fcntl(fds[1], F_DUPFD, 3);
             if (keep > 3) ::close_range(3, static_cast<unsigned>(keep - 1), 0);
             ::close_range(static_cast<unsigned>(keep + 1), ~0U, 0);
             // Nothing it might print may mix with the parent's output, and
