@@ -40,6 +40,12 @@ namespace fs = std::filesystem;
 // ---------------------------------------------------------------------------
 // Finding models
 
+fs::path standardCacheFolder() {
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/') return fs::path(xdg) / "Orvana" / "SpeechModels";
+    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".cache" / "Orvana" / "SpeechModels";
+    return {};
+}
+
 std::vector<fs::path> standardModelRoots() {
     fs::path data;
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
@@ -147,6 +153,8 @@ struct Work {
     const SpeechAudio::Pcm* pcm;
     const std::vector<SpeechAudio::Span>* utterances;
     Shared* shared;
+    fs::path trimmed;   // the model's trimmed dictionary, when the cache holds a sound one
+    fs::path newTrimmed;  // otherwise where the first worker writes one (key without size); empty: nowhere
 };
 
 constexpr int loadFailed = 2;
@@ -244,7 +252,64 @@ bool decodeUtterance(ps_decoder_t* ps, const std::int16_t* samples, std::size_t 
     return true;
 }
 
-[[noreturn]] void workerMain(const Work& work, int fd) {
+// A pronunciation dictionary lists far more words than a language model
+// knows (Debian's: 134,000 against 73,000), and a decoder never recognises
+// a word its language model lacks. Reading the dictionary is much of the
+// time it takes to load a model, so the words of the model are kept in a
+// trimmed copy in the cache folder: the same recognition, loaded sooner.
+void writeTrimmedDictionary(ps_decoder_t* ps, const SpeechModel& model, const fs::path& key) {
+    // The decoder's own copy of the language model numbers its words by the
+    // dictionary; a fresh read lists the model's own vocabulary.
+    std::set<std::string> known;
+    {
+        ngram_model_t* lm = ngram_model_read(nullptr, model.languageModel.c_str(), NGRAM_AUTO, ps_get_logmath(ps));
+        if (!lm) return;
+        const std::uint32_t unigrams = ngram_model_get_counts(lm)[0];
+        for (std::uint32_t i = 0; i < unigrams; ++i)
+            if (const char* w = ngram_word(lm, static_cast<int32>(i))) known.insert(w);
+        ngram_model_free(lm);
+    }
+    const fs::path& dictionary = model.dictionary;
+    std::FILE* in = std::fopen(dictionary.c_str(), "r");
+    if (!in) return;
+    std::error_code ec;
+    fs::create_directories(key.parent_path(), ec);
+    const fs::path partial = key.string() + "." + std::to_string(::getpid()) + ".partial";
+    std::FILE* out = std::fopen(partial.c_str(), "w");
+    bool ok = out != nullptr;
+    char* line = nullptr;
+    std::size_t capacity = 0;
+    while (ok && ::getline(&line, &capacity, in) > 0) {
+        std::string_view l(line);
+        std::string_view word = l.substr(0, l.find_first_of(" \t"));
+        if (const auto open = word.find('('); open != std::string_view::npos && word.back() == ')')
+            word = word.substr(0, open);
+        if (known.contains(std::string(word))) ok = std::fputs(line, out) >= 0;
+    }
+    std::free(line);
+    std::fclose(in);
+    long size = -1;
+    if (out) {
+        ok = ok && std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0 && (size = std::ftell(out)) > 0;
+        ok = std::fclose(out) == 0 && ok;
+    }
+    // The size in the name lets a reader tell a sound copy from a damaged one.
+    const fs::path to = key.string() + "-" + std::to_string(size) + ".dict";
+    if (!ok || std::rename(partial.c_str(), to.c_str()) != 0) ::unlink(partial.c_str());
+}
+
+using Decoder = std::unique_ptr<ps_decoder_t, DecoderFree>;
+
+Decoder loadDecoder(const SpeechModel& model, const fs::path& dictionary) {
+    const std::string hmm = model.acoustic.string(), lm = model.languageModel.string(), dict = dictionary.string();
+    std::unique_ptr<cmd_ln_t, ConfigFree> config(cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm",
+                                                             lm.c_str(), "-dict", dict.c_str(), "-remove_silence",
+                                                             "no", nullptr));
+    if (!config) return nullptr;
+    return Decoder(ps_init(config.get()));  // the decoder keeps its own reference to the configuration
+}
+
+[[noreturn]] void workerMain(const Work& work, int fd, bool first) {
     Reporter out(fd);
     // The library calls exit() on some damaged model files. exit() would run
     // the parent's exit handlers and static destructors in this copy of it
@@ -254,13 +319,11 @@ bool decodeUtterance(ps_decoder_t* ps, const std::int16_t* samples, std::size_t 
     // Numbers in model files and settings are read in the C locale.
     std::setlocale(LC_ALL, "C");
     err_set_logfp(nullptr);  // the library's chatter would land on our stderr
-    const std::string hmm = work.model->acoustic.string(), lm = work.model->languageModel.string(),
-                      dict = work.model->dictionary.string();
-    std::unique_ptr<cmd_ln_t, ConfigFree> config(cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm",
-                                                             lm.c_str(), "-dict", dict.c_str(), "-remove_silence",
-                                                             "no", nullptr));
-    if (!config) ::_exit(loadFailed);
-    std::unique_ptr<ps_decoder_t, DecoderFree> ps(ps_init(config.get()));
+    Decoder ps;
+    // A trimmed dictionary that does not load is no reason to fail: the
+    // model's own one is the reference.
+    if (!work.trimmed.empty()) ps = loadDecoder(*work.model, work.trimmed);
+    if (!ps) ps = loadDecoder(*work.model, work.model->dictionary);
     if (!ps) ::_exit(loadFailed);
     const auto& spans = *work.utterances;
     for (;;) {
@@ -271,6 +334,7 @@ bool decodeUtterance(ps_decoder_t* ps, const std::int16_t* samples, std::size_t 
                              out, i))
             ::_exit(1);
     }
+    if (first && !work.newTrimmed.empty()) writeTrimmedDictionary(ps.get(), *work.model, work.newTrimmed);
     ::_exit(0);
 }
 
@@ -294,7 +358,7 @@ public:
         }
     }
 
-    void start(const Work& work) {
+    void start(const Work& work, bool first) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
         const pid_t parent = ::getpid();
@@ -315,7 +379,7 @@ public:
                 if (null > 2 && null != keep) ::close(null);
             }
             for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::signal(sig, SIG_DFL);
-            workerMain(work, keep);
+            workerMain(work, keep, first);
         }
         const int error = errno;
         ::close(fds[1]);
@@ -342,6 +406,44 @@ public:
 struct MapFree {
     void operator()(Shared* s) const { ::munmap(s, sizeof(Shared)); }
 };
+
+// Trimmed dictionaries are named by the files they are made from, so that a
+// changed dictionary or language model gets a new one, and by their own
+// size: "<key>-<bytes>.dict".
+fs::path trimmedKey(const SpeechModel& model, const fs::path& cache) {
+    if (cache.empty()) return {};
+    std::string key;
+    for (const auto& file : {model.dictionary, model.languageModel}) {
+        std::error_code ec;
+        const auto size = fs::file_size(file, ec);
+        const auto time = fs::last_write_time(file, ec);
+        if (ec) return {};
+        key += fs::absolute(file, ec).string() + "|" + std::to_string(size) + "|" +
+               std::to_string(time.time_since_epoch().count()) + "|";
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "%016zx", std::hash<std::string>{}(key));
+    return cache / name;
+}
+
+// The sound trimmed dictionary for a key. Damaged ones are removed, and so
+// are copies a stopped worker left half-written.
+fs::path findTrimmed(const fs::path& key) {
+    if (key.empty()) return {};
+    const std::string prefix = key.filename().string() + "-";
+    for (const auto& e : entries(key.parent_path())) {
+        const std::string name = e.path().filename().string();
+        std::error_code ec;
+        if (name.starts_with(key.filename().string() + ".") && endsWith(name, ".partial")) fs::remove(e.path(), ec);
+        if (!name.starts_with(prefix) || !endsWith(name, ".dict")) continue;
+        const std::string size = name.substr(prefix.size(), name.size() - prefix.size() - 5);
+        if (size.find_first_not_of("0123456789") == std::string::npos && !size.empty() &&
+            fs::file_size(e.path(), ec) == std::stoull(size) && !ec)
+            return e.path();
+        fs::remove(e.path(), ec);
+    }
+    return {};
+}
 
 int availableCores() {
     cpu_set_t set;
@@ -395,9 +497,11 @@ std::vector<CaptionBuilder::Piece> PocketSphinxEngine::transcribe(const fs::path
 
     const int wanted = options_.workers > 0 ? options_.workers : std::min(availableCores(), 4);
     const int count = std::min<int>(wanted, static_cast<int>(spans.size()));
-    const Work work{&*model, &pcm, &spans, shared.get()};
+    const fs::path key = trimmedKey(*model, options_.cache);
+    const fs::path trimmed = findTrimmed(key);
+    const Work work{&*model, &pcm, &spans, shared.get(), trimmed, trimmed.empty() ? key : fs::path()};
     Workers workers;
-    for (int k = 0; k < count; ++k) workers.start(work);
+    for (int k = 0; k < count; ++k) workers.start(work, k == 0);
 
     std::vector<std::vector<CaptionBuilder::Piece>> found(spans.size());
     std::vector<bool> finished(spans.size(), false);

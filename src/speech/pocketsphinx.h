@@ -47,6 +47,11 @@ struct SpeechModel {
 // sizes (every required file present and not empty), never loads anything.
 [[nodiscard]] std::optional<SpeechModel> readModelFolder(const std::filesystem::path& folder);
 
+// Where models' trimmed dictionaries are kept (see PocketSphinxEngine):
+// $XDG_CACHE_HOME/Orvana/SpeechModels (default ~/.cache/…); empty when
+// there is no home either.
+[[nodiscard]] std::filesystem::path standardCacheFolder();
+
 // The complete models in the roots: root by root, folders in name order;
 // a tag found again later is passed over. Missing roots are skipped.
 [[nodiscard]] std::vector<SpeechModel> findModels(const std::vector<std::filesystem::path>& roots);
@@ -56,6 +61,11 @@ public:
     struct Options {
         int workers = 0;  // decoders at once; 0: one per available core, at most 4
         SpeechAudio::SplitOptions split;
+        // Where a copy of each model's dictionary trimmed to the words of its
+        // language model is kept; it loads in two thirds of the time and
+        // recognises the same. Written after the first transcription with
+        // the model; empty: none.
+        std::filesystem::path cache = standardCacheFolder();
     };
 
     explicit PocketSphinxEngine(std::vector<std::filesystem::path> roots = standardModelRoots());
