@@ -3,7 +3,8 @@
 # ORVANA_BENCH_DATA, default /tmp/orvana-bench) and runs them with their
 # command-line comparisons: probe of a one-hour MP4, sound extraction from a
 # ten-minute video beside `ffmpeg -ac 1 -ar 16000`, and making a project
-# from a 1 GB file beside `cp`. Prints medians of five rounds.
+# from a 1 GB file beside `cp`. Prints medians of nine rounds, run
+# interleaved so that a change of load on the machine hits both sides alike.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 data=${ORVANA_BENCH_DATA:-/tmp/orvana-bench}
@@ -28,5 +29,5 @@ if [ ! -f "$data/one-gigabyte.mkv" ]; then
 fi
 
 BUILD_TYPE=Release ./scripts/build -DORVANA_BENCH=ON >/dev/null
-ORVANA_BENCH_DATA=$data "$build/bench/video_bench" --benchmark_repetitions=5 \
+ORVANA_BENCH_DATA=$data "$build/bench/video_bench" --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true --benchmark_filter="${1:-.}"
