@@ -6,7 +6,8 @@ Debian's en-us model: each recording on its own, and all five joined with
 0.5 s pauses (a 27 s "long file", where the parallel decoding shows).
 pocketsphinx_continuous reads the WAV files; `orvana-cli transcribe` reads
 the same sound as PCM under a test picture, so its times include taking the
-sound out of the video. Prints the wall time of each (the best of --runs),
+sound out of the video. Prints the wall time of each (the best of --runs
+interleaved rounds),
 the ratio, the real-time factor and the word error rate against the
 recordings' transcripts, and how long orvana-cli takes to end after Ctrl-C.
 
@@ -67,15 +68,19 @@ def prepare(folder):
     return result
 
 
-def timed(argv, runs):
-    best, out = None, ""
+def timed(commands, runs):
+    """The best wall time and the output of each command, in rounds that
+    take the commands in turn, so that a busy spell hits them alike."""
+    best = [None] * len(commands)
+    outs = [""] * len(commands)
     for _ in range(runs):
-        start = time.monotonic()
-        p = subprocess.run(argv, capture_output=True, text=True, check=True)
-        took = time.monotonic() - start
-        if best is None or took < best:
-            best, out = took, p.stdout
-    return best, out
+        for k, argv in enumerate(commands):
+            start = time.monotonic()
+            p = subprocess.run(argv, capture_output=True, text=True, check=True)
+            took = time.monotonic() - start
+            if best[k] is None or took < best[k]:
+                best[k], outs[k] = took, p.stdout
+    return best, outs
 
 
 def cancel_latency(cli, video, runs):
@@ -103,7 +108,7 @@ def srt_words(text):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--build", default=os.environ.get("BUILD_DIR", "build"))
     parser.add_argument("--no-build", action="store_true")
     args = parser.parse_args()
@@ -117,12 +122,15 @@ def main():
 
     with tempfile.TemporaryDirectory() as folder:
         inputs = prepare(folder)
+        # The first transcription with a model writes its trimmed dictionary
+        # into the cache (once per model and machine); measure what follows.
+        os.environ["XDG_CACHE_HOME"] = os.path.join(folder, "cache")
+        subprocess.run([cli, "transcribe", inputs[0][2]], capture_output=True, check=True)
         print(f"{'input':<8} {'audio s':>7} {'command s':>9} {'orvana s':>8} {'ratio':>6} "
               f"{'RTF':>6} {'WER cmd':>8} {'WER orv':>8}")
         totals = {"audio": 0.0, "cmd": 0.0, "orv": 0.0, "ecmd": 0, "eorv": 0, "ref": 0}
         for name, wav, video, seconds, ref in inputs:
-            tc, hc = timed(command + [wav], args.runs)
-            to, ho = timed([cli, "transcribe", video], args.runs)
+            (tc, to), (hc, ho) = timed([command + [wav], [cli, "transcribe", video]], args.runs)
             ec, eo = distance(ref, words(hc)), distance(ref, srt_words(ho))
             print(f"{name:<8} {seconds:7.2f} {tc:9.2f} {to:8.2f} {to / tc:6.2f} {to / seconds:6.3f} "
                   f"{100 * ec / len(ref):7.1f}% {100 * eo / len(ref):7.1f}%")

@@ -130,16 +130,20 @@ std::vector<SpeechModel> findModels(const std::vector<fs::path>& roots) {
 // ---------------------------------------------------------------------------
 // Worker processes
 //
-// The parent cuts the audio into utterances, then forks the workers; each
-// inherits the samples and the list of utterances (copy-on-write), loads
-// its own decoder and takes utterances one at a time from a counter in
-// shared memory until none is left. It reports on a pipe, one text line per
-// event:
-//   "P <n>"                      n more samples decoded
+// The parent cuts the audio into utterances, then forks one worker, the
+// leader. The leader loads the model once and forks the other workers from
+// itself, so that each starts with a loaded decoder of its own (a
+// copy-on-write copy: no second load, and the model's memory is shared).
+// Every worker has inherited the samples and the list of utterances and
+// takes utterances one at a time from a counter in shared memory until
+// none is left. All report on one pipe, a text line per event, each line
+// written in one piece (shorter than PIPE_BUF, so lines never mix):
+//   "P <n>"                                 n more samples decoded
 //   "W <utterance> <start> <end> <token>"   a recognised token, seconds from the file start
-//   "U <utterance>"              that utterance is finished
-// and exits with status 0 when all is done. Any other end (a load failure,
-// which exits with 2, or a crash inside the library) is a failure.
+//   "U <utterance>"                         that utterance is finished
+// The leader waits for the others and exits with status 0 when all went
+// well. Any other end (a load failure, which exits with 2, a failed or
+// crashed worker) is a failure. The other workers die with the leader.
 
 namespace {
 
@@ -309,7 +313,19 @@ Decoder loadDecoder(const SpeechModel& model, const fs::path& dictionary) {
     return Decoder(ps_init(config.get()));  // the decoder keeps its own reference to the configuration
 }
 
-[[noreturn]] void workerMain(const Work& work, int fd, bool first) {
+// Takes utterances until none is left; false when decoding failed.
+bool decodeAll(const Work& work, ps_decoder_t* ps, Reporter& out) {
+    const auto& spans = *work.utterances;
+    for (;;) {
+        const std::uint32_t i = work.shared->next.fetch_add(1);
+        if (i >= spans.size()) return true;
+        const auto& s = spans[i];
+        if (!decodeUtterance(ps, work.pcm->samples.data() + s.begin, s.size(), s.begin, work.pcm->sampleRate, out, i))
+            return false;
+    }
+}
+
+[[noreturn]] void leaderMain(const Work& work, int fd, int followers) {
     Reporter out(fd);
     // The library calls exit() on some damaged model files. exit() would run
     // the parent's exit handlers and static destructors in this copy of it
@@ -325,82 +341,94 @@ Decoder loadDecoder(const SpeechModel& model, const fs::path& dictionary) {
     if (!work.trimmed.empty()) ps = loadDecoder(*work.model, work.trimmed);
     if (!ps) ps = loadDecoder(*work.model, work.model->dictionary);
     if (!ps) ::_exit(loadFailed);
-    const auto& spans = *work.utterances;
-    for (;;) {
-        const std::uint32_t i = work.shared->next.fetch_add(1);
-        if (i >= spans.size()) break;
-        const auto& s = spans[i];
-        if (!decodeUtterance(ps.get(), work.pcm->samples.data() + s.begin, s.size(), s.begin, work.pcm->sampleRate,
-                             out, i))
-            ::_exit(1);
+
+    const pid_t leader = ::getpid();
+    std::vector<pid_t> others;
+    for (int k = 0; k < followers; ++k) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != leader) ::_exit(1);
+            ::_exit(decodeAll(work, ps.get(), out) ? 0 : 1);
+        }
+        if (pid > 0) others.push_back(pid);  // without it, the rest share the work
     }
-    if (first && !work.newTrimmed.empty()) writeTrimmedDictionary(ps.get(), *work.model, work.newTrimmed);
+    bool ok = decodeAll(work, ps.get(), out);
+    for (const pid_t pid : others) {
+        int status = 0;
+        pid_t r;
+        do r = ::waitpid(pid, &status, 0);
+        while (r < 0 && errno == EINTR);
+        ok = ok && r == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    if (!ok) ::_exit(1);
+    if (!work.newTrimmed.empty()) writeTrimmedDictionary(ps.get(), *work.model, work.newTrimmed);
     ::_exit(0);
 }
 
-struct Worker {
-    pid_t pid = -1;
-    int fd = -1;
-    std::string buffer;  // bytes of an unfinished line
-};
-
-// Owns the running workers: whatever way transcribe() leaves, they are
-// killed, reaped and their pipes closed.
-class Workers {
+// The leader seen from the parent. Whatever way transcribe() leaves, the
+// leader is killed (and the other workers with it) and reaped, and the
+// pipe closed.
+class Leader {
 public:
-    ~Workers() {
-        for (auto& w : list) {
-            if (w.pid > 0) {
-                ::kill(w.pid, SIGKILL);
-                reap(w);
-            }
-            if (w.fd >= 0) ::close(w.fd);
-        }
-    }
-
-    void start(const Work& work, bool first) {
+    Leader(const Work& work, int followers) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
         const pid_t parent = ::getpid();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            // The worker dies with its parent, and keeps only its pipe.
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // The workers die with the parent, and keep only the pipe.
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (::getppid() != parent) ::_exit(1);
             // Standard streams are replaced below; the pipe must not be one.
             const int keep = fds[1] > 2 ? fds[1] : ::fcntl(fds[1], F_DUPFD, 3);
             if (keep > 3) ::close_range(3, static_cast<unsigned>(keep - 1), 0);
             ::close_range(static_cast<unsigned>(keep + 1), ~0U, 0);
-            // Nothing it might print may mix with the parent's output, and
-            // a crash ends it quietly: the parent's crash handlers (a
+            // Nothing a worker might print may mix with the parent's output,
+            // and a crash ends it quietly: the parent's crash handlers (a
             // desktop's crash reporter, a sanitizer) are not for it.
             if (const int null = ::open("/dev/null", O_RDWR); null >= 0) {
                 for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);
                 if (null > 2 && null != keep) ::close(null);
             }
             for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::signal(sig, SIG_DFL);
-            workerMain(work, keep, first);
+            leaderMain(work, keep, followers);
         }
         const int error = errno;
         ::close(fds[1]);
-        if (pid < 0) {
+        if (pid_ < 0) {
             ::close(fds[0]);
             throw std::runtime_error(std::string("fork: ") + std::strerror(error));
         }
-        list.push_back({pid, fds[0], {}});
+        fd_ = fds[0];
     }
 
-    // Waits for the worker to end; true when it finished its work.
-    static bool reap(Worker& w) {
+    ~Leader() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            (void)reap();
+        }
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Leader(const Leader&) = delete;
+    Leader& operator=(const Leader&) = delete;
+
+    // The read end of the workers' pipe.
+    [[nodiscard]] int fd() const { return fd_; }
+
+    // Waits for the leader to end; true when all the work was done.
+    bool reap() {
         int status = 0;
         pid_t r;
-        do r = ::waitpid(w.pid, &status, 0);
+        do r = ::waitpid(pid_, &status, 0);
         while (r < 0 && errno == EINTR);
-        w.pid = -1;
+        pid_ = -1;
         return r > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
-    std::vector<Worker> list;
+private:
+    pid_t pid_ = -1;
+    int fd_ = -1;
 };
 
 struct MapFree {
@@ -500,13 +528,11 @@ std::vector<CaptionBuilder::Piece> PocketSphinxEngine::transcribe(const fs::path
     const fs::path key = trimmedKey(*model, options_.cache);
     const fs::path trimmed = findTrimmed(key);
     const Work work{&*model, &pcm, &spans, shared.get(), trimmed, trimmed.empty() ? key : fs::path()};
-    Workers workers;
-    for (int k = 0; k < count; ++k) workers.start(work, k == 0);
+    Leader leader(work, count - 1);
 
     std::vector<std::vector<CaptionBuilder::Piece>> found(spans.size());
     std::vector<bool> finished(spans.size(), false);
     std::size_t done = 0;
-    bool failed = false;
 
     auto handle = [&](std::string_view line) {
         if (line.size() < 3) return;
@@ -528,36 +554,25 @@ std::vector<CaptionBuilder::Piece> PocketSphinxEngine::transcribe(const fs::path
         }
     };
 
-    std::size_t running = workers.list.size();
-    while (running > 0 && !failed) {
-        if (stop.stop_requested()) throw Cancelled();  // ~Workers kills them at once
-        std::vector<pollfd> fds;
-        for (const auto& w : workers.list)
-            if (w.fd >= 0) fds.push_back({w.fd, POLLIN, 0});
-        const int ready = ::poll(fds.data(), fds.size(), 50);
+    // Read until every worker has closed the pipe, that is, has ended.
+    std::string buffer;  // bytes of an unfinished line
+    for (;;) {
+        if (stop.stop_requested()) throw Cancelled();  // ~Leader stops the workers at once
+        pollfd p{leader.fd(), POLLIN, 0};
+        const int ready = ::poll(&p, 1, 50);
         if (ready < 0 && errno != EINTR) throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
-        for (auto& w : workers.list) {
-            if (w.fd < 0) continue;
-            const auto it = std::find_if(fds.begin(), fds.end(), [&](const pollfd& p) { return p.fd == w.fd; });
-            if (it == fds.end() || !(it->revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            char buf[8192];
-            const ssize_t n = ::read(w.fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR) continue;
-            if (n > 0) {
-                w.buffer.append(buf, static_cast<std::size_t>(n));
-                std::size_t from = 0;
-                for (std::size_t nl; (nl = w.buffer.find('\n', from)) != std::string::npos; from = nl + 1)
-                    handle(std::string_view(w.buffer).substr(from, nl - from));
-                w.buffer.erase(0, from);
-                continue;
-            }
-            // End of the pipe: the worker has exited (or is about to).
-            ::close(w.fd);
-            w.fd = -1;
-            --running;
-            if (!Workers::reap(w)) failed = true;
-        }
+        if (ready <= 0) continue;
+        char buf[8192];
+        const ssize_t n = ::read(leader.fd(), buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        buffer.append(buf, static_cast<std::size_t>(n));
+        std::size_t from = 0;
+        for (std::size_t nl; (nl = buffer.find('\n', from)) != std::string::npos; from = nl + 1)
+            handle(std::string_view(buffer).substr(from, nl - from));
+        buffer.erase(0, from);
     }
+    const bool failed = !leader.reap();
     if (failed || std::find(finished.begin(), finished.end(), false) != finished.end())
         throw CaptionError::speechUnavailable();
     if (stop.stop_requested()) throw Cancelled();

@@ -11,12 +11,14 @@
 // dictionary (`*.dict` or `*.dic`).
 //
 // Recognition cuts the recording into utterances at its pauses and decodes
-// them in parallel, one decoder per core. Each decoder runs in a worker
-// process of its own: PocketSphinx ends the whole process (exit or crash)
-// on some damaged model files instead of reporting an error, and a worker
-// can be stopped at once when the user cancels, even in the middle of
-// loading a model or finishing an utterance. A worker that fails makes the
-// engine unavailable for that call; the caller's process carries on.
+// them in parallel, one decoder per core. The decoders run in worker
+// processes: one loads the model and forks the others from itself, so the
+// model is loaded once and its memory shared. Processes rather than
+// threads, because PocketSphinx ends the whole process (exit or crash) on
+// some damaged model files instead of reporting an error, and because a
+// worker can be stopped at once when the user cancels, even in the middle
+// of loading a model or finishing an utterance. A worker that fails makes
+// the engine unavailable for that call; the caller's process carries on.
 #pragma once
 
 #include "speech/audio.h"
