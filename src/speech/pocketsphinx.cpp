@@ -392,6 +392,7 @@ public:
                 if (null > 2 && null != keep) ::close(null);
             }
             for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::signal(sig, SIG_DFL);
+            ::signal(SIGCHLD, SIG_DFL);  // the leader waits for the others
             leaderMain(work, keep, followers);
         }
         const int error = errno;
@@ -416,14 +417,17 @@ public:
     // The read end of the workers' pipe.
     [[nodiscard]] int fd() const { return fd_; }
 
-    // Waits for the leader to end; true when all the work was done.
+    // Waits for the leader to end; false when it failed. A program that
+    // ignores SIGCHLD never sees its children's ends; then only the work
+    // delivered can tell.
     bool reap() {
         int status = 0;
         pid_t r;
         do r = ::waitpid(pid_, &status, 0);
         while (r < 0 && errno == EINTR);
         pid_ = -1;
-        return r > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (r < 0) return errno == ECHILD;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
 private:
