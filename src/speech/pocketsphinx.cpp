@@ -135,7 +135,8 @@ std::vector<SpeechModel> findModels(const std::vector<fs::path>& roots) {
 // itself, so that each starts with a loaded decoder of its own (a
 // copy-on-write copy: no second load, and the model's memory is shared).
 // Every worker has inherited the samples and the list of utterances and
-// takes utterances one at a time from a counter in shared memory until
+// takes utterances one at a time, in the decoding order, from a counter in
+// shared memory until
 // none is left. All report on one pipe, a text line per event, each line
 // written in one piece (shorter than PIPE_BUF, so lines never mix):
 //   "P <n>"                                 n more samples decoded
@@ -156,6 +157,7 @@ struct Work {
     const SpeechModel* model;
     const SpeechAudio::Pcm* pcm;
     const std::vector<SpeechAudio::Span>* utterances;
+    const std::vector<std::size_t>* order;  // the order to take the utterances in
     Shared* shared;
     fs::path trimmed;   // the model's trimmed dictionary, when the cache holds a sound one
     fs::path newTrimmed;  // otherwise where the first worker writes one (key without size); empty: nowhere
@@ -317,8 +319,9 @@ Decoder loadDecoder(const SpeechModel& model, const fs::path& dictionary) {
 bool decodeAll(const Work& work, ps_decoder_t* ps, Reporter& out) {
     const auto& spans = *work.utterances;
     for (;;) {
-        const std::uint32_t i = work.shared->next.fetch_add(1);
-        if (i >= spans.size()) return true;
+        const std::uint32_t next = work.shared->next.fetch_add(1);
+        if (next >= spans.size()) return true;
+        const auto i = static_cast<std::uint32_t>((*work.order)[next]);
         const auto& s = spans[i];
         if (!decodeUtterance(ps, work.pcm->samples.data() + s.begin, s.size(), s.begin, work.pcm->sampleRate, out, i))
             return false;
@@ -531,7 +534,8 @@ std::vector<CaptionBuilder::Piece> PocketSphinxEngine::transcribe(const fs::path
     const int count = std::min<int>(wanted, static_cast<int>(spans.size()));
     const fs::path key = trimmedKey(*model, options_.cache);
     const fs::path trimmed = findTrimmed(key);
-    const Work work{&*model, &pcm, &spans, shared.get(), trimmed, trimmed.empty() ? key : fs::path()};
+    const auto order = SpeechAudio::decodingOrder(spans, count);
+    const Work work{&*model, &pcm, &spans, &order, shared.get(), trimmed, trimmed.empty() ? key : fs::path()};
     Leader leader(work, count - 1);
 
     std::vector<std::vector<CaptionBuilder::Piece>> found(spans.size());
