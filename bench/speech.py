@@ -11,7 +11,7 @@ interleaved rounds),
 the ratio, the real-time factor and the word error rate against the
 recordings' transcripts, and how long orvana-cli takes to end after Ctrl-C.
 
-Usage: bench/speech.py [--runs N] [--build DIR] [--no-build]
+Usage: bench/speech.py [--runs N] [--build DIR] [--no-build] [--only NAME]
 """
 import argparse
 import os
@@ -111,6 +111,7 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--build", default=os.environ.get("BUILD_DIR", "build"))
     parser.add_argument("--no-build", action="store_true")
+    parser.add_argument("--only", help="measure only the input of this name (joined, 0870, ...)")
     args = parser.parse_args()
     root = os.path.dirname(here)
     if not args.no_build:
@@ -130,6 +131,8 @@ def main():
               f"{'RTF':>6} {'WER cmd':>8} {'WER orv':>8}")
         totals = {"audio": 0.0, "cmd": 0.0, "orv": 0.0, "ecmd": 0, "eorv": 0, "ref": 0}
         for name, wav, video, seconds, ref in inputs:
+            if args.only and name != args.only:
+                continue
             (tc, to), (hc, ho) = timed([command + [wav], [cli, "transcribe", video]], args.runs)
             ec, eo = distance(ref, words(hc)), distance(ref, srt_words(ho))
             print(f"{name:<8} {seconds:7.2f} {tc:9.2f} {to:8.2f} {to / tc:6.2f} {to / seconds:6.3f} "
@@ -139,6 +142,8 @@ def main():
                              ("ref", len(ref))):
                     totals[k] += v
         t = totals
+        if args.only:
+            return
         print(f"{'5 files':<8} {t['audio']:7.2f} {t['cmd']:9.2f} {t['orv']:8.2f} {t['orv'] / t['cmd']:6.2f} "
               f"{t['orv'] / t['audio']:6.3f} {100 * t['ecmd'] / t['ref']:7.1f}% {100 * t['eorv'] / t['ref']:7.1f}%")
         print(f"Ctrl-C during listening to the end of orvana-cli: "
