@@ -136,9 +136,9 @@ std::vector<SpeechModel> findModels(const std::vector<fs::path>& roots) {
 // copy-on-write copy: no second load, and the model's memory is shared).
 // Every worker has inherited the samples and the list of utterances and
 // takes utterances one at a time, in the decoding order, from a counter in
-// shared memory until
-// none is left. All report on one pipe, a text line per event, each line
-// written in one piece (shorter than PIPE_BUF, so lines never mix):
+// shared memory until none is left. All report on one pipe, a text line per
+// event, each line written in one piece (shorter than PIPE_BUF, so lines
+// never mix):
 //   "P <n>"                                 n more samples decoded
 //   "W <utterance> <start> <end> <token>"   a recognised token, seconds from the file start
 //   "U <utterance>"                         that utterance is finished
@@ -472,7 +472,7 @@ fs::path findTrimmed(const fs::path& key) {
         if (name.starts_with(key.filename().string() + ".") && endsWith(name, ".partial")) fs::remove(e.path(), ec);
         if (!name.starts_with(prefix) || !endsWith(name, ".dict")) continue;
         const std::string size = name.substr(prefix.size(), name.size() - prefix.size() - 5);
-        if (size.find_first_not_of("0123456789") == std::string::npos && !size.empty() &&
+        if (!size.empty() && size.size() < 19 && size.find_first_not_of("0123456789") == std::string::npos &&
             fs::file_size(e.path(), ec) == std::stoull(size) && !ec)
             return e.path();
         fs::remove(e.path(), ec);
