@@ -16,6 +16,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -130,15 +132,18 @@ std::vector<SpeechModel> findModels(const std::vector<fs::path>& roots) {
 // ---------------------------------------------------------------------------
 // Worker processes
 //
-// The parent cuts the audio into utterances, then forks one worker, the
-// leader. The leader loads the model once and forks the other workers from
-// itself, so that each starts with a loaded decoder of its own (a
-// copy-on-write copy: no second load, and the model's memory is shared).
-// Every worker has inherited the samples and the list of utterances and
+// begin() forks one worker, the leader, which loads the model while the
+// caller is still taking the sound out of the video. transcribe() then
+// sends it the WAV file's name; the leader reads the file, cuts it into
+// utterances and forks the other workers from itself, so that each starts
+// with a loaded decoder of its own (a copy-on-write copy: no second load,
+// and the model's memory is shared) and with the samples. Every worker
 // takes utterances one at a time, in the decoding order, from a counter in
-// shared memory until none is left. All report on one pipe, a text line per
-// event, each line written in one piece (shorter than PIPE_BUF, so lines
-// never mix):
+// shared memory until none is left. All report on one pipe, a text line
+// per event, each line written in one piece (shorter than PIPE_BUF, so
+// lines never mix):
+//   "S <samples> <utterances> <seconds>"    the sound: samples to decode, utterances, length
+//   "E <message>"                           the sound file cannot be read
 //   "P <n>"                                 n more samples decoded
 //   "W <utterance> <start> <end> <token>"   a recognised token, seconds from the file start
 //   "U <utterance>"                         that utterance is finished
@@ -153,14 +158,21 @@ struct Shared {
 };
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "the counter is shared between processes");
 
+// What the leader knows from the start.
+struct Setup {
+    SpeechModel model;
+    int workers = 1;             // decoders wanted, at least 1
+    SpeechAudio::SplitOptions split;
+    fs::path trimmed;            // the model's trimmed dictionary, when the cache holds a sound one
+    fs::path newTrimmed;         // otherwise where the leader writes one (key without size); empty: nowhere
+};
+
+// What all workers share once the sound is read.
 struct Work {
-    const SpeechModel* model;
     const SpeechAudio::Pcm* pcm;
     const std::vector<SpeechAudio::Span>* utterances;
     const std::vector<std::size_t>* order;  // the order to take the utterances in
     Shared* shared;
-    fs::path trimmed;   // the model's trimmed dictionary, when the cache holds a sound one
-    fs::path newTrimmed;  // otherwise where the first worker writes one (key without size); empty: nowhere
 };
 
 constexpr int loadFailed = 2;
@@ -328,7 +340,71 @@ bool decodeAll(const Work& work, ps_decoder_t* ps, Reporter& out) {
     }
 }
 
-[[noreturn]] void leaderMain(const Work& work, int fd, int followers) {
+// Everything a command pipe carries, up to its end; empty when it broke.
+std::string readAll(int fd) {
+    std::string text;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return {};
+        if (n == 0) return text;
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+}
+
+// Decodes the sound named on `command` with the loaded decoder; the exit
+// status of the leader.
+int lead(const Setup& setup, ps_decoder_t* ps, int command, Reporter& out) {
+    const std::string wav = readAll(command);
+    if (wav.empty()) return 1;  // the caller gave up before the sound was ready
+    SpeechAudio::Pcm pcm;
+    try {
+        pcm = SpeechAudio::readWav(wav);
+        if (pcm.sampleRate != 16000)
+            throw std::runtime_error(wav + ": the recogniser needs 16 kHz sound, not " +
+                                     std::to_string(pcm.sampleRate) + " Hz");
+    } catch (const std::exception& e) {
+        std::string message = e.what();
+        std::replace(message.begin(), message.end(), '\n', ' ');
+        out.line("E %.900s", message.c_str());
+        return 4;
+    }
+    const auto spans = SpeechAudio::utterances(pcm.samples, pcm.sampleRate, setup.split);
+    std::size_t total = 0;
+    for (const auto& s : spans) total += s.size();
+    out.line("S %zu %zu %.6f", total, spans.size(), pcm.duration());
+
+    void* memory = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return 1;
+    Shared* shared = new (memory) Shared;  // shared with the other workers; gone with the processes
+    const int count = std::max(1, std::min<int>(setup.workers, static_cast<int>(spans.size())));
+    const auto order = SpeechAudio::decodingOrder(spans, count);
+    const Work work{&pcm, &spans, &order, shared};
+
+    const pid_t leader = ::getpid();
+    std::vector<pid_t> others;
+    for (int k = 1; k < count; ++k) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != leader) ::_exit(1);
+            ::_exit(decodeAll(work, ps, out) ? 0 : 1);
+        }
+        if (pid > 0) others.push_back(pid);  // without it, the rest share the work
+    }
+    bool ok = decodeAll(work, ps, out);
+    for (const pid_t pid : others) {
+        int status = 0;
+        pid_t r;
+        do r = ::waitpid(pid, &status, 0);
+        while (r < 0 && errno == EINTR);
+        ok = ok && r == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    return ok ? 0 : 1;
+}
+
+[[noreturn]] void leaderMain(const Setup& setup, int command, int fd) {
     Reporter out(fd);
     // The library calls exit() on some damaged model files. exit() would run
     // the parent's exit handlers and static destructors in this copy of it
@@ -338,73 +414,72 @@ bool decodeAll(const Work& work, ps_decoder_t* ps, Reporter& out) {
     // Numbers in model files and settings are read in the C locale.
     std::setlocale(LC_ALL, "C");
     err_set_logfp(nullptr);  // the library's chatter would land on our stderr
-    Decoder ps;
-    // A trimmed dictionary that does not load is no reason to fail: the
-    // model's own one is the reference.
-    if (!work.trimmed.empty()) ps = loadDecoder(*work.model, work.trimmed);
-    if (!ps) ps = loadDecoder(*work.model, work.model->dictionary);
-    if (!ps) ::_exit(loadFailed);
-
-    const pid_t leader = ::getpid();
-    std::vector<pid_t> others;
-    for (int k = 0; k < followers; ++k) {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != leader) ::_exit(1);
-            ::_exit(decodeAll(work, ps.get(), out) ? 0 : 1);
-        }
-        if (pid > 0) others.push_back(pid);  // without it, the rest share the work
+    int status = 1;
+    try {
+        Decoder ps;
+        // A trimmed dictionary that does not load is no reason to fail: the
+        // model's own one is the reference.
+        if (!setup.trimmed.empty()) ps = loadDecoder(setup.model, setup.trimmed);
+        if (!ps) ps = loadDecoder(setup.model, setup.model.dictionary);
+        if (!ps) ::_exit(loadFailed);
+        status = lead(setup, ps.get(), command, out);
+        if (status == 0 && !setup.newTrimmed.empty()) writeTrimmedDictionary(ps.get(), setup.model, setup.newTrimmed);
+    } catch (...) {
+        status = 1;
     }
-    bool ok = decodeAll(work, ps.get(), out);
-    for (const pid_t pid : others) {
-        int status = 0;
-        pid_t r;
-        do r = ::waitpid(pid, &status, 0);
-        while (r < 0 && errno == EINTR);
-        ok = ok && r == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-    if (!ok) ::_exit(1);
-    if (!work.newTrimmed.empty()) writeTrimmedDictionary(ps.get(), *work.model, work.newTrimmed);
-    ::_exit(0);
+    ::_exit(status);
 }
 
-// The leader seen from the parent. Whatever way transcribe() leaves, the
+// Moves fd above the standard streams (which a worker replaces).
+int aboveStandardStreams(int fd) { return fd > 2 ? fd : ::fcntl(fd, F_DUPFD, 3); }
+
+// The leader seen from the parent. Whatever way the session ends, the
 // leader is killed (and the other workers with it) and reaped, and the
-// pipe closed.
+// pipes closed.
 class Leader {
 public:
-    Leader(const Work& work, int followers) {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+    explicit Leader(const Setup& setup) {
+        int results[2], command[2];
+        if (::pipe2(results, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+        // The command channel is a socket so that writing to a leader that
+        // has died fails with EPIPE instead of raising SIGPIPE here.
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, command) != 0) {
+            const int error = errno;
+            ::close(results[0]), ::close(results[1]);
+            throw std::runtime_error(std::string("pipe: ") + std::strerror(error));
+        }
         const pid_t parent = ::getpid();
         pid_ = ::fork();
         if (pid_ == 0) {
-            // The workers die with the parent, and keep only the pipe.
+            // The workers die with the parent, and keep only their pipes.
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (::getppid() != parent) ::_exit(1);
-            // Standard streams are replaced below; the pipe must not be one.
-            const int keep = fds[1] > 2 ? fds[1] : ::fcntl(fds[1], F_DUPFD, 3);
-            if (keep > 3) ::close_range(3, static_cast<unsigned>(keep - 1), 0);
-            ::close_range(static_cast<unsigned>(keep + 1), ~0U, 0);
+            const int in = aboveStandardStreams(command[0]);
+            const int out = aboveStandardStreams(results[1]);
+            for (int fd = 3; fd < 1024; ++fd)
+                if (fd != in && fd != out) ::close(fd);
+            ::close_range(1024, ~0U, 0);
             // Nothing a worker might print may mix with the parent's output,
             // and a crash ends it quietly: the parent's crash handlers (a
             // desktop's crash reporter, a sanitizer) are not for it.
             if (const int null = ::open("/dev/null", O_RDWR); null >= 0) {
                 for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);
-                if (null > 2 && null != keep) ::close(null);
+                if (null > 2) ::close(null);
             }
             for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::signal(sig, SIG_DFL);
             ::signal(SIGCHLD, SIG_DFL);  // the leader waits for the others
-            leaderMain(work, keep, followers);
+            ::signal(SIGPIPE, SIG_DFL);
+            leaderMain(setup, in, out);
         }
         const int error = errno;
-        ::close(fds[1]);
+        ::close(results[1]);
+        ::close(command[0]);
         if (pid_ < 0) {
-            ::close(fds[0]);
+            ::close(results[0]), ::close(command[1]);
             throw std::runtime_error(std::string("fork: ") + std::strerror(error));
         }
-        fd_ = fds[0];
+        results_ = results[0];
+        command_ = command[1];
     }
 
     ~Leader() {
@@ -412,13 +487,28 @@ public:
             ::kill(pid_, SIGKILL);
             (void)reap();
         }
-        if (fd_ >= 0) ::close(fd_);
+        if (results_ >= 0) ::close(results_);
+        if (command_ >= 0) ::close(command_);
     }
     Leader(const Leader&) = delete;
     Leader& operator=(const Leader&) = delete;
 
+    // Hands the leader the sound file's name.
+    void send(const std::string& wav) {
+        const char* p = wav.data();
+        std::size_t left = wav.size();
+        while (left > 0) {
+            const ssize_t n = ::send(command_, p, left, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;  // the leader is gone; reading its pipe tells why
+            p += n, left -= static_cast<std::size_t>(n);
+        }
+        ::close(command_);
+        command_ = -1;
+    }
+
     // The read end of the workers' pipe.
-    [[nodiscard]] int fd() const { return fd_; }
+    [[nodiscard]] int results() const { return results_; }
 
     // Waits for the leader to end; false when it failed. A program that
     // ignores SIGCHLD never sees its children's ends; then only the work
@@ -435,11 +525,8 @@ public:
 
 private:
     pid_t pid_ = -1;
-    int fd_ = -1;
-};
-
-struct MapFree {
-    void operator()(Shared* s) const { ::munmap(s, sizeof(Shared)); }
+    int results_ = -1;
+    int command_ = -1;
 };
 
 // Trimmed dictionaries are named by the files they are made from, so that a
@@ -488,6 +575,91 @@ int availableCores() {
     return n > 0 ? static_cast<int>(n) : 1;
 }
 
+class PocketSphinxSession final : public SpeechEngine::Session {
+public:
+    explicit PocketSphinxSession(const Setup& setup) : tag_(setup.model.tag), leader_(setup) {}
+
+    std::vector<CaptionBuilder::Piece> transcribe(const fs::path& wav, const SpeechEngine::Progress& progress,
+                                                  std::stop_token stop) override;
+
+private:
+    std::string tag_;
+    Leader leader_;
+};
+
+std::vector<CaptionBuilder::Piece> PocketSphinxSession::transcribe(const fs::path& wav, const SpeechEngine::Progress& progress,
+                                                                   std::stop_token stop) {
+    if (stop.stop_requested()) throw Cancelled();
+    // The leader reads the file itself; a name that is no file is caught here.
+    {
+        std::ifstream probe(wav, std::ios::binary);
+        if (!probe) throw std::runtime_error(wav.string() + ": " + std::strerror(errno));
+    }
+    leader_.send(fs::absolute(wav).string());
+
+    std::size_t total = 0, count = 0, done = 0;
+    double duration = 0;
+    bool sized = false;
+    std::string unreadable;
+    std::vector<std::vector<CaptionBuilder::Piece>> found;
+    std::vector<bool> finished;
+
+    auto handle = [&](std::string_view line) {
+        if (line.size() < 3) return;
+        const std::string rest(line.substr(2));
+        if (line[0] == 'S') {
+            if (std::sscanf(rest.c_str(), "%zu %zu %lf", &total, &count, &duration) != 3) return;
+            sized = true;
+            found.assign(count, {});
+            finished.assign(count, false);
+        } else if (line[0] == 'E') {
+            unreadable = rest;
+        } else if (line[0] == 'P' && sized && total > 0) {
+            done = std::min<std::size_t>(total, done + std::strtoull(rest.c_str(), nullptr, 10));
+            if (progress) progress(double(done) / double(total));
+        } else if (line[0] == 'W') {
+            unsigned index = 0;
+            double start = 0, end = 0;
+            int used = 0;
+            if (std::sscanf(rest.c_str(), "%u %lf %lf %n", &index, &start, &end, &used) < 3 || index >= count)
+                return;
+            if (auto word = SpeechText::spokenWord(std::string_view(rest).substr(static_cast<std::size_t>(used))))
+                found[index].push_back({*word, start, std::min(end, duration)});
+        } else if (line[0] == 'U') {
+            const auto index = std::strtoul(rest.c_str(), nullptr, 10);
+            if (index < count) finished[index] = true;
+        }
+    };
+
+    // Read until every worker has closed the pipe, that is, has ended.
+    std::string buffer;  // bytes of an unfinished line
+    for (;;) {
+        if (stop.stop_requested()) throw Cancelled();  // ~Leader stops the workers at once
+        pollfd p{leader_.results(), POLLIN, 0};
+        const int ready = ::poll(&p, 1, 50);
+        if (ready < 0 && errno != EINTR) throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
+        if (ready <= 0) continue;
+        char buf[8192];
+        const ssize_t n = ::read(leader_.results(), buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        buffer.append(buf, static_cast<std::size_t>(n));
+        std::size_t from = 0;
+        for (std::size_t nl; (nl = buffer.find('\n', from)) != std::string::npos; from = nl + 1)
+            handle(std::string_view(buffer).substr(from, nl - from));
+        buffer.erase(0, from);
+    }
+    const bool ended = leader_.reap();
+    if (!unreadable.empty()) throw std::runtime_error(unreadable);
+    if (!ended || !sized || std::find(finished.begin(), finished.end(), false) != finished.end())
+        throw CaptionError::speechUnavailable();
+    if (stop.stop_requested()) throw Cancelled();
+
+    std::vector<CaptionBuilder::Piece> pieces;
+    for (auto& f : found) pieces.insert(pieces.end(), f.begin(), f.end());
+    return SpeechText::readable(std::move(pieces), tag_);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -503,91 +675,20 @@ std::vector<std::string> PocketSphinxEngine::languages() const {
     return tags;
 }
 
-std::vector<CaptionBuilder::Piece> PocketSphinxEngine::transcribe(const fs::path& wav, const std::string& language,
-                                                                  const Progress& progress,
-                                                                  std::stop_token stop) const {
-    std::optional<SpeechModel> model;
+std::unique_ptr<SpeechEngine::Session> PocketSphinxEngine::begin(const std::string& language) const {
     const auto tag = SpeechLocale::canonicalTag(language);
-    for (auto& m : findModels(roots_))
-        if (tag && m.tag == *tag) {
-            model = std::move(m);
-            break;
-        }
-    if (!model) throw CaptionError::speechUnavailable();
-
-    const SpeechAudio::Pcm pcm = SpeechAudio::readWav(wav);
-    if (pcm.sampleRate != 16000)
-        throw std::runtime_error(wav.string() + ": the recogniser needs 16 kHz sound, not " +
-                                 std::to_string(pcm.sampleRate) + " Hz");
-    const auto spans = SpeechAudio::utterances(pcm.samples, pcm.sampleRate, options_.split);
-    if (stop.stop_requested()) throw Cancelled();
-    if (spans.empty()) return {};
-
-    std::size_t total = 0;
-    for (const auto& s : spans) total += s.size();
-
-    void* memory = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) throw std::runtime_error(std::string("mmap: ") + std::strerror(errno));
-    std::unique_ptr<Shared, MapFree> shared(new (memory) Shared);
-
-    const int wanted = options_.workers > 0 ? options_.workers : std::min(availableCores(), 4);
-    const int count = std::min<int>(wanted, static_cast<int>(spans.size()));
-    const fs::path key = trimmedKey(*model, options_.cache);
-    const fs::path trimmed = findTrimmed(key);
-    const auto order = SpeechAudio::decodingOrder(spans, count);
-    const Work work{&*model, &pcm, &spans, &order, shared.get(), trimmed, trimmed.empty() ? key : fs::path()};
-    Leader leader(work, count - 1);
-
-    std::vector<std::vector<CaptionBuilder::Piece>> found(spans.size());
-    std::vector<bool> finished(spans.size(), false);
-    std::size_t done = 0;
-
-    auto handle = [&](std::string_view line) {
-        if (line.size() < 3) return;
-        const std::string rest(line.substr(2));
-        if (line[0] == 'P') {
-            done = std::min<std::size_t>(total, done + std::strtoull(rest.c_str(), nullptr, 10));
-            if (progress) progress(double(done) / double(total));
-        } else if (line[0] == 'W') {
-            unsigned index = 0;
-            double start = 0, end = 0;
-            int used = 0;
-            if (std::sscanf(rest.c_str(), "%u %lf %lf %n", &index, &start, &end, &used) < 3 || index >= spans.size())
-                return;
-            if (auto word = SpeechText::spokenWord(std::string_view(rest).substr(static_cast<std::size_t>(used))))
-                found[index].push_back({*word, start, std::min(end, pcm.duration())});
-        } else if (line[0] == 'U') {
-            const auto index = std::strtoul(rest.c_str(), nullptr, 10);
-            if (index < spans.size()) finished[index] = true;
-        }
-    };
-
-    // Read until every worker has closed the pipe, that is, has ended.
-    std::string buffer;  // bytes of an unfinished line
-    for (;;) {
-        if (stop.stop_requested()) throw Cancelled();  // ~Leader stops the workers at once
-        pollfd p{leader.fd(), POLLIN, 0};
-        const int ready = ::poll(&p, 1, 50);
-        if (ready < 0 && errno != EINTR) throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
-        if (ready <= 0) continue;
-        char buf[8192];
-        const ssize_t n = ::read(leader.fd(), buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        buffer.append(buf, static_cast<std::size_t>(n));
-        std::size_t from = 0;
-        for (std::size_t nl; (nl = buffer.find('\n', from)) != std::string::npos; from = nl + 1)
-            handle(std::string_view(buffer).substr(from, nl - from));
-        buffer.erase(0, from);
+    for (auto& m : findModels(roots_)) {
+        if (!tag || m.tag != *tag) continue;
+        Setup setup;
+        setup.model = std::move(m);
+        setup.workers = options_.workers > 0 ? options_.workers : std::min(availableCores(), 4);
+        setup.split = options_.split;
+        const fs::path key = trimmedKey(setup.model, options_.cache);
+        setup.trimmed = findTrimmed(key);
+        if (setup.trimmed.empty()) setup.newTrimmed = key;
+        return std::make_unique<PocketSphinxSession>(setup);
     }
-    const bool failed = !leader.reap();
-    if (failed || std::find(finished.begin(), finished.end(), false) != finished.end())
-        throw CaptionError::speechUnavailable();
-    if (stop.stop_requested()) throw Cancelled();
-
-    std::vector<CaptionBuilder::Piece> pieces;
-    for (auto& f : found) pieces.insert(pieces.end(), f.begin(), f.end());
-    return SpeechText::readable(std::move(pieces), model->tag);
+    throw CaptionError::speechUnavailable();
 }
 
 }  // namespace orvana

@@ -76,11 +76,9 @@ public:
     // Scans the roots on every call, so models installed meanwhile appear.
     [[nodiscard]] std::vector<std::string> languages() const override;
 
-    // Pieces are single words. Any thread; calls may overlap.
-    [[nodiscard]] std::vector<CaptionBuilder::Piece> transcribe(const std::filesystem::path& wav,
-                                                                const std::string& language,
-                                                                const Progress& progress,
-                                                                std::stop_token stop) const override;
+    // Starts the worker that loads the model at once. A session's pieces
+    // are single words. Any thread; sessions may overlap.
+    [[nodiscard]] std::unique_ptr<Session> begin(const std::string& language) const override;
 
 private:
     std::vector<std::filesystem::path> roots_;

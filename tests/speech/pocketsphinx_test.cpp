@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 
 #include <cctype>
+#include <chrono>
+#include <thread>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -211,7 +213,10 @@ TEST(PocketSphinx, ADamagedModelMakesTheEngineUnavailableAndNothingElse) {
         const PocketSphinxEngine engine({damagedModel(root.path(), file, bytes)}, cachingIn({}));
         ASSERT_EQ(engine.languages(), std::vector<std::string>{"en-US"}) << "the damage does not show in a listing";
         try {
-            (void)engine.transcribe(wav, "en-US", {}, {});
+            // By the time the sound is handed over the worker is long gone.
+            auto session = engine.begin("en-US");
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            (void)session->transcribe(wav, {}, {});
             ADD_FAILURE() << file << ": no error";
         } catch (const CaptionError& e) {
             EXPECT_EQ(e.kind(), CaptionError::Kind::speechUnavailable) << file;
