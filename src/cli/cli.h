@@ -42,6 +42,7 @@ struct Command {
 
 std::vector<Command> projectCommands();
 std::vector<Command> libraryCommands();
+std::vector<Command> speechCommands();
 
 
 }  // namespace orvana::cli

@@ -1,0 +1,163 @@
+// Commands that listen to speech: languages, transcribe.
+#include "cli/cli.h"
+#include "cli/interrupt.h"
+#include "cli/progress.h"
+
+#include "library/store.h"
+#include "model/builder.h"
+#include "model/error.h"
+#include "model/subtitles.h"
+#include "speech/transcriber.h"
+#include "video/pipeline.h"
+
+#include <iostream>
+
+namespace orvana::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every caller of the line builder uses the same pause and length limits.
+constexpr double maxGap = 0.7;
+constexpr double maxDuration = 3.0;
+
+int languages(const Args& a) {
+    if (!a.positional.empty()) throw UsageError{"languages takes no arguments"};
+    for (const auto& l : Transcriber::languages()) std::cout << l.id << '\t' << l.name << '\n';
+    return 0;
+}
+
+std::optional<int> wordsPerLine(const Args& a) {
+    auto text = a.get("--words");
+    if (!text) return std::nullopt;
+    std::size_t used = 0;
+    int n = 0;
+    try {
+        n = std::stoi(*text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != text->size() || n < 1 || n > 12) throw UsageError{"--words must be a whole number from 1 to 12"};
+    return n;
+}
+
+void writeSubtitles(const Args& a, const std::vector<CaptionLine>& lines, double trimStart, double trimEnd) {
+    for (const auto& [option, srt] : {std::pair{"--srt", true}, std::pair{"--vtt", false}}) {
+        auto to = a.get(option);
+        if (!to) continue;
+        const std::string text = srt ? SubtitleWriter::srt(lines, trimStart, trimEnd)
+                                     : SubtitleWriter::vtt(lines, trimStart, trimEnd);
+        try {
+            ExportDoc{.url = std::nullopt, .text = text}.write(*to);
+        } catch (const fs::filesystem_error& e) {
+            throw Failure{"cannot write " + *to + ": " + e.code().message()};
+        }
+    }
+}
+
+// The project folder INPUT names: a folder, or the id of a project in the
+// library.
+std::optional<fs::path> projectFolder(const std::string& input, const Args& a) {
+    std::error_code ec;
+    if (fs::is_directory(input, ec)) return fs::path(input);
+    if (fs::exists(input, ec)) return std::nullopt;
+    if (auto id = Uuid::parse(input)) {
+        const fs::path root = a.get("--library") ? fs::path(*a.get("--library")) : ProjectStore::defaultRoot();
+        if (fs::is_directory(root / id->text(), ec)) return root / id->text();
+    }
+    throw Failure{input + ": no such video, project folder or project"};
+}
+
+// Runs the transcription with progress on standard error and Ctrl-C as
+// cancellation; nothing when it was cancelled.
+std::optional<std::vector<Word>> listen(const Interrupts& interrupts, const fs::path& video,
+                                        const std::string& language) {
+    ProgressReporter progress;
+    try {
+        auto words = Transcriber::transcribe(
+            video, language, [&](const std::string& text, std::optional<double> f) { progress.report(text, f); },
+            interrupts.token());
+        progress.finish();
+        if (interrupts.token().stop_requested()) return std::nullopt;
+        return words;
+    } catch (const Cancelled&) {
+        return std::nullopt;
+    }
+}
+
+int transcribe(const Args& a) {
+    if (a.positional.size() != 1) throw UsageError{"expected one INPUT"};
+    const auto words = wordsPerLine(a);
+    const auto language = a.get("--language");
+    // Taken before any thread starts, so that every thread inherits it.
+    Interrupts interrupts;
+
+    if (auto folder = projectFolder(a.positional[0], a)) {
+        const fs::path file = *folder / "project.json";
+        Project project;
+        try {
+            project = readProjectFile(file);
+        } catch (const std::runtime_error& e) {
+            throw Failure{file.string() + ": " + e.what()};
+        }
+        const fs::path root = fs::absolute(*folder).lexically_normal().parent_path();
+        if (fs::absolute(*folder).lexically_normal().filename() != project.id.text())
+            throw Failure{folder->string() + ": not a project folder (its name is not a project id)"};
+        // As when the editor opens a project: a language that is not
+        // installed gives way to the preferred one.
+        const std::string lang =
+            language ? *language : Transcriber::preferred(project.languageID, Transcriber::languages());
+        auto found = listen(interrupts, *folder / project.videoFile, lang);
+        if (!found) return interrupts.exitStatus();
+        if (found->empty()) throw CaptionError::noSpeech();
+        project.lines = CaptionBuilder::group(*found, words.value_or(project.maxWords), maxGap, maxDuration);
+        if (!language) project.languageID = lang;
+        if (interrupts.token().stop_requested()) return interrupts.exitStatus();
+        ProjectStore store(root);
+        store.save(project);
+        const auto saved = store.project(project.id);
+        if (!saved || saved->lines != project.lines)
+            throw Failure{"cannot save " + file.string()};
+        writeSubtitles(a, project.lines, project.trimStart, project.trimEnd);
+        return 0;
+    }
+
+    const fs::path video = a.positional[0];
+    const auto info = VideoPipeline::info(video);  // a clear error for a file that is no video
+    auto found = listen(interrupts, video, language.value_or(""));
+    if (!found) return interrupts.exitStatus();
+    if (found->empty()) throw CaptionError::noSpeech();
+    const auto lines = CaptionBuilder::group(*found, words.value_or(4), maxGap, maxDuration);
+    if (a.has("--srt") || a.has("--vtt")) writeSubtitles(a, lines, 0, info.duration);
+    else std::cout << SubtitleWriter::srt(lines, 0, info.duration);
+    return 0;
+}
+
+}  // namespace
+
+std::vector<Command> speechCommands() {
+    return {
+        {"languages", "list the languages captions can be made in",
+         "Usage: orvana-cli languages\n\n"
+         "Prints one line per installed speech language: its tag and its name in your\n"
+         "language, separated by a tab, sorted by name.\n",
+         {}, {}, languages},
+        {"transcribe", "make captions from the speech in a video or project",
+         "Usage: orvana-cli transcribe INPUT [--language TAG] [--words N] [--library DIR]\n"
+         "                             [--srt FILE] [--vtt FILE]\n\n"
+         "Listens to the speech in INPUT and makes caption lines of at most N words\n"
+         "(1 to 12).\n\n"
+         "INPUT a video file: prints the captions as SRT, or writes them to the files\n"
+         "named with --srt and --vtt. The language is TAG, or en-US; N is 4 unless\n"
+         "given.\n\n"
+         "INPUT a project folder (or the id of a project in the library): replaces the\n"
+         "project's captions and saves it, as \"Make captions\" does, with the project's\n"
+         "language and words per line unless given; --srt and --vtt also write the new\n"
+         "captions inside the project's trim range.\n\n"
+         "Progress goes to standard error. Ctrl-C stops at once and changes nothing.\n",
+         {"--language", "--words", "--library", "--srt", "--vtt"}, {}, transcribe},
+    };
+}
+
+}  // namespace orvana::cli

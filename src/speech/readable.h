@@ -1,0 +1,35 @@
+// Recognisers such as PocketSphinx hand back dictionary tokens: lower-case
+// words without punctuation, pronunciation variants marked "read(2)", and
+// markers for silence and noise ("<sil>", "[NOISE]", "++UM++"). Captions
+// should read as if a person had typed them, so the tokens are turned into
+// words, and the words get the little a writer would add: a capital at the
+// start of each sentence, a full stop at its end, and the English pronoun
+// "I" in capitals. A pause in the speech is taken as the end of a sentence;
+// that also lets caption lines end where sentences end.
+#pragma once
+
+#include "model/builder.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvana::SpeechText {
+
+// The spoken word a recogniser token stands for, without a pronunciation
+// variant marker ("read(2)" → "read"); nothing for silence, sentence-start
+// and noise markers (tokens starting with '<', '[' or '+') or an empty token.
+[[nodiscard]] std::optional<std::string> spokenWord(std::string_view token);
+
+// The pieces (one word each, in time order) made readable: the first word
+// and every word after a pause of at least `pause` seconds (from the end of
+// one piece to the start of the next) begin with a capital; the word before
+// such a pause and the last word end with a full stop unless they already
+// end a sentence. For English (`language` "en" or "en-…") "i" and its
+// contractions "i'm", "i've", "i'll", "i'd" are written with a capital I.
+// Times are unchanged. Pure.
+[[nodiscard]] std::vector<CaptionBuilder::Piece> readable(std::vector<CaptionBuilder::Piece> pieces,
+                                                          std::string_view language, double pause = 0.6);
+
+}  // namespace orvana::SpeechText

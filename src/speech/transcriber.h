@@ -1,0 +1,80 @@
+// Transcription: which languages captions can be made in, which one a
+// project starts with, and the driver that turns the speech in a video into
+// timed words. Stateless; the speech engine is passed in, or the installed
+// one (PocketSphinx with the installed models) is used.
+#pragma once
+
+#include "model/caption.h"
+#include "speech/engine.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace orvana::Transcriber {
+
+// One language captions can be made in.
+struct Language {
+    std::string id;    // BCP 47 tag, "en-US"; what Project::languageID stores
+    std::string name;  // display name in the user's language, or the id when there is none
+    friend bool operator==(const Language&, const Language&) = default;
+};
+
+// The installed engine's languages, named and sorted for the user's locale.
+[[nodiscard]] std::vector<Language> languages();
+
+// The engine's languages, each tag once (the first wins), named in the
+// language of `displayLocale` (an ICU locale id such as "de_AT") and sorted
+// by name with that locale's collation, ignoring case (stable: equal names
+// keep the engine's order).
+[[nodiscard]] std::vector<Language> languages(const SpeechEngine& engine, const std::string& displayLocale);
+
+// The tag a project should use, given its stored tag (possibly empty), the
+// language list and the user's language and region codes ("de", "AT"):
+// the stored tag when listed; else language-region when listed; else the
+// language's preferred variant (en-US, es-ES, fr-FR, de-DE, pt-BR, zh-CN,
+// it-IT, ja-JP) or the first entry of the language; else en-US when
+// listed; else the first entry; else "en-US". Tags compare exactly.
+[[nodiscard]] std::string preferred(const std::string& current, const std::vector<Language>& list,
+                                    const std::string& language, const std::optional<std::string>& region);
+
+// The same with language and region from the user's locale.
+[[nodiscard]] std::string preferred(const std::string& current, const std::vector<Language>& list);
+
+// A progress report: a user-facing text ending in "…" and, when progress
+// can be measured, a fraction from 0 to 1. May be called from any thread,
+// one call at a time.
+using Status = std::function<void(const std::string& text, std::optional<double> fraction)>;
+
+// Turns the speech in a video file into words, in `languageID` ("" means
+// "en-US"), with times in seconds from the start of the file. Reports
+// "Getting the sound from the video…" (no fraction) and then "Listening…"
+// with the share of the sound recognised so far (from 0, never
+// decreasing). An empty list means nothing was said.
+// Throws the errors of VideoPipeline::extractAudio unchanged,
+// CaptionError::languageNotSupported (with the language's display name)
+// when no installed model serves the language,
+// CaptionError::speechUnavailable when the engine cannot run, and
+// Cancelled soon after `stop` is requested. The temporary sound file is
+// removed on every way out.
+[[nodiscard]] std::vector<Word> transcribe(const std::filesystem::path& video, const std::string& languageID,
+                                           const Status& status, std::stop_token stop = {});
+
+// The same with a given engine, naming languages in `displayLocale`.
+[[nodiscard]] std::vector<Word> transcribe(const SpeechEngine& engine, const std::filesystem::path& video,
+                                           const std::string& languageID, const Status& status,
+                                           std::stop_token stop, const std::string& displayLocale);
+
+}  // namespace orvana::Transcriber
+
+template <>
+struct std::hash<orvana::Transcriber::Language> {
+    std::size_t operator()(const orvana::Transcriber::Language& l) const noexcept {
+        const std::size_t a = std::hash<std::string>{}(l.id);
+        return a ^ (std::hash<std::string>{}(l.name) + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
+    }
+};

@@ -1,0 +1,203 @@
+// orvana-cli languages and transcribe, run as a user runs them.
+#include "fixtures/speech.h"
+#include "fixtures/videos.h"
+#include "library/store.h"
+#include "support/env.h"
+#include "support/process.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace orvana {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScopedEnv;
+
+const std::string cli = ORVANA_CLI;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Every test gets a cache folder of its own, so that what one run leaves
+// there (trimmed dictionaries) never changes what another sees.
+class CliSpeech : public ::testing::Test {
+    testing::TempDir cache_;
+    ScopedEnv env_{"XDG_CACHE_HOME", cache_.path()};
+};
+
+// "Go forward ten meters", said once.
+fs::path goForward() { return testing::speechVideo({testing::speechData() / "goforward.raw"}, 0); }
+
+TEST_F(CliSpeech, LanguagesListsTagAndNameInTheUsersLanguage) {
+    testing::TempDir data;
+    // A user model is listed beside the system's (only its files' presence counts).
+    const fs::path fr = fs::path(data.path()) / "Orvana" / "SpeechModels" / "fr-FR";
+    for (const char* f : {"am/mdef", "am/means", "am/variances", "am/transition_matrices", "am/sendump", "fr.lm.bin",
+                          "fr.dict"}) {
+        fs::create_directories((fr / f).parent_path());
+        std::ofstream(fr / f) << "x";
+    }
+    ScopedEnv xdg("XDG_DATA_HOME", data.path());
+    {
+        ScopedEnv all("LC_ALL", "C");
+        const auto r = testing::run({cli, "languages"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "en-US\tEnglish (United States)\nfr-FR\tFrench (France)\n");
+    }
+    {
+        ScopedEnv all("LC_ALL", "");
+        ScopedEnv lang("LANG", "de_DE.UTF-8");
+        EXPECT_EQ(testing::run({cli, "languages"}).out,
+                  "en-US\tEnglisch (Vereinigte Staaten)\nfr-FR\tFranzösisch (Frankreich)\n");
+    }
+}
+
+TEST_F(CliSpeech, TranscribesAVideoIntoSubtitles) {
+    const auto video = goForward();
+    auto r = testing::run({cli, "transcribe", video.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, 2), "1\n");
+    EXPECT_NE(r.out.find("\nGo forward ten meters.\n"), std::string::npos) << r.out;
+    // Standard error is no terminal here: plain status lines.
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "Getting the sound from the video…");
+    EXPECT_NE(r.err.find("Listening… 100%\n"), std::string::npos) << r.err;
+
+    testing::TempDir out;
+    const fs::path srt = fs::path(out.path()) / "a.srt", vtt = fs::path(out.path()) / "a.vtt";
+    r = testing::run({cli, "transcribe", video.string(), "--words", "2", "--srt", srt.string(), "--vtt", vtt.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    const std::string s = slurp(srt), v = slurp(vtt);
+    EXPECT_NE(s.find("\nGo forward\n\n2\n"), std::string::npos) << s;
+    EXPECT_NE(s.find("\nten meters.\n"), std::string::npos) << s;
+    EXPECT_EQ(v.substr(0, 6), "WEBVTT");
+    EXPECT_NE(v.find("\nten meters.\n"), std::string::npos) << v;
+}
+
+// A new project of the video in a library of its own.
+fs::path newProject(const testing::TempDir& library, const fs::path& video) {
+    const auto r = testing::run({cli, "new", video.string(), "--library", library.path()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return fs::path(r.out.substr(0, r.out.find('\n')));
+}
+
+TEST_F(CliSpeech, MakesTheCaptionsOfAProject) {
+    testing::TempDir library;
+    const fs::path folder = newProject(library, goForward());
+    auto r = testing::run({cli, "transcribe", folder.string(), "--words", "3"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    Project p = readProjectFile(folder / "project.json");
+    ASSERT_EQ(p.lines.size(), 2u);
+    EXPECT_EQ(p.lines[0].text(), "Go forward ten");
+    EXPECT_EQ(p.lines[1].text(), "meters.");
+    EXPECT_EQ(p.languageID, "en-US");
+    EXPECT_EQ(p.maxWords, 4) << "the words per line of this run are not stored";
+
+    // By id, with the project's own words per line.
+    r = testing::run({cli, "transcribe", folder.filename().string(), "--library", library.path()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    p = readProjectFile(folder / "project.json");
+    ASSERT_EQ(p.lines.size(), 1u);
+    EXPECT_EQ(p.lines[0].text(), "Go forward ten meters.");
+}
+
+TEST_F(CliSpeech, FailuresAreReportedAndChangeNothing) {
+    testing::TempDir library;
+    const fs::path silent = testing::video({.tone = 0});
+    const fs::path project = newProject(library, silent);
+    const std::string before = slurp(project / "project.json");
+    ScopedEnv all("LC_ALL", "C");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{testing::badFile(testing::BadFile::garbage).string()}, 1,
+         "orvana-cli: This file is not a video that can be opened.\n"},
+        {{testing::video({.audio = false}).string()}, 1,
+         "orvana-cli: This video has no sound, so there is nothing to turn into captions.\n"},
+        {{silent.string()}, 1,
+         "orvana-cli: No speech was heard in this video. Check the language, or type captions in by hand.\n"},
+        {{project.string()}, 1,
+         "orvana-cli: No speech was heard in this video. Check the language, or type captions in by hand.\n"},
+        {{goForward().string(), "--language", "de-DE"}, 1,
+         "orvana-cli: Speech in German (Germany) cannot be turned into captions on this device yet.\n"},
+        {{(fs::path(library.path()) / "nothing here").string()}, 1, "no such video, project folder or project"},
+        {{silent.string(), "--words", "0"}, 2, "--words must be a whole number from 1 to 12"},
+        {{silent.string(), "--words", "four"}, 2, "--words must be a whole number from 1 to 12"},
+        {{}, 2, "expected one INPUT"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv{cli, "transcribe"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const auto r = testing::run(argv);
+        EXPECT_EQ(r.status, c.status) << c.error;
+        EXPECT_EQ(r.out, "") << c.error;
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(slurp(project / "project.json"), before);
+}
+
+// Runs orvana-cli in the background with standard error going to a file.
+struct Background {
+    pid_t pid = -1;
+    fs::path err;
+    Background(const std::vector<std::string>& argv, const fs::path& errFile) : err(errFile) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    int wait() {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+};
+
+TEST_F(CliSpeech, CtrlCStopsCleanly) {
+    testing::TempDir library, temp;
+    const auto video = testing::speechVideo(testing::librivoxRecordings(), 0.5, 2);
+    const fs::path project = newProject(library, video);
+    const std::string before = slurp(project / "project.json");
+
+    ScopedEnv tmp("TMPDIR", temp.path());
+    Background job({cli, "transcribe", project.string()}, fs::path(library.path()) / "err.txt");
+    ASSERT_GT(job.pid, 0);
+    // Interrupt once it listens; the sound has been extracted by then.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (slurp(job.err).find("Listening…") == std::string::npos && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ::kill(job.pid, SIGINT);
+    EXPECT_EQ(job.wait(), 130) << slurp(job.err);
+    EXPECT_EQ(slurp(project / "project.json"), before);
+    EXPECT_TRUE(fs::is_empty(temp.path())) << "no temporary file is left";
+}
+
+}  // namespace
+}  // namespace orvana

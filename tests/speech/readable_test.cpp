@@ -1,0 +1,78 @@
+#include "speech/readable.h"
+
+#include <gtest/gtest.h>
+
+namespace orvana {
+namespace {
+
+using CaptionBuilder::Piece;
+
+TEST(SpokenWord, TokensBecomeWordsAndMarkersNothing) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"read", "read"},
+        {"read(2)", "read"},
+        {"been(12)", "been"},
+        {"don't", "don't"},
+        {"(2)", std::nullopt},
+        {"f(x)", "f(x)"},  // not a number in the brackets: part of the word
+        {"<s>", std::nullopt},
+        {"</s>", std::nullopt},
+        {"<sil>", std::nullopt},
+        {"[NOISE]", std::nullopt},
+        {"[SPEECH]", std::nullopt},
+        {"++UM++", std::nullopt},
+        {"+BREATH+", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [token, word] : cases) EXPECT_EQ(SpeechText::spokenWord(token), word) << token;
+}
+
+std::vector<std::string> texts(const std::vector<Piece>& pieces) {
+    std::vector<std::string> out;
+    for (const auto& p : pieces) out.push_back(p.text);
+    return out;
+}
+
+// Pieces of the given words, 0.25 s each, back to back except where a
+// pause of the given length follows a word (times are exact in binary).
+std::vector<Piece> spoken(const std::vector<std::pair<std::string, double>>& words) {
+    std::vector<Piece> out;
+    double t = 1;
+    for (const auto& [w, pauseAfter] : words) {
+        out.push_back({w, t, t + 0.25});
+        t += 0.25 + pauseAfter;
+    }
+    return out;
+}
+
+TEST(Readable, SentencesAreCapitalisedAndEndAtPausesAndAtTheEnd) {
+    const auto pieces = spoken({{"so", 0}, {"i", 0}, {"think", 0.625}, {"i'm", 0}, {"done", 0.5}, {"here", 0}});
+    const auto out = SpeechText::readable(pieces, "en-US");
+    EXPECT_EQ(texts(out), (std::vector<std::string>{"So", "I", "think.", "I'm", "done", "here."}));
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        EXPECT_EQ(out[k].start, pieces[k].start);
+        EXPECT_EQ(out[k].end, pieces[k].end);
+    }
+    // A pause of exactly the given length ends a sentence.
+    EXPECT_EQ(texts(SpeechText::readable(pieces, "en-US", 0.5)),
+              (std::vector<std::string>{"So", "I", "think.", "I'm", "done.", "Here."}));
+}
+
+TEST(Readable, OnlyEnglishCapitalisesThePronoun) {
+    const auto pieces = spoken({{"and", 0}, {"i", 0}, {"i've", 0}, {"i'll", 0}, {"i'd", 0}, {"in", 0}, {"it", 0}});
+    EXPECT_EQ(texts(SpeechText::readable(pieces, "en")),
+              (std::vector<std::string>{"And", "I", "I've", "I'll", "I'd", "in", "it."}));
+    EXPECT_EQ(texts(SpeechText::readable(pieces, "en-GB"))[1], "I");
+    EXPECT_EQ(texts(SpeechText::readable(pieces, "it-IT")),
+              (std::vector<std::string>{"And", "i", "i've", "i'll", "i'd", "in", "it."}));
+}
+
+TEST(Readable, ExistingCapitalsAndSentenceEndsStay) {
+    EXPECT_EQ(texts(SpeechText::readable(spoken({{"really?", 1}, {"éclair", 0}, {"ok!", 0}}), "fr-FR")),
+              (std::vector<std::string>{"Really?", "Éclair", "ok!"}));
+    EXPECT_EQ(texts(SpeechText::readable(spoken({{"één", 0}}), "nl-NL")), (std::vector<std::string>{"Één."}));
+    EXPECT_TRUE(SpeechText::readable({}, "en-US").empty());
+}
+
+}  // namespace
+}  // namespace orvana
