@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <numeric>
 #include <stdexcept>
 #include <string>
 
@@ -164,6 +165,28 @@ std::vector<Span> utterances(std::span<const std::int16_t> samples, int sampleRa
         spans.push_back({begin * frame, std::min(samples.size(), end * frame)});
     }
     return spans;
+}
+
+std::size_t makespan(const std::vector<Span>& spans, const std::vector<std::size_t>& order, int workers) {
+    std::vector<std::size_t> free(static_cast<std::size_t>(std::max(1, workers)), 0);
+    for (std::size_t i : order) *std::min_element(free.begin(), free.end()) += spans[i].size();
+    return *std::max_element(free.begin(), free.end());
+}
+
+std::vector<std::size_t> decodingOrder(const std::vector<Span>& spans, int workers) {
+    std::vector<std::size_t> order(spans.size());
+    std::iota(order.begin(), order.end(), 0);
+    if (workers <= 1 || spans.size() <= 1) return order;
+    if (spans.size() > 8) {
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return spans[a].size() > spans[b].size(); });
+        return order;
+    }
+    std::vector<std::size_t> best = order;
+    std::size_t bestTime = makespan(spans, order, workers);
+    while (std::next_permutation(order.begin(), order.end()))
+        if (const std::size_t t = makespan(spans, order, workers); t < bestTime) best = order, bestTime = t;
+    return best;
 }
 
 }  // namespace orvana::SpeechAudio

@@ -54,4 +54,16 @@ struct SplitOptions {
 [[nodiscard]] std::vector<Span> utterances(std::span<const std::int16_t> samples, int sampleRate,
                                            const SplitOptions& options = {});
 
+// The order in which `workers` decoders that each take the next utterance
+// when they are free should take them, so that all finish as early as
+// possible (decoding time taken to grow with length). The makespan of a
+// few utterances depends much on the order, so up to eight are ordered by
+// trying every order (time order wins ties); more go longest first, which
+// leaves only short ones for the end. Indices into `spans`. Pure.
+[[nodiscard]] std::vector<std::size_t> decodingOrder(const std::vector<Span>& spans, int workers);
+
+// How long `workers` take for the spans in that order, in samples: each
+// free decoder takes the next span.
+[[nodiscard]] std::size_t makespan(const std::vector<Span>& spans, const std::vector<std::size_t>& order, int workers);
+
 }  // namespace orvana::SpeechAudio

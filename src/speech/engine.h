@@ -4,12 +4,17 @@
 // one of them. Everything else (models, decoders, threads or processes) is
 // the engine's own business, so another engine can be added beside the
 // first without touching the driver.
+//
+// A recognition begins before its sound exists: the driver begins a session
+// for the language, then takes the sound out of the video, then hands the
+// file to the session. An engine can load its model in the meantime.
 #pragma once
 
 #include "model/builder.h"
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -22,6 +27,25 @@ public:
     // any thread, but never from two at once; values never decrease.
     using Progress = std::function<void(double fraction)>;
 
+    // One recognition in one language, used once.
+    class Session {
+    public:
+        // Ends whatever the session started, at once, if it is still running.
+        virtual ~Session() = default;
+
+        // Recognises the speech in `wav` (16 kHz mono 16-bit PCM). Returns
+        // the recognised pieces in time order, with times in seconds from the
+        // start of the file, written as a person would write them; empty
+        // when nothing was said.
+        // Throws CaptionError::speechUnavailable when the engine cannot run
+        // (a missing or broken model), Cancelled when `stop` is requested
+        // (soon after the request), std::runtime_error when the file cannot
+        // be read.
+        [[nodiscard]] virtual std::vector<CaptionBuilder::Piece> transcribe(const std::filesystem::path& wav,
+                                                                            const Progress& progress,
+                                                                            std::stop_token stop) = 0;
+    };
+
     virtual ~SpeechEngine() = default;
 
     // The BCP 47 tags ("en-US") of the languages whose models are installed
@@ -29,17 +53,18 @@ public:
     // Cheap enough to call whenever a list is shown; never throws.
     [[nodiscard]] virtual std::vector<std::string> languages() const = 0;
 
-    // Recognises the speech in `wav` (16 kHz mono 16-bit PCM) in `language`,
-    // one of languages(). Returns the recognised pieces in time order, with
-    // times in seconds from the start of the file, written as a person
-    // would write them; empty when nothing was said.
-    // Throws CaptionError::speechUnavailable when the engine cannot run (a
-    // missing or broken model), Cancelled when `stop` is requested (soon
-    // after the request), std::runtime_error when the file cannot be read.
-    [[nodiscard]] virtual std::vector<CaptionBuilder::Piece> transcribe(const std::filesystem::path& wav,
-                                                                        const std::string& language,
-                                                                        const Progress& progress,
-                                                                        std::stop_token stop) const = 0;
+    // Begins a recognition in `language`, one of languages(). Returns at
+    // once; the engine may get ready in the background.
+    // Throws CaptionError::speechUnavailable when the language's model is
+    // gone.
+    [[nodiscard]] virtual std::unique_ptr<Session> begin(const std::string& language) const = 0;
+
+    // begin() and Session::transcribe() in one.
+    [[nodiscard]] std::vector<CaptionBuilder::Piece> transcribe(const std::filesystem::path& wav,
+                                                                const std::string& language, const Progress& progress,
+                                                                std::stop_token stop) const {
+        return begin(language)->transcribe(wav, progress, std::move(stop));
+    }
 };
 
 }  // namespace orvana

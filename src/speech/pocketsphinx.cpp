@@ -16,6 +16,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -39,6 +41,12 @@ namespace fs = std::filesystem;
 
 // ---------------------------------------------------------------------------
 // Finding models
+
+fs::path standardCacheFolder() {
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/') return fs::path(xdg) / "Orvana" / "SpeechModels";
+    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".cache" / "Orvana" / "SpeechModels";
+    return {};
+}
 
 std::vector<fs::path> standardModelRoots() {
     fs::path data;
@@ -124,16 +132,24 @@ std::vector<SpeechModel> findModels(const std::vector<fs::path>& roots) {
 // ---------------------------------------------------------------------------
 // Worker processes
 //
-// The parent cuts the audio into utterances, then forks the workers; each
-// inherits the samples and the list of utterances (copy-on-write), loads
-// its own decoder and takes utterances one at a time from a counter in
-// shared memory until none is left. It reports on a pipe, one text line per
-// event:
-//   "P <n>"                      n more samples decoded
+// begin() forks one worker, the leader, which loads the model while the
+// caller is still taking the sound out of the video. transcribe() then
+// sends it the WAV file's name; the leader reads the file, cuts it into
+// utterances and forks the other workers from itself, so that each starts
+// with a loaded decoder of its own (a copy-on-write copy: no second load,
+// and the model's memory is shared) and with the samples. Every worker
+// takes utterances one at a time, in the decoding order, from a counter in
+// shared memory until none is left. All report on one pipe, a text line
+// per event, each line written in one piece (shorter than PIPE_BUF, so
+// lines never mix):
+//   "S <samples> <utterances> <seconds>"    the sound: samples to decode, utterances, length
+//   "E <message>"                           the sound file cannot be read
+//   "P <n>"                                 n more samples decoded
 //   "W <utterance> <start> <end> <token>"   a recognised token, seconds from the file start
-//   "U <utterance>"              that utterance is finished
-// and exits with status 0 when all is done. Any other end (a load failure,
-// which exits with 2, or a crash inside the library) is a failure.
+//   "U <utterance>"                         that utterance is finished
+// The leader waits for the others and exits with status 0 when all went
+// well. Any other end (a load failure, which exits with 2, a failed or
+// crashed worker) is a failure. The other workers die with the leader.
 
 namespace {
 
@@ -142,10 +158,20 @@ struct Shared {
 };
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "the counter is shared between processes");
 
+// What the leader knows from the start.
+struct Setup {
+    SpeechModel model;
+    int workers = 1;             // decoders wanted, at least 1
+    SpeechAudio::SplitOptions split;
+    fs::path trimmed;            // the model's trimmed dictionary, when the cache holds a sound one
+    fs::path newTrimmed;         // otherwise where the leader writes one (key without size); empty: nowhere
+};
+
+// What all workers share once the sound is read.
 struct Work {
-    const SpeechModel* model;
     const SpeechAudio::Pcm* pcm;
     const std::vector<SpeechAudio::Span>* utterances;
+    const std::vector<std::size_t>* order;  // the order to take the utterances in
     Shared* shared;
 };
 
@@ -244,7 +270,141 @@ bool decodeUtterance(ps_decoder_t* ps, const std::int16_t* samples, std::size_t 
     return true;
 }
 
-[[noreturn]] void workerMain(const Work& work, int fd) {
+// A pronunciation dictionary lists far more words than a language model
+// knows (Debian's: 134,000 against 73,000), and a decoder never recognises
+// a word its language model lacks. Reading the dictionary is much of the
+// time it takes to load a model, so the words of the model are kept in a
+// trimmed copy in the cache folder: the same recognition, loaded sooner.
+void writeTrimmedDictionary(ps_decoder_t* ps, const SpeechModel& model, const fs::path& key) {
+    // The decoder's own copy of the language model numbers its words by the
+    // dictionary; a fresh read lists the model's own vocabulary.
+    std::set<std::string> known;
+    {
+        ngram_model_t* lm = ngram_model_read(nullptr, model.languageModel.c_str(), NGRAM_AUTO, ps_get_logmath(ps));
+        if (!lm) return;
+        const std::uint32_t unigrams = ngram_model_get_counts(lm)[0];
+        for (std::uint32_t i = 0; i < unigrams; ++i)
+            if (const char* w = ngram_word(lm, static_cast<int32>(i))) known.insert(w);
+        ngram_model_free(lm);
+    }
+    const fs::path& dictionary = model.dictionary;
+    std::FILE* in = std::fopen(dictionary.c_str(), "r");
+    if (!in) return;
+    std::error_code ec;
+    fs::create_directories(key.parent_path(), ec);
+    const fs::path partial = key.string() + "." + std::to_string(::getpid()) + ".partial";
+    std::FILE* out = std::fopen(partial.c_str(), "w");
+    bool ok = out != nullptr;
+    char* line = nullptr;
+    std::size_t capacity = 0;
+    while (ok && ::getline(&line, &capacity, in) > 0) {
+        std::string_view l(line);
+        std::string_view word = l.substr(0, l.find_first_of(" \t"));
+        if (const auto open = word.find('('); open != std::string_view::npos && word.back() == ')')
+            word = word.substr(0, open);
+        if (known.contains(std::string(word))) ok = std::fputs(line, out) >= 0;
+    }
+    std::free(line);
+    std::fclose(in);
+    long size = -1;
+    if (out) {
+        ok = ok && std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0 && (size = std::ftell(out)) > 0;
+        ok = std::fclose(out) == 0 && ok;
+    }
+    // The size in the name lets a reader tell a sound copy from a damaged one.
+    const fs::path to = key.string() + "-" + std::to_string(size) + ".dict";
+    if (!ok || std::rename(partial.c_str(), to.c_str()) != 0) ::unlink(partial.c_str());
+}
+
+using Decoder = std::unique_ptr<ps_decoder_t, DecoderFree>;
+
+Decoder loadDecoder(const SpeechModel& model, const fs::path& dictionary) {
+    const std::string hmm = model.acoustic.string(), lm = model.languageModel.string(), dict = dictionary.string();
+    std::unique_ptr<cmd_ln_t, ConfigFree> config(cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm",
+                                                             lm.c_str(), "-dict", dict.c_str(), "-remove_silence",
+                                                             "no", nullptr));
+    if (!config) return nullptr;
+    return Decoder(ps_init(config.get()));  // the decoder keeps its own reference to the configuration
+}
+
+// Takes utterances until none is left; false when decoding failed.
+bool decodeAll(const Work& work, ps_decoder_t* ps, Reporter& out) {
+    const auto& spans = *work.utterances;
+    for (;;) {
+        const std::uint32_t next = work.shared->next.fetch_add(1);
+        if (next >= spans.size()) return true;
+        const auto i = static_cast<std::uint32_t>((*work.order)[next]);
+        const auto& s = spans[i];
+        if (!decodeUtterance(ps, work.pcm->samples.data() + s.begin, s.size(), s.begin, work.pcm->sampleRate, out, i))
+            return false;
+    }
+}
+
+// Everything a command pipe carries, up to its end; empty when it broke.
+std::string readAll(int fd) {
+    std::string text;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return {};
+        if (n == 0) return text;
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+}
+
+// Decodes the sound named on `command` with the loaded decoder; the exit
+// status of the leader.
+int lead(const Setup& setup, ps_decoder_t* ps, int command, Reporter& out) {
+    const std::string wav = readAll(command);
+    if (wav.empty()) return 1;  // the caller gave up before the sound was ready
+    SpeechAudio::Pcm pcm;
+    try {
+        pcm = SpeechAudio::readWav(wav);
+        if (pcm.sampleRate != 16000)
+            throw std::runtime_error(wav + ": the recogniser needs 16 kHz sound, not " +
+                                     std::to_string(pcm.sampleRate) + " Hz");
+    } catch (const std::exception& e) {
+        std::string message = e.what();
+        std::replace(message.begin(), message.end(), '\n', ' ');
+        out.line("E %.900s", message.c_str());
+        return 4;
+    }
+    const auto spans = SpeechAudio::utterances(pcm.samples, pcm.sampleRate, setup.split);
+    std::size_t total = 0;
+    for (const auto& s : spans) total += s.size();
+    out.line("S %zu %zu %.6f", total, spans.size(), pcm.duration());
+
+    void* memory = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return 1;
+    Shared* shared = new (memory) Shared;  // shared with the other workers; gone with the processes
+    const int count = std::max(1, std::min<int>(setup.workers, static_cast<int>(spans.size())));
+    const auto order = SpeechAudio::decodingOrder(spans, count);
+    const Work work{&pcm, &spans, &order, shared};
+
+    const pid_t leader = ::getpid();
+    std::vector<pid_t> others;
+    for (int k = 1; k < count; ++k) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != leader) ::_exit(1);
+            ::_exit(decodeAll(work, ps, out) ? 0 : 1);
+        }
+        if (pid > 0) others.push_back(pid);  // without it, the rest share the work
+    }
+    bool ok = decodeAll(work, ps, out);
+    for (const pid_t pid : others) {
+        int status = 0;
+        pid_t r;
+        do r = ::waitpid(pid, &status, 0);
+        while (r < 0 && errno == EINTR);
+        ok = ok && r == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    return ok ? 0 : 1;
+}
+
+[[noreturn]] void leaderMain(const Setup& setup, int command, int fd) {
     Reporter out(fd);
     // The library calls exit() on some damaged model files. exit() would run
     // the parent's exit handlers and static destructors in this copy of it
@@ -254,85 +414,158 @@ bool decodeUtterance(ps_decoder_t* ps, const std::int16_t* samples, std::size_t 
     // Numbers in model files and settings are read in the C locale.
     std::setlocale(LC_ALL, "C");
     err_set_logfp(nullptr);  // the library's chatter would land on our stderr
-    const std::string hmm = work.model->acoustic.string(), lm = work.model->languageModel.string(),
-                      dict = work.model->dictionary.string();
-    std::unique_ptr<cmd_ln_t, ConfigFree> config(cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm",
-                                                             lm.c_str(), "-dict", dict.c_str(), "-remove_silence",
-                                                             "no", nullptr));
-    if (!config) ::_exit(loadFailed);
-    std::unique_ptr<ps_decoder_t, DecoderFree> ps(ps_init(config.get()));
-    if (!ps) ::_exit(loadFailed);
-    const auto& spans = *work.utterances;
-    for (;;) {
-        const std::uint32_t i = work.shared->next.fetch_add(1);
-        if (i >= spans.size()) break;
-        const auto& s = spans[i];
-        if (!decodeUtterance(ps.get(), work.pcm->samples.data() + s.begin, s.size(), s.begin, work.pcm->sampleRate,
-                             out, i))
-            ::_exit(1);
+    int status = 1;
+    try {
+        Decoder ps;
+        // A trimmed dictionary that does not load is no reason to fail: the
+        // model's own one is the reference.
+        if (!setup.trimmed.empty()) ps = loadDecoder(setup.model, setup.trimmed);
+        if (!ps) ps = loadDecoder(setup.model, setup.model.dictionary);
+        if (!ps) ::_exit(loadFailed);
+        status = lead(setup, ps.get(), command, out);
+        if (status == 0 && !setup.newTrimmed.empty()) writeTrimmedDictionary(ps.get(), setup.model, setup.newTrimmed);
+    } catch (...) {
+        status = 1;
     }
-    ::_exit(0);
+    ::_exit(status);
 }
 
-struct Worker {
-    pid_t pid = -1;
-    int fd = -1;
-    std::string buffer;  // bytes of an unfinished line
-};
+// Moves fd above the standard streams (which a worker replaces).
+int aboveStandardStreams(int fd) { return fd > 2 ? fd : ::fcntl(fd, F_DUPFD, 3); }
 
-// Owns the running workers: whatever way transcribe() leaves, they are
-// killed, reaped and their pipes closed.
-class Workers {
+// The leader seen from the parent. Whatever way the session ends, the
+// leader is killed (and the other workers with it) and reaped, and the
+// pipes closed.
+class Leader {
 public:
-    ~Workers() {
-        for (auto& w : list) {
-            if (w.pid > 0) {
-                ::kill(w.pid, SIGKILL);
-                reap(w);
-            }
-            if (w.fd >= 0) ::close(w.fd);
+    explicit Leader(const Setup& setup) {
+        int results[2], command[2];
+        if (::pipe2(results, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+        // The command channel is a socket so that writing to a leader that
+        // has died fails with EPIPE instead of raising SIGPIPE here.
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, command) != 0) {
+            const int error = errno;
+            ::close(results[0]), ::close(results[1]);
+            throw std::runtime_error(std::string("pipe: ") + std::strerror(error));
         }
-    }
-
-    void start(const Work& work) {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
         const pid_t parent = ::getpid();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            // The worker dies with its parent, and keeps only its pipe.
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // The workers die with the parent, and keep only their pipes.
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (::getppid() != parent) ::_exit(1);
-            const int keep = fds[1];
-            if (keep > 3) ::close_range(3, static_cast<unsigned>(keep - 1), 0);
-            ::close_range(static_cast<unsigned>(keep + 1), ~0U, 0);
-            workerMain(work, keep);
+            const int in = aboveStandardStreams(command[0]);
+            const int out = aboveStandardStreams(results[1]);
+            for (int fd = 3; fd < 1024; ++fd)
+                if (fd != in && fd != out) ::close(fd);
+            ::close_range(1024, ~0U, 0);
+            // Nothing a worker might print may mix with the parent's output,
+            // and a crash ends it quietly: the parent's crash handlers (a
+            // desktop's crash reporter, a sanitizer) are not for it.
+            if (const int null = ::open("/dev/null", O_RDWR); null >= 0) {
+                for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);
+                if (null > 2) ::close(null);
+            }
+            for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::signal(sig, SIG_DFL);
+            ::signal(SIGCHLD, SIG_DFL);  // the leader waits for the others
+            ::signal(SIGPIPE, SIG_DFL);
+            leaderMain(setup, in, out);
         }
         const int error = errno;
-        ::close(fds[1]);
-        if (pid < 0) {
-            ::close(fds[0]);
+        ::close(results[1]);
+        ::close(command[0]);
+        if (pid_ < 0) {
+            ::close(results[0]), ::close(command[1]);
             throw std::runtime_error(std::string("fork: ") + std::strerror(error));
         }
-        list.push_back({pid, fds[0], {}});
+        results_ = results[0];
+        command_ = command[1];
     }
 
-    // Waits for the worker to end; true when it finished its work.
-    static bool reap(Worker& w) {
+    ~Leader() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            (void)reap();
+        }
+        if (results_ >= 0) ::close(results_);
+        if (command_ >= 0) ::close(command_);
+    }
+    Leader(const Leader&) = delete;
+    Leader& operator=(const Leader&) = delete;
+
+    // Hands the leader the sound file's name.
+    void send(const std::string& wav) {
+        const char* p = wav.data();
+        std::size_t left = wav.size();
+        while (left > 0) {
+            const ssize_t n = ::send(command_, p, left, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;  // the leader is gone; reading its pipe tells why
+            p += n, left -= static_cast<std::size_t>(n);
+        }
+        ::close(command_);
+        command_ = -1;
+    }
+
+    // The read end of the workers' pipe.
+    [[nodiscard]] int results() const { return results_; }
+
+    // Waits for the leader to end; false when it failed. A program that
+    // ignores SIGCHLD never sees its children's ends; then only the work
+    // delivered can tell.
+    bool reap() {
         int status = 0;
         pid_t r;
-        do r = ::waitpid(w.pid, &status, 0);
+        do r = ::waitpid(pid_, &status, 0);
         while (r < 0 && errno == EINTR);
-        w.pid = -1;
-        return r > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        pid_ = -1;
+        if (r < 0) return errno == ECHILD;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
-    std::vector<Worker> list;
+private:
+    pid_t pid_ = -1;
+    int results_ = -1;
+    int command_ = -1;
 };
 
-struct MapFree {
-    void operator()(Shared* s) const { ::munmap(s, sizeof(Shared)); }
-};
+// Trimmed dictionaries are named by the files they are made from, so that a
+// changed dictionary or language model gets a new one, and by their own
+// size: "<key>-<bytes>.dict".
+fs::path trimmedKey(const SpeechModel& model, const fs::path& cache) {
+    if (cache.empty()) return {};
+    std::string key;
+    for (const auto& file : {model.dictionary, model.languageModel}) {
+        std::error_code ec;
+        const auto size = fs::file_size(file, ec);
+        const auto time = fs::last_write_time(file, ec);
+        if (ec) return {};
+        key += fs::absolute(file, ec).string() + "|" + std::to_string(size) + "|" +
+               std::to_string(time.time_since_epoch().count()) + "|";
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "%016zx", std::hash<std::string>{}(key));
+    return cache / name;
+}
+
+// The sound trimmed dictionary for a key. Damaged ones are removed, and so
+// are copies a stopped worker left half-written.
+fs::path findTrimmed(const fs::path& key) {
+    if (key.empty()) return {};
+    const std::string prefix = key.filename().string() + "-";
+    for (const auto& e : entries(key.parent_path())) {
+        const std::string name = e.path().filename().string();
+        std::error_code ec;
+        if (name.starts_with(key.filename().string() + ".") && endsWith(name, ".partial")) fs::remove(e.path(), ec);
+        if (!name.starts_with(prefix) || !endsWith(name, ".dict")) continue;
+        const std::string size = name.substr(prefix.size(), name.size() - prefix.size() - 5);
+        if (!size.empty() && size.size() < 19 && size.find_first_not_of("0123456789") == std::string::npos &&
+            fs::file_size(e.path(), ec) == std::stoull(size) && !ec)
+            return e.path();
+        fs::remove(e.path(), ec);
+    }
+    return {};
+}
 
 int availableCores() {
     cpu_set_t set;
@@ -340,6 +573,91 @@ int availableCores() {
     if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
     const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
     return n > 0 ? static_cast<int>(n) : 1;
+}
+
+class PocketSphinxSession final : public SpeechEngine::Session {
+public:
+    explicit PocketSphinxSession(const Setup& setup) : tag_(setup.model.tag), leader_(setup) {}
+
+    std::vector<CaptionBuilder::Piece> transcribe(const fs::path& wav, const SpeechEngine::Progress& progress,
+                                                  std::stop_token stop) override;
+
+private:
+    std::string tag_;
+    Leader leader_;
+};
+
+std::vector<CaptionBuilder::Piece> PocketSphinxSession::transcribe(const fs::path& wav, const SpeechEngine::Progress& progress,
+                                                                   std::stop_token stop) {
+    if (stop.stop_requested()) throw Cancelled();
+    // The leader reads the file itself; a name that is no file is caught here.
+    {
+        std::ifstream probe(wav, std::ios::binary);
+        if (!probe) throw std::runtime_error(wav.string() + ": " + std::strerror(errno));
+    }
+    leader_.send(fs::absolute(wav).string());
+
+    std::size_t total = 0, count = 0, done = 0;
+    double duration = 0;
+    bool sized = false;
+    std::string unreadable;
+    std::vector<std::vector<CaptionBuilder::Piece>> found;
+    std::vector<bool> finished;
+
+    auto handle = [&](std::string_view line) {
+        if (line.size() < 3) return;
+        const std::string rest(line.substr(2));
+        if (line[0] == 'S') {
+            if (std::sscanf(rest.c_str(), "%zu %zu %lf", &total, &count, &duration) != 3) return;
+            sized = true;
+            found.assign(count, {});
+            finished.assign(count, false);
+        } else if (line[0] == 'E') {
+            unreadable = rest;
+        } else if (line[0] == 'P' && sized && total > 0) {
+            done = std::min<std::size_t>(total, done + std::strtoull(rest.c_str(), nullptr, 10));
+            if (progress) progress(double(done) / double(total));
+        } else if (line[0] == 'W') {
+            unsigned index = 0;
+            double start = 0, end = 0;
+            int used = 0;
+            if (std::sscanf(rest.c_str(), "%u %lf %lf %n", &index, &start, &end, &used) < 3 || index >= count)
+                return;
+            if (auto word = SpeechText::spokenWord(std::string_view(rest).substr(static_cast<std::size_t>(used))))
+                found[index].push_back({*word, start, std::min(end, duration)});
+        } else if (line[0] == 'U') {
+            const auto index = std::strtoul(rest.c_str(), nullptr, 10);
+            if (index < count) finished[index] = true;
+        }
+    };
+
+    // Read until every worker has closed the pipe, that is, has ended.
+    std::string buffer;  // bytes of an unfinished line
+    for (;;) {
+        if (stop.stop_requested()) throw Cancelled();  // ~Leader stops the workers at once
+        pollfd p{leader_.results(), POLLIN, 0};
+        const int ready = ::poll(&p, 1, 50);
+        if (ready < 0 && errno != EINTR) throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
+        if (ready <= 0) continue;
+        char buf[8192];
+        const ssize_t n = ::read(leader_.results(), buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        buffer.append(buf, static_cast<std::size_t>(n));
+        std::size_t from = 0;
+        for (std::size_t nl; (nl = buffer.find('\n', from)) != std::string::npos; from = nl + 1)
+            handle(std::string_view(buffer).substr(from, nl - from));
+        buffer.erase(0, from);
+    }
+    const bool ended = leader_.reap();
+    if (!unreadable.empty()) throw std::runtime_error(unreadable);
+    if (!ended || !sized || std::find(finished.begin(), finished.end(), false) != finished.end())
+        throw CaptionError::speechUnavailable();
+    if (stop.stop_requested()) throw Cancelled();
+
+    std::vector<CaptionBuilder::Piece> pieces;
+    for (auto& f : found) pieces.insert(pieces.end(), f.begin(), f.end());
+    return SpeechText::readable(std::move(pieces), tag_);
 }
 
 }  // namespace
@@ -357,101 +675,20 @@ std::vector<std::string> PocketSphinxEngine::languages() const {
     return tags;
 }
 
-std::vector<CaptionBuilder::Piece> PocketSphinxEngine::transcribe(const fs::path& wav, const std::string& language,
-                                                                  const Progress& progress,
-                                                                  std::stop_token stop) const {
-    std::optional<SpeechModel> model;
+std::unique_ptr<SpeechEngine::Session> PocketSphinxEngine::begin(const std::string& language) const {
     const auto tag = SpeechLocale::canonicalTag(language);
-    for (auto& m : findModels(roots_))
-        if (tag && m.tag == *tag) {
-            model = std::move(m);
-            break;
-        }
-    if (!model) throw CaptionError::speechUnavailable();
-
-    const SpeechAudio::Pcm pcm = SpeechAudio::readWav(wav);
-    if (pcm.sampleRate != 16000)
-        throw std::runtime_error(wav.string() + ": the recogniser needs 16 kHz sound, not " +
-                                 std::to_string(pcm.sampleRate) + " Hz");
-    const auto spans = SpeechAudio::utterances(pcm.samples, pcm.sampleRate, options_.split);
-    if (stop.stop_requested()) throw Cancelled();
-    if (spans.empty()) return {};
-
-    std::size_t total = 0;
-    for (const auto& s : spans) total += s.size();
-
-    void* memory = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) throw std::runtime_error(std::string("mmap: ") + std::strerror(errno));
-    std::unique_ptr<Shared, MapFree> shared(new (memory) Shared);
-
-    const int wanted = options_.workers > 0 ? options_.workers : std::min(availableCores(), 4);
-    const int count = std::min<int>(wanted, static_cast<int>(spans.size()));
-    const Work work{&*model, &pcm, &spans, shared.get()};
-    Workers workers;
-    for (int k = 0; k < count; ++k) workers.start(work);
-
-    std::vector<std::vector<CaptionBuilder::Piece>> found(spans.size());
-    std::vector<bool> finished(spans.size(), false);
-    std::size_t done = 0;
-    bool failed = false;
-
-    auto handle = [&](std::string_view line) {
-        if (line.size() < 3) return;
-        const std::string rest(line.substr(2));
-        if (line[0] == 'P') {
-            done = std::min<std::size_t>(total, done + std::strtoull(rest.c_str(), nullptr, 10));
-            if (progress) progress(double(done) / double(total));
-        } else if (line[0] == 'W') {
-            unsigned index = 0;
-            double start = 0, end = 0;
-            int used = 0;
-            if (std::sscanf(rest.c_str(), "%u %lf %lf %n", &index, &start, &end, &used) < 3 || index >= spans.size())
-                return;
-            if (auto word = SpeechText::spokenWord(std::string_view(rest).substr(static_cast<std::size_t>(used))))
-                found[index].push_back({*word, start, std::min(end, pcm.duration())});
-        } else if (line[0] == 'U') {
-            const auto index = std::strtoul(rest.c_str(), nullptr, 10);
-            if (index < spans.size()) finished[index] = true;
-        }
-    };
-
-    std::size_t running = workers.list.size();
-    while (running > 0 && !failed) {
-        if (stop.stop_requested()) throw Cancelled();  // ~Workers kills them at once
-        std::vector<pollfd> fds;
-        for (const auto& w : workers.list)
-            if (w.fd >= 0) fds.push_back({w.fd, POLLIN, 0});
-        const int ready = ::poll(fds.data(), fds.size(), 50);
-        if (ready < 0 && errno != EINTR) throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
-        for (auto& w : workers.list) {
-            if (w.fd < 0) continue;
-            const auto it = std::find_if(fds.begin(), fds.end(), [&](const pollfd& p) { return p.fd == w.fd; });
-            if (it == fds.end() || !(it->revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            char buf[8192];
-            const ssize_t n = ::read(w.fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR) continue;
-            if (n > 0) {
-                w.buffer.append(buf, static_cast<std::size_t>(n));
-                std::size_t from = 0;
-                for (std::size_t nl; (nl = w.buffer.find('\n', from)) != std::string::npos; from = nl + 1)
-                    handle(std::string_view(w.buffer).substr(from, nl - from));
-                w.buffer.erase(0, from);
-                continue;
-            }
-            // End of the pipe: the worker has exited (or is about to).
-            ::close(w.fd);
-            w.fd = -1;
-            --running;
-            if (!Workers::reap(w)) failed = true;
-        }
+    for (auto& m : findModels(roots_)) {
+        if (!tag || m.tag != *tag) continue;
+        Setup setup;
+        setup.model = std::move(m);
+        setup.workers = options_.workers > 0 ? options_.workers : std::min(availableCores(), 4);
+        setup.split = options_.split;
+        const fs::path key = trimmedKey(setup.model, options_.cache);
+        setup.trimmed = findTrimmed(key);
+        if (setup.trimmed.empty()) setup.newTrimmed = key;
+        return std::make_unique<PocketSphinxSession>(setup);
     }
-    if (failed || std::find(finished.begin(), finished.end(), false) != finished.end())
-        throw CaptionError::speechUnavailable();
-    if (stop.stop_requested()) throw Cancelled();
-
-    std::vector<CaptionBuilder::Piece> pieces;
-    for (auto& f : found) pieces.insert(pieces.end(), f.begin(), f.end());
-    return SpeechText::readable(std::move(pieces), model->tag);
+    throw CaptionError::speechUnavailable();
 }
 
 }  // namespace orvana

@@ -11,12 +11,14 @@
 // dictionary (`*.dict` or `*.dic`).
 //
 // Recognition cuts the recording into utterances at its pauses and decodes
-// them in parallel, one decoder per core. Each decoder runs in a worker
-// process of its own: PocketSphinx ends the whole process (exit or crash)
-// on some damaged model files instead of reporting an error, and a worker
-// can be stopped at once when the user cancels, even in the middle of
-// loading a model or finishing an utterance. A worker that fails makes the
-// engine unavailable for that call; the caller's process carries on.
+// them in parallel, one decoder per core. The decoders run in worker
+// processes: one loads the model and forks the others from itself, so the
+// model is loaded once and its memory shared. Processes rather than
+// threads, because PocketSphinx ends the whole process (exit or crash) on
+// some damaged model files instead of reporting an error, and because a
+// worker can be stopped at once when the user cancels, even in the middle
+// of loading a model or finishing an utterance. A worker that fails makes
+// the engine unavailable for that call; the caller's process carries on.
 #pragma once
 
 #include "speech/audio.h"
@@ -47,6 +49,11 @@ struct SpeechModel {
 // sizes (every required file present and not empty), never loads anything.
 [[nodiscard]] std::optional<SpeechModel> readModelFolder(const std::filesystem::path& folder);
 
+// Where models' trimmed dictionaries are kept (see PocketSphinxEngine):
+// $XDG_CACHE_HOME/Orvana/SpeechModels (default ~/.cache/…); empty when
+// there is no home either.
+[[nodiscard]] std::filesystem::path standardCacheFolder();
+
 // The complete models in the roots: root by root, folders in name order;
 // a tag found again later is passed over. Missing roots are skipped.
 [[nodiscard]] std::vector<SpeechModel> findModels(const std::vector<std::filesystem::path>& roots);
@@ -56,6 +63,11 @@ public:
     struct Options {
         int workers = 0;  // decoders at once; 0: one per available core, at most 4
         SpeechAudio::SplitOptions split;
+        // Where a copy of each model's dictionary trimmed to the words of its
+        // language model is kept; it loads in two thirds of the time and
+        // recognises the same. Written after the first transcription with
+        // the model; empty: none.
+        std::filesystem::path cache = standardCacheFolder();
     };
 
     explicit PocketSphinxEngine(std::vector<std::filesystem::path> roots = standardModelRoots());
@@ -64,11 +76,9 @@ public:
     // Scans the roots on every call, so models installed meanwhile appear.
     [[nodiscard]] std::vector<std::string> languages() const override;
 
-    // Pieces are single words. Any thread; calls may overlap.
-    [[nodiscard]] std::vector<CaptionBuilder::Piece> transcribe(const std::filesystem::path& wav,
-                                                                const std::string& language,
-                                                                const Progress& progress,
-                                                                std::stop_token stop) const override;
+    // Starts the worker that loads the model at once. A session's pieces
+    // are single words. Any thread; sessions may overlap.
+    [[nodiscard]] std::unique_ptr<Session> begin(const std::string& language) const override;
 
 private:
     std::vector<std::filesystem::path> roots_;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -121,18 +122,31 @@ std::vector<Word> transcribe(const SpeechEngine& engine, const fs::path& video, 
                              const Status& status, std::stop_token stop, const std::string& displayLocale) {
     Reports reports(status);
     reports.say("Getting the sound from the video…", std::nullopt);
-    const TemporaryFile audio{VideoPipeline::extractAudio(video, stop)};
-    if (stop.stop_requested()) throw Cancelled();
-
     const std::string id = languageID.empty() ? "en-US" : languageID;
     const auto tag = SpeechLocale::canonicalTag(id);
     const auto installed = engine.languages();
-    if (!tag || std::find(installed.begin(), installed.end(), *tag) == installed.end())
-        throw CaptionError::languageNotSupported(SpeechLocale::displayName(id, displayLocale));
+    const bool supported = tag && std::find(installed.begin(), installed.end(), *tag) != installed.end();
+
+    // The engine gets ready (loads its model) while the sound is taken out
+    // of the video. Its failure, like a language it lacks, is told only once
+    // the sound is there: the video's own problems come first.
+    std::unique_ptr<SpeechEngine::Session> session;
+    std::exception_ptr notReady;
+    if (supported) {
+        try {
+            session = engine.begin(*tag);
+        } catch (...) {
+            notReady = std::current_exception();
+        }
+    }
+    const TemporaryFile audio{VideoPipeline::extractAudio(video, stop)};
+    if (stop.stop_requested()) throw Cancelled();
+    if (!supported) throw CaptionError::languageNotSupported(SpeechLocale::displayName(id, displayLocale));
+    if (notReady) std::rethrow_exception(notReady);
 
     reports.say("Listening…", 0.0);
-    const auto pieces = engine.transcribe(
-        audio.path, *tag, [&](double f) { reports.say("Listening…", f); }, stop);
+    const auto pieces = session->transcribe(
+        audio.path, [&](double f) { reports.say("Listening…", f); }, stop);
     if (stop.stop_requested()) throw Cancelled();
     return CaptionBuilder::words(pieces);
 }

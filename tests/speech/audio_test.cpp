@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -181,6 +182,33 @@ TEST(Utterances, ALongPieceIsCutWhereItIsQuietest) {
     ASSERT_EQ(spans.size(), 2u);
     EXPECT_NEAR(spans[0].second, 5.075, 0.08);
     EXPECT_EQ(spans[0].second, spans[1].first);
+}
+
+TEST(Utterances, TheDecodingOrderLetsTheDecodersFinishTogether) {
+    auto spansOf = [](const std::vector<double>& lengths) {
+        std::vector<Span> spans;
+        std::size_t at = 0;
+        for (double s : lengths) {
+            const auto n = static_cast<std::size_t>(s * rate);
+            spans.push_back({at, at + n});
+            at += n + rate;
+        }
+        return spans;
+    };
+    // The five LibriVox sentences: in time order two decoders are busy for
+    // 13.09 s and 11.78 s; the best order splits them 12.46 s and 12.41 s.
+    const auto five = spansOf({7.22, 3.19, 5.19, 5.87, 3.40});
+    const std::vector<std::size_t> timeOrder{0, 1, 2, 3, 4};
+    EXPECT_EQ(SpeechAudio::makespan(five, timeOrder, 2), five[0].size() + five[3].size());
+    const auto order = SpeechAudio::decodingOrder(five, 2);
+    EXPECT_EQ(SpeechAudio::makespan(five, order, 2), five[1].size() + five[3].size() + five[4].size());
+    EXPECT_TRUE(std::is_permutation(order.begin(), order.end(), timeOrder.begin()));
+    EXPECT_EQ(SpeechAudio::decodingOrder(five, 1), timeOrder);
+    // Equal lengths keep their time order.
+    EXPECT_EQ(SpeechAudio::decodingOrder(spansOf({2, 2, 2, 2}), 2), (std::vector<std::size_t>{0, 1, 2, 3}));
+    // Many: longest first.
+    EXPECT_EQ(SpeechAudio::decodingOrder(spansOf({1, 5, 2, 5, 3, 1, 4, 2, 6}), 3),
+              (std::vector<std::size_t>{8, 1, 3, 6, 4, 2, 7, 0, 5}));
 }
 
 }  // namespace

@@ -35,10 +35,17 @@ std::string slurp(const fs::path& p) {
     return s.str();
 }
 
+// Every test gets a cache folder of its own, so that what one run leaves
+// there (trimmed dictionaries) never changes what another sees.
+class CliSpeech : public ::testing::Test {
+    testing::TempDir cache_;
+    ScopedEnv env_{"XDG_CACHE_HOME", cache_.path()};
+};
+
 // "Go forward ten meters", said once.
 fs::path goForward() { return testing::speechVideo({testing::speechData() / "goforward.raw"}, 0); }
 
-TEST(CliSpeech, LanguagesListsTagAndNameInTheUsersLanguage) {
+TEST_F(CliSpeech, LanguagesListsTagAndNameInTheUsersLanguage) {
     testing::TempDir data;
     // A user model is listed beside the system's (only its files' presence counts).
     const fs::path fr = fs::path(data.path()) / "Orvana" / "SpeechModels" / "fr-FR";
@@ -62,7 +69,7 @@ TEST(CliSpeech, LanguagesListsTagAndNameInTheUsersLanguage) {
     }
 }
 
-TEST(CliSpeech, TranscribesAVideoIntoSubtitles) {
+TEST_F(CliSpeech, TranscribesAVideoIntoSubtitles) {
     const auto video = goForward();
     auto r = testing::run({cli, "transcribe", video.string()});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -91,7 +98,7 @@ fs::path newProject(const testing::TempDir& library, const fs::path& video) {
     return fs::path(r.out.substr(0, r.out.find('\n')));
 }
 
-TEST(CliSpeech, MakesTheCaptionsOfAProject) {
+TEST_F(CliSpeech, MakesTheCaptionsOfAProject) {
     testing::TempDir library;
     const fs::path folder = newProject(library, goForward());
     auto r = testing::run({cli, "transcribe", folder.string(), "--words", "3"});
@@ -112,7 +119,7 @@ TEST(CliSpeech, MakesTheCaptionsOfAProject) {
     EXPECT_EQ(p.lines[0].text(), "Go forward ten meters.");
 }
 
-TEST(CliSpeech, FailuresAreReportedAndChangeNothing) {
+TEST_F(CliSpeech, FailuresAreReportedAndChangeNothing) {
     testing::TempDir library;
     const fs::path silent = testing::video({.tone = 0});
     const fs::path project = newProject(library, silent);
@@ -173,7 +180,7 @@ struct Background {
     }
 };
 
-TEST(CliSpeech, CtrlCStopsCleanly) {
+TEST_F(CliSpeech, CtrlCStopsCleanly) {
     testing::TempDir library, temp;
     const auto video = testing::speechVideo(testing::librivoxRecordings(), 0.5, 2);
     const fs::path project = newProject(library, video);

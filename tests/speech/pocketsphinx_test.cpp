@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 
 #include <cctype>
+#include <chrono>
+#include <thread>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -20,6 +22,18 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path debianModels = "/usr/share/pocketsphinx/model";
+
+PocketSphinxEngine::Options cachingIn(const fs::path& folder) {
+    PocketSphinxEngine::Options o;
+    o.cache = folder;
+    return o;
+}
+
+// The engine on Debian's models with a cache folder of its own.
+struct Engine {
+    testing::TempDir cache;
+    PocketSphinxEngine engine{{debianModels}, cachingIn(cache.path())};
+};
 
 // --- Finding models ---------------------------------------------------------
 
@@ -120,8 +134,9 @@ TEST(PocketSphinx, RecognisesHumanSpeechWithItsTimes) {
     const auto video = testing::speechVideo(testing::librivoxRecordings(), 0.5);
     std::mutex mutex;
     std::vector<std::pair<std::string, std::optional<double>>> reports;
+    const Engine e;
     const auto words = Transcriber::transcribe(
-        PocketSphinxEngine({debianModels}), video, "en-US",
+        e.engine, video, "en-US",
         [&](const std::string& text, std::optional<double> f) {
             std::lock_guard lock(mutex);
             reports.emplace_back(text, f);
@@ -195,24 +210,48 @@ TEST(PocketSphinx, ADamagedModelMakesTheEngineUnavailableAndNothingElse) {
     const fs::path wav = testing::librivoxRecordings()[1];
     for (const auto& [file, bytes] : damages) {
         testing::TempDir root;
-        const PocketSphinxEngine engine({damagedModel(root.path(), file, bytes)});
+        const PocketSphinxEngine engine({damagedModel(root.path(), file, bytes)}, cachingIn({}));
         ASSERT_EQ(engine.languages(), std::vector<std::string>{"en-US"}) << "the damage does not show in a listing";
         try {
-            (void)engine.transcribe(wav, "en-US", {}, {});
+            // By the time the sound is handed over the worker is long gone.
+            auto session = engine.begin("en-US");
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            (void)session->transcribe(wav, {}, {});
             ADD_FAILURE() << file << ": no error";
         } catch (const CaptionError& e) {
             EXPECT_EQ(e.kind(), CaptionError::Kind::speechUnavailable) << file;
         }
         EXPECT_TRUE(noChildrenLeft()) << file;
     }
-    EXPECT_THROW((void)PocketSphinxEngine({debianModels}).transcribe(wav, "de-DE", {}, {}), CaptionError);
+    EXPECT_THROW((void)Engine().engine.transcribe(wav, "de-DE", {}, {}), CaptionError);
+}
+
+TEST(PocketSphinx, TheTrimmedDictionaryRecognisesTheSameWords) {
+    // The first transcription with a model leaves its trimmed dictionary in
+    // the cache; the next one loads that instead of the full dictionary.
+    const Engine e;
+    const fs::path wav = testing::librivoxRecordings()[4];
+    const auto first = e.engine.transcribe(wav, "en-US", {}, {});
+    ASSERT_FALSE(first.empty());
+    std::vector<fs::path> cached;
+    for (const auto& f : fs::directory_iterator(e.cache.path())) cached.push_back(f.path());
+    ASSERT_EQ(cached.size(), 1u);
+    EXPECT_LT(fs::file_size(cached[0]), fs::file_size(debianModels / "en-us" / "cmudict-en-us.dict") * 2 / 3);
+    const auto second = e.engine.transcribe(wav, "en-US", {}, {});
+    EXPECT_EQ(second, first);
+
+    // A damaged copy is passed over for the model's own dictionary: a
+    // dictionary without a single word would load and recognise nothing.
+    std::ofstream(cached[0], std::ios::binary | std::ios::trunc) << "nonsense\n";
+    EXPECT_EQ(e.engine.transcribe(wav, "en-US", {}, {}), first);
 }
 
 TEST(PocketSphinx, CancellingStopsEveryWorker) {
     const auto video = testing::speechVideo(testing::librivoxRecordings(), 0.5);
     std::stop_source stop;
+    const Engine e;
     EXPECT_THROW((void)Transcriber::transcribe(
-                     PocketSphinxEngine({debianModels}), video, "en-US",
+                     e.engine, video, "en-US",
                      [&](const std::string&, std::optional<double> f) {
                          if (f && *f > 0) stop.request_stop();
                      },

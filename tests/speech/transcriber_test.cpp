@@ -30,31 +30,48 @@ public:
     std::vector<double> reports;       // progress reported, from another thread
     std::function<void()> fail;        // throws, when set
     bool untilStopped = false;         // reports, then waits for the stop request
+    bool cannotBegin = false;          // the model is gone
 
     struct Call {
         fs::path wav;
         std::string language;
         bool fileExisted;
     };
+    mutable std::vector<std::string> begun;
     mutable std::vector<Call> calls;
 
     std::vector<std::string> languages() const override { return tags; }
 
-    std::vector<Piece> transcribe(const fs::path& wav, const std::string& language, const Progress& progress,
-                                  std::stop_token stop) const override {
-        calls.push_back({wav, language, fs::exists(wav)});
-        std::thread([&] {
-            for (double f : reports) progress(f);
-        }).join();
-        if (untilStopped) {
-            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (!stop.stop_requested() && std::chrono::steady_clock::now() < giveUp)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            throw Cancelled();
-        }
-        if (fail) fail();
-        return pieces;
+    std::unique_ptr<Session> begin(const std::string& language) const override {
+        begun.push_back(language);
+        if (cannotBegin) throw CaptionError::speechUnavailable();
+        return std::make_unique<FakeSession>(*this, language);
     }
+
+private:
+    class FakeSession : public Session {
+    public:
+        FakeSession(const FakeEngine& engine, std::string language) : engine_(engine), language_(std::move(language)) {}
+
+        std::vector<Piece> transcribe(const fs::path& wav, const Progress& progress, std::stop_token stop) override {
+            engine_.calls.push_back({wav, language_, fs::exists(wav)});
+            std::thread([&] {
+                for (double f : engine_.reports) progress(f);
+            }).join();
+            if (engine_.untilStopped) {
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (!stop.stop_requested() && std::chrono::steady_clock::now() < giveUp)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                throw Cancelled();
+            }
+            if (engine_.fail) engine_.fail();
+            return engine_.pieces;
+        }
+
+    private:
+        const FakeEngine& engine_;
+        std::string language_;
+    };
 };
 
 // --- Languages --------------------------------------------------------------
@@ -256,8 +273,11 @@ TEST(Transcribe, FailuresReachTheCallerAndTheSoundIsRemoved) {
         std::function<void()> fail;
         std::string message;
         bool engineRuns;
+        bool cannotBegin = false;
     };
     const Case cases[] = {
+        {"model gone", "en-US", {},
+         "Speech recognition is not available on this device right now. Please try again in a moment.", false, true},
         {"language not installed", "de-DE", {},
          "Speech in German (Germany) cannot be turned into captions on this device yet.", false},
         {"no such language", "klingon!", {},
@@ -270,6 +290,7 @@ TEST(Transcribe, FailuresReachTheCallerAndTheSoundIsRemoved) {
     for (const auto& c : cases) {
         FakeEngine engine;
         engine.fail = c.fail;
+        engine.cannotBegin = c.cannotBegin;
         Recorder recorder;
         PrivateTemp temp;
         try {
@@ -293,16 +314,21 @@ TEST(Transcribe, ExtractionErrorsPassThroughUnchanged) {
             expected = std::string(typeid(e).name()) + ": " + e.what();
         }
         ASSERT_FALSE(expected.empty()) << file;
-        FakeEngine engine;
-        Recorder recorder;
-        try {
-            (void)Transcriber::transcribe(engine, file, "en-US", recorder.status(), {}, "en");
-            ADD_FAILURE() << file << ": no error";
-        } catch (const std::exception& e) {
-            EXPECT_EQ(std::string(typeid(e).name()) + ": " + e.what(), expected);
+        for (bool cannotBegin : {false, true}) {
+            FakeEngine engine;
+            engine.cannotBegin = cannotBegin;
+            Recorder recorder;
+            try {
+                (void)Transcriber::transcribe(engine, file, "en-US", recorder.status(), {}, "en");
+                ADD_FAILURE() << file << ": no error";
+            } catch (const std::exception& e) {
+                EXPECT_EQ(std::string(typeid(e).name()) + ": " + e.what(), expected);
+            }
+            // The engine got ready while the sound was being extracted.
+            EXPECT_EQ(engine.begun, std::vector<std::string>{"en-US"});
+            EXPECT_TRUE(engine.calls.empty());
+            EXPECT_EQ(recorder.reports, (Reports{{getting, std::nullopt}}));
         }
-        EXPECT_TRUE(engine.calls.empty());
-        EXPECT_EQ(recorder.reports, (Reports{{getting, std::nullopt}}));
     }
     try {
         FakeEngine engine;
