@@ -7,18 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
-#include <thread>
-
-extern char** environ;
 
 namespace orvana {
 namespace {
@@ -157,29 +149,6 @@ TEST_F(CliSpeech, FailuresAreReportedAndChangeNothing) {
     EXPECT_EQ(slurp(project / "project.json"), before);
 }
 
-// Runs orvana-cli in the background with standard error going to a file.
-struct Background {
-    pid_t pid = -1;
-    fs::path err;
-    Background(const std::vector<std::string>& argv, const fs::path& errFile) : err(errFile) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    int wait() {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-};
-
 TEST_F(CliSpeech, CtrlCStopsCleanly) {
     testing::TempDir library, temp;
     const auto video = testing::speechVideo(testing::librivoxRecordings(), 0.5, 2);
@@ -187,14 +156,12 @@ TEST_F(CliSpeech, CtrlCStopsCleanly) {
     const std::string before = slurp(project / "project.json");
 
     ScopedEnv tmp("TMPDIR", temp.path());
-    Background job({cli, "transcribe", project.string()}, fs::path(library.path()) / "err.txt");
-    ASSERT_GT(job.pid, 0);
+    testing::Background job({cli, "transcribe", project.string()}, (fs::path(library.path()) / "err.txt").string());
+    ASSERT_TRUE(job.started());
     // Interrupt once it listens; the sound has been extracted by then.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (slurp(job.err).find("Listening…") == std::string::npos && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ::kill(job.pid, SIGINT);
-    EXPECT_EQ(job.wait(), 130) << slurp(job.err);
+    job.waitFor("Listening…", 60);
+    job.signal(SIGINT);
+    EXPECT_EQ(job.wait(), 130) << job.err();
     EXPECT_EQ(slurp(project / "project.json"), before);
     EXPECT_TRUE(fs::is_empty(temp.path())) << "no temporary file is left";
 }
