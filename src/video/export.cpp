@@ -10,6 +10,7 @@
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
+#include <libavutil/buffer.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 }
@@ -65,6 +66,51 @@ private:
     std::deque<T> items_;
     bool closed_ = false;
     std::size_t capacity_;
+};
+
+// Frames for the encoder, their planes taken from pools so that the same
+// few buffers go round instead of fresh pages being mapped for every frame
+// (the encoder copies each picture in, so a frame's buffers come back as
+// soon as it has been sent).
+class YuvFrames {
+public:
+    YuvFrames(int width, int height) : width_(width), height_(height) {
+        for (int i = 0; i < 3; ++i) {
+            const int w = i == 0 ? width : (width + 1) / 2;
+            const int h = i == 0 ? height : (height + 1) / 2;
+            linesize_[i] = FFALIGN(w, 64);
+            pools_[i] = av_buffer_pool_init(static_cast<std::size_t>(linesize_[i]) * h + 64, nullptr);
+            if (!pools_[i]) throw std::bad_alloc();
+        }
+    }
+    YuvFrames(const YuvFrames&) = delete;
+    YuvFrames& operator=(const YuvFrames&) = delete;
+    ~YuvFrames() {
+        for (AVBufferPool*& pool : pools_) av_buffer_pool_uninit(&pool);  // frees once the last buffer returns
+    }
+
+    media::Frame make() const {
+        media::Frame frame = media::makeFrame();
+        frame->format = AV_PIX_FMT_YUV420P;
+        frame->width = width_;
+        frame->height = height_;
+        frame->color_range = AVCOL_RANGE_MPEG;
+        frame->colorspace = AVCOL_SPC_BT709;
+        frame->color_primaries = AVCOL_PRI_BT709;
+        frame->color_trc = AVCOL_TRC_BT709;
+        for (int i = 0; i < 3; ++i) {
+            frame->buf[i] = av_buffer_pool_get(pools_[i]);
+            if (!frame->buf[i]) throw std::bad_alloc();
+            frame->data[i] = frame->buf[i]->data;
+            frame->linesize[i] = linesize_[i];
+        }
+        return frame;
+    }
+
+private:
+    int width_, height_;
+    AVBufferPool* pools_[3] = {};
+    int linesize_[3] = {};
 };
 
 struct SourceFrame {
@@ -520,6 +566,7 @@ void exportVideo(const Project& project, const std::filesystem::path& videoURL, 
             std::jthread composeThread([&](std::stop_token) {
                 try {
                     CaptionCompositor compositor;
+                    YuvFrames yuvFrames(static_cast<int>(canvas.width), static_cast<int>(canvas.height));
                     PixelBuffer frame;
                     frame.resize(static_cast<int>(canvas.width), static_cast<int>(canvas.height));
                     std::optional<SourceFrame> current, next;
@@ -545,15 +592,7 @@ void exportVideo(const Project& project, const std::filesystem::path& videoURL, 
                         const AVFrame* picture = current ? current->frame.get() : next ? next->frame.get() : nullptr;
                         compositor.render(frame.view(), picture, instruction, t);
 
-                        media::Frame yuv = media::makeFrame();
-                        yuv->format = AV_PIX_FMT_YUV420P;
-                        yuv->width = frame.width;
-                        yuv->height = frame.height;
-                        yuv->color_range = AVCOL_RANGE_MPEG;
-                        yuv->colorspace = AVCOL_SPC_BT709;
-                        yuv->color_primaries = AVCOL_PRI_BT709;
-                        yuv->color_trc = AVCOL_TRC_BT709;
-                        media::check(av_frame_get_buffer(yuv.get(), 0));
+                        media::Frame yuv = yuvFrames.make();
                         toYuv420(frame.view(), yuv->data, yuv->linesize);
                         yuv->pts = n;
                         if (!composed.push(std::move(yuv), halt.get_token())) break;
