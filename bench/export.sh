@@ -7,7 +7,7 @@
 #    the same x264 preset and quality, AAC sound (target: ours ≤ 1.0×);
 #  - the encoder alone on our composed frames, read raw from memory: the
 #    physical floor (target: ours ≤ 1.15×);
-#  - peak memory of the same export at uhd (target: under 1.5 GB).
+#  - peak memory of the same export at uhd, H.264 and HEVC (target: under 1.5 GB).
 # Prints the median of ROUNDS (default 5) interleaved rounds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -96,5 +96,7 @@ printf 'export vertical/blur/karaoke hd, 10 s, x264 %s crf %s: orvana %.2f s, ff
   "$preset" "$crf" "$mo" "$mt" "$mf"
 printf 'ratio to ffmpeg: %.3f (target <= 1.0); ratio to the encoder alone: %.3f (target <= 1.15)\n' \
   "$(echo "$mo / $mt" | bc -l)" "$(echo "$mo / $mf" | bc -l)"
-peak=$( { /usr/bin/time -f '%M' "$cli" export "$project" -o "$data/uhd.mp4" --quality uhd 2>&1 >/dev/null; } | tail -n 1)
-printf 'uhd export peak memory: %d MB (target < 1536 MB)\n' "$((peak / 1024))"
+for codec in h264 hevc; do
+  peak=$( { /usr/bin/time -f '%M' "$cli" export "$project" -o "$data/uhd.mp4" --quality uhd --codec $codec 2>&1 >/dev/null; } | tail -n 1)
+  printf 'uhd %s export peak memory: %d MB (target < 1536 MB)\n' $codec "$((peak / 1024))"
+done

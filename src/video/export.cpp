@@ -208,7 +208,7 @@ struct PictureReader {
 };
 
 media::CodecContext openVideoEncoder(const std::string& name, const std::string& missing, Size canvas, int fps,
-                                     const std::string& preset, int crf, bool hevc, int uhdLookahead) {
+                                     const std::string& preset, int crf, bool hevc, int h264UhdLookahead) {
     const AVCodec* codec = avcodec_find_encoder_by_name(name.c_str());
     if (!codec) throw CaptionError::exportFailed(missing);
     media::CodecContext ctx(avcodec_alloc_context3(codec));
@@ -229,11 +229,10 @@ media::CodecContext openVideoEncoder(const std::string& name, const std::string&
     av_opt_set_int(ctx->priv_data, "crf", crf, 0);
     const bool large = canvas.width * canvas.height > 2.0 * 1920 * 1080;
     if (hevc) {
-        std::string params = "log-level=error";
-        if (large) params += ":rc-lookahead=" + std::to_string(uhdLookahead);
-        av_opt_set(ctx->priv_data, "x265-params", params.c_str(), 0);
+        // x265's own presets up to "fast" already look only 15 frames ahead.
+        av_opt_set(ctx->priv_data, "x265-params", "log-level=error", 0);
     } else if (large) {
-        av_opt_set_int(ctx->priv_data, "rc-lookahead", uhdLookahead, 0);
+        av_opt_set_int(ctx->priv_data, "rc-lookahead", h264UhdLookahead, 0);
     }
     if (avcodec_open2(ctx.get(), codec, nullptr) < 0) throw CaptionError::exportFailed(missing);
     return ctx;
@@ -481,9 +480,9 @@ void exportVideo(const Project& project, const std::filesystem::path& videoURL, 
 
     media::CodecContext encoder =
         hevc ? openVideoEncoder(enc.hevc, "HEVC is not available on this device. Choose H.264.", canvas, fps,
-                                enc.hevcPreset, enc.hevcCrf, true, enc.uhdLookahead)
+                                enc.hevcPreset, enc.hevcCrf, true, enc.h264UhdLookahead)
              : openVideoEncoder(enc.h264, "the video encoder is not available.", canvas, fps, enc.h264Preset,
-                                enc.h264Crf, false, enc.uhdLookahead);
+                                enc.h264Crf, false, enc.h264UhdLookahead);
 
     std::error_code ignored;
     std::filesystem::remove(to, ignored);

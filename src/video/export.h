@@ -29,9 +29,10 @@ struct EncoderSettings {
     std::string hevcPreset = "fast";
     int hevcCrf = 20;
     int audioBitRate = 192000;
-    // Frames the encoder looks ahead at 4K: the presets' 40 would hold
-    // well over a gigabyte of 4K pictures; 20 keeps nearly all of the gain.
-    int uhdLookahead = 20;
+    // Frames x264 looks ahead at 4K: its preset's 40 would hold well over a
+    // gigabyte of 4K pictures; 20 keeps nearly all of the gain. (x265's
+    // preset looks 15 ahead and is left alone.)
+    int h264UhdLookahead = 20;
 };
 
 // The canvas for a project's output shape with the given shorter side, for
