@@ -28,7 +28,8 @@ namespace {
 
 // A short queue between two pipeline threads. push() waits while it is
 // full and pop() while it is empty; both give up when the queue is closed
-// (by either side, or on failure) or the stop token fires.
+// (by either side, or on failure) or the stop token fires, even with items
+// still queued: once stopped, nothing more is worth encoding.
 template <class T>
 class Channel {
 public:
@@ -37,7 +38,7 @@ public:
     bool push(T item, std::stop_token stop) {
         std::unique_lock lock(m_);
         if (!cv_.wait(lock, stop, [&] { return closed_ || items_.size() < capacity_; })) return false;
-        if (closed_) return false;
+        if (closed_ || stop.stop_requested()) return false;
         items_.push_back(std::move(item));
         cv_.notify_all();
         return true;
@@ -46,7 +47,7 @@ public:
     std::optional<T> pop(std::stop_token stop) {
         std::unique_lock lock(m_);
         if (!cv_.wait(lock, stop, [&] { return closed_ || !items_.empty(); })) return std::nullopt;
-        if (items_.empty()) return std::nullopt;
+        if (items_.empty() || stop.stop_requested()) return std::nullopt;
         T item = std::move(items_.front());
         items_.pop_front();
         cv_.notify_all();
