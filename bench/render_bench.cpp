@@ -7,6 +7,7 @@
 // 720×1280, on one core.
 #include "model/text.h"
 #include "render/painter.h"
+#include "support/words.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -14,17 +15,9 @@
 #include <memory>
 
 using namespace orvana;
+using orvana::testing::word;
 
 namespace {
-
-Word word(std::string text, double start, double end, bool emphasis = false) {
-    Word w;
-    w.text = std::move(text);
-    w.start = start;
-    w.end = end;
-    w.emphasis = emphasis;
-    return w;
-}
 
 RenderScene longRun(StyleKind kind) {
     RenderScene scene;

@@ -1,4 +1,5 @@
 #include "model/builder.h"
+#include "support/words.h"
 
 #include <gtest/gtest.h>
 
@@ -6,18 +7,10 @@
 #include <limits>
 
 using namespace orvana;
+using orvana::testing::word;
 using CaptionBuilder::Piece;
 
 namespace {
-
-Word word(std::string text, double start, double end, bool emphasis = false) {
-    Word w;
-    w.text = std::move(text);
-    w.start = start;
-    w.end = end;
-    w.emphasis = emphasis;
-    return w;
-}
 
 std::vector<std::string> texts(const std::vector<Word>& ws) {
     std::vector<std::string> out;

@@ -1,19 +1,12 @@
 #include "model/builder.h"
+#include "support/words.h"
 
 #include <gtest/gtest.h>
 
 using namespace orvana;
+using orvana::testing::word;
 
 namespace {
-
-Word word(std::string text, double start, double end, bool emphasis = false) {
-    Word w;
-    w.text = std::move(text);
-    w.start = start;
-    w.end = end;
-    w.emphasis = emphasis;
-    return w;
-}
 
 CaptionLine line(std::vector<Word> words) { return CaptionLine{Uuid::random(), std::move(words)}; }
 

@@ -8,9 +8,11 @@
 // at the captions the way a viewer will, not for automated checks.
 #include "model/text.h"
 #include "render/painter.h"
+#include "support/words.h"
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,17 +20,9 @@
 #include <vector>
 
 using namespace orvana;
+using orvana::testing::word;
 
 namespace {
-
-Word word(std::string text, double start, double end, bool emphasis = false) {
-    Word w;
-    w.text = std::move(text);
-    w.start = start;
-    w.end = end;
-    w.emphasis = emphasis;
-    return w;
-}
 
 void testPattern(cairo_t* cr, double x, double y, double w, double h) {
     cairo_save(cr);
@@ -82,9 +76,14 @@ int main(int argc, char** argv) {
             cell = std::max(90, std::atoi(value.c_str()) / 2 * 2);
         } else if (option == "--styles") {
             kinds.clear();
+            std::vector<std::string> names;
+            for (std::size_t from = 0; from <= value.size();) {
+                std::size_t comma = std::min(value.find(',', from), value.size());
+                names.push_back(value.substr(from, comma - from));
+                from = comma + 1;
+            }
             for (auto kind : allStyleKinds)
-                if (("," + value + ",").find("," + std::string(rawText(kind)) + ",") != std::string::npos)
-                    kinds.push_back(kind);
+                if (std::find(names.begin(), names.end(), rawText(kind)) != names.end()) kinds.push_back(kind);
         }
     }
     const int canvasW = cell, canvasH = cell * 16 / 9 / 2 * 2;

@@ -1,6 +1,7 @@
 #include "render/painter.h"
 
 #include "pixels.h"
+#include "support/words.h"
 
 #include <gtest/gtest.h>
 
@@ -8,21 +9,13 @@
 #include <limits>
 
 using namespace orvana;
+using orvana::testing::word;
 using orvana::testing::Canvas;
 using orvana::testing::Ink;
 using orvana::testing::near;
 using orvana::testing::over;
 
 namespace {
-
-Word word(std::string text, double start, double end, bool emphasis = false) {
-    Word w;
-    w.text = std::move(text);
-    w.start = start;
-    w.end = end;
-    w.emphasis = emphasis;
-    return w;
-}
 
 RenderScene sceneOf(StyleKind kind, std::vector<std::vector<Word>> lines) {
     RenderScene scene;
