@@ -320,9 +320,13 @@ using Decoder = std::unique_ptr<ps_decoder_t, DecoderFree>;
 
 Decoder loadDecoder(const SpeechModel& model, const fs::path& dictionary) {
     const std::string hmm = model.acoustic.string(), lm = model.languageModel.string(), dict = dictionary.string();
+    // Utterances come already cut at pauses, so the decoder's own silence
+    // removal is off. The second, flat-lexicon search pass is off too: on
+    // our recordings it costs an eighth of the decoding time and makes as
+    // many words right as it makes wrong.
     std::unique_ptr<cmd_ln_t, ConfigFree> config(cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm",
                                                              lm.c_str(), "-dict", dict.c_str(), "-remove_silence",
-                                                             "no", nullptr));
+                                                             "no", "-fwdflat", "no", nullptr));
     if (!config) return nullptr;
     return Decoder(ps_init(config.get()));  // the decoder keeps its own reference to the configuration
 }

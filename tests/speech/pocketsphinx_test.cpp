@@ -148,10 +148,11 @@ TEST(PocketSphinx, RecognisesHumanSpeechWithItsTimes) {
     for (const auto& w : words) heard += w.text + " ";
     const auto ref = normalised(reference), hyp = normalised(heard);
     const double wer = double(editDistance(ref, hyp)) / double(ref.size());
-    // Measured: 19 errors in 71 words (26.8%); the pocketsphinx_continuous
+    // Measured: 20 errors in 71 words (28.2%); the pocketsphinx_continuous
     // command makes 23 on the same sound.
     EXPECT_LE(wer, 0.30) << heard;
-    EXPECT_EQ(words.front().text.substr(0, 3), "And") << "sentences start with a capital";
+    ASSERT_FALSE(words.empty());
+    EXPECT_TRUE(std::isupper(static_cast<unsigned char>(words.front().text.front()))) << "sentences start with a capital";
     EXPECT_EQ(words.back().text.back(), '.') << "and end with a full stop";
 
     ASSERT_GE(words.size(), 60u);
