@@ -12,7 +12,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-5}
-data=${ORVANA_BENCH_DATA:-/tmp/orvana-bench}/export
+# The source's sensor noise and bit rate; decoding it is part of our time
+# but not of the encoder's alone, so a cheaper source narrows that ratio.
+noise=${ORVANA_BENCH_NOISE:-5} mbits=${ORVANA_BENCH_MBITS:-16}
+data=${ORVANA_BENCH_DATA:-/tmp/orvana-bench}/export-$noise-$mbits
 # A build folder of its own, so the release build does not replace the test build.
 build=${BUILD_DIR:-build-bench}
 mkdir -p "$data"
@@ -22,11 +25,11 @@ BUILD_DIR=$build BUILD_TYPE=Release ./scripts/build -DORVANA_BENCH=ON >/dev/null
 cli=$build/src/cli/orvana-cli
 
 if [ ! -f "$data/source.mp4" ]; then
-  # Camera-like: a moving test card with a little sensor noise at a phone's
-  # 16 Mbit/s, and a tone.
-  ff -f lavfi -i "testsrc2=size=1920x1080:rate=30:duration=10,noise=alls=5:allf=t" \
+  # Camera-like by default: a moving test card with a little sensor noise
+  # at a phone's 16 Mbit/s, and a tone.
+  ff -f lavfi -i "testsrc2=size=1920x1080:rate=30:duration=10,noise=alls=$noise:allf=t" \
      -f lavfi -i "sine=frequency=330:sample_rate=48000:duration=10" \
-     -c:v libx264 -preset medium -b:v 16M -maxrate 20M -bufsize 20M -pix_fmt yuv420p -c:a aac -b:a 160k \
+     -c:v libx264 -preset medium -b:v ${mbits}M -maxrate $((mbits * 5 / 4))M -bufsize $((mbits * 5 / 4))M -pix_fmt yuv420p -c:a aac -b:a 160k \
      "$data/source.mp4"
 fi
 
