@@ -170,9 +170,7 @@ std::filesystem::path extractAudio(const std::filesystem::path& video, std::stop
     AVStream* stream = in->streams[index];
     media::CodecContext decoder = media::openDecoder(stream, 1);
     if (!decoder) throw CaptionError::noAudio();
-    // Only the sound is needed: the demuxer can skip the other streams' data.
-    for (unsigned i = 0; i < in->nb_streams; ++i)
-        if (static_cast<int>(i) != index) in->streams[i]->discard = AVDISCARD_ALL;
+    in.readOnly(index);
 
     double timeBase = av_q2d(stream->time_base);
     double start = stream->start_time != AV_NOPTS_VALUE ? static_cast<double>(stream->start_time) * timeBase : 0;
@@ -185,37 +183,15 @@ std::filesystem::path extractAudio(const std::filesystem::path& video, std::stop
         [&](JobContext& job) {
             WavWriter wav(job.output());
             MonoConverter converter(wav);
-            media::Packet packet = media::makePacket();
-            media::Frame frame = media::makeFrame();
-            auto receive = [&] {
-                for (;;) {
-                    int r = avcodec_receive_frame(decoder.get(), frame.get());
-                    if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return;
-                    // A damaged packet costs its few milliseconds of sound,
-                    // as in any player; the rest is still worth hearing.
-                    if (r == AVERROR_INVALIDDATA) continue;
-                    media::check(r);
-                    converter.convert(frame.get());
-                    av_frame_unref(frame.get());
-                }
-            };
-            for (;;) {
-                if (job.stopRequested()) return;
-                int r = av_read_frame(in.get(), packet.get());
-                if (r == AVERROR_EOF) break;
-                if (r < 0 && job.stopRequested()) return;
-                media::check(r);
-                if (packet->stream_index == index) {
-                    if (packet->pts != AV_NOPTS_VALUE && length > 0)
-                        job.publish((static_cast<double>(packet->pts) * timeBase - start) / length);
-                    r = avcodec_send_packet(decoder.get(), packet.get());
-                    if (r < 0 && r != AVERROR_INVALIDDATA) media::check(r);
-                    receive();
-                }
-                av_packet_unref(packet.get());
-            }
-            media::check(avcodec_send_packet(decoder.get(), nullptr));
-            receive();
+            // A damaged packet costs its few milliseconds of sound, as in
+            // any player; the rest is still worth hearing.
+            media::decodeStream(in, index, decoder.get(), [&](media::Frame frame) {
+                if (frame->pts != AV_NOPTS_VALUE && length > 0)
+                    job.publish((static_cast<double>(frame->pts) * timeBase - start) / length);
+                converter.convert(frame.get());
+                return true;
+            });
+            if (job.stopRequested()) return;
             converter.flush();
             wav.finish();
         },

@@ -151,42 +151,6 @@ void seekTo(AVFormatContext* ic, int stream, double seconds) {
     av_seek_frame(ic, stream, ts, AVSEEK_FLAG_BACKWARD);
 }
 
-// Sends every packet of one stream to its decoder and hands each decoded
-// frame to `take` until it returns false or the file ends.
-template <class Take>
-void decodeStream(media::Input& in, int index, AVCodecContext* decoder, std::stop_token stop, Take take) {
-    media::Packet packet = media::makePacket();
-    bool more = true;
-    auto receive = [&] {
-        for (;;) {
-            media::Frame frame = media::makeFrame();
-            int r = avcodec_receive_frame(decoder, frame.get());
-            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return;
-            if (r == AVERROR_INVALIDDATA) continue;  // a damaged picture is skipped, as players do
-            media::check(r);
-            if (!take(std::move(frame))) {
-                more = false;
-                return;
-            }
-        }
-    };
-    while (more && !stop.stop_requested()) {
-        int r = av_read_frame(in.get(), packet.get());
-        if (r == AVERROR_EOF) break;
-        if (r < 0 && stop.stop_requested()) return;
-        media::check(r);
-        if (packet->stream_index == index) {
-            r = avcodec_send_packet(decoder, packet.get());
-            if (r < 0 && r != AVERROR_INVALIDDATA && r != AVERROR(EAGAIN)) media::check(r);
-            receive();
-        }
-        av_packet_unref(packet.get());
-    }
-    if (!more || stop.stop_requested()) return;
-    avcodec_send_packet(decoder, nullptr);
-    receive();
-}
-
 // The pictures of a source: its first video stream with a decoder, the
 // reader placed at the last key frame before `from` (source seconds).
 struct PictureReader {
@@ -199,17 +163,17 @@ struct PictureReader {
         in.completeStreamInfo(true);
         index = in.firstVideoStream();
         if (index < 0) throw CaptionError::notAVideo();
-        // Only the pictures are needed: the demuxer can skip the rest.
-        for (unsigned i = 0; i < in->nb_streams; ++i)
-            if (static_cast<int>(i) != index) in->streams[i]->discard = AVDISCARD_ALL;
+        in.readOnly(index);
         decoder = media::openDecoder(in->streams[index]);
         if (!decoder) throw CaptionError::notAVideo();
         seekTo(in.get(), index, from);
     }
 };
 
+// `uhdLookahead`: frames x264 looks ahead above 1080p (x265's presets are
+// left as they are).
 media::CodecContext openVideoEncoder(const std::string& name, const std::string& missing, Size canvas, int fps,
-                                     const std::string& preset, int crf, bool hevc, int h264UhdLookahead) {
+                                     const std::string& preset, int crf, bool hevc, int uhdLookahead = 0) {
     const AVCodec* codec = avcodec_find_encoder_by_name(name.c_str());
     if (!codec) throw CaptionError::exportFailed(missing);
     media::CodecContext ctx(avcodec_alloc_context3(codec));
@@ -229,12 +193,8 @@ media::CodecContext openVideoEncoder(const std::string& name, const std::string&
     av_opt_set(ctx->priv_data, "preset", preset.c_str(), 0);
     av_opt_set_int(ctx->priv_data, "crf", crf, 0);
     const bool large = canvas.width * canvas.height > 2.0 * 1920 * 1080;
-    if (hevc) {
-        // x265's own presets up to "fast" already look only 15 frames ahead.
-        av_opt_set(ctx->priv_data, "x265-params", "log-level=error", 0);
-    } else if (large) {
-        av_opt_set_int(ctx->priv_data, "rc-lookahead", h264UhdLookahead, 0);
-    }
+    if (hevc) av_opt_set(ctx->priv_data, "x265-params", "log-level=error", 0);
+    else if (large && uhdLookahead > 0) av_opt_set_int(ctx->priv_data, "rc-lookahead", uhdLookahead, 0);
     if (avcodec_open2(ctx.get(), codec, nullptr) < 0) throw CaptionError::exportFailed(missing);
     return ctx;
 }
@@ -253,8 +213,7 @@ public:
         AVStream* s = in_->streams[index_];
         decoder_ = media::openDecoder(s, 1);
         if (!decoder_) return;
-        for (unsigned i = 0; i < in_->nb_streams; ++i)
-            if (static_cast<int>(i) != index_) in_->streams[i]->discard = AVDISCARD_ALL;
+        in_.readOnly(index_);
 
         const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
         if (!aac) throw CaptionError::exportFailed("the sound encoder is not available.");
@@ -455,7 +414,7 @@ PixelBuffer composeFrame(const Project& project, const std::filesystem::path& vi
     // The last frame that started by `at`, or the first one after it.
     media::Frame shown;
     const double o = origin(in.get());
-    decodeStream(in, index, decoder, {}, [&](media::Frame f) {
+    media::decodeStream(in, index, decoder, [&](media::Frame f) {
         double t = frameTime(f.get(), in->streams[index], o);
         if (shown && std::isfinite(t) && t > at + 1e-4) return false;
         shown = std::move(f);
@@ -481,7 +440,7 @@ void exportVideo(const Project& project, const std::filesystem::path& videoURL, 
 
     media::CodecContext encoder =
         hevc ? openVideoEncoder(enc.hevc, "HEVC is not available on this device. Choose H.264.", canvas, fps,
-                                enc.hevcPreset, enc.hevcCrf, true, enc.h264UhdLookahead)
+                                enc.hevcPreset, enc.hevcCrf, true)
              : openVideoEncoder(enc.h264, "the video encoder is not available.", canvas, fps, enc.h264Preset,
                                 enc.h264Crf, false, enc.h264UhdLookahead);
 
@@ -550,7 +509,7 @@ void exportVideo(const Project& project, const std::filesystem::path& videoURL, 
                 try {
                     const AVStream* s = in->streams[vIndex];
                     const double o = origin(in.get());
-                    decodeStream(in, vIndex, decoder, halt.get_token(), [&](media::Frame f) {
+                    media::decodeStream(in, vIndex, decoder, [&](media::Frame f) {
                         double t = frameTime(f.get(), s, o);
                         if (!std::isfinite(t)) return true;
                         bool pastEnd = t > prepared.end;

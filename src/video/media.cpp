@@ -120,6 +120,44 @@ int Input::firstAudioStream() const {
     return -1;
 }
 
+void Input::readOnly(int index) {
+    for (unsigned i = 0; i < ctx_->nb_streams; ++i)
+        if (static_cast<int>(i) != index) ctx_->streams[i]->discard = AVDISCARD_ALL;
+}
+
+void decodeStream(Input& in, int index, AVCodecContext* decoder, const std::function<bool(Frame)>& take) {
+    Packet packet = makePacket();
+    bool more = true;
+    auto receive = [&] {
+        for (;;) {
+            Frame frame = makeFrame();
+            int r = avcodec_receive_frame(decoder, frame.get());
+            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return;
+            if (r == AVERROR_INVALIDDATA) continue;
+            check(r);
+            if (!take(std::move(frame))) {
+                more = false;
+                return;
+            }
+        }
+    };
+    while (more && !in.stopRequested()) {
+        int r = av_read_frame(in.get(), packet.get());
+        if (r == AVERROR_EOF) break;
+        if (r < 0 && in.stopRequested()) return;
+        check(r);
+        if (packet->stream_index == index) {
+            r = avcodec_send_packet(decoder, packet.get());
+            if (r < 0 && r != AVERROR_INVALIDDATA && r != AVERROR(EAGAIN)) check(r);
+            receive();
+        }
+        av_packet_unref(packet.get());
+    }
+    if (!more || in.stopRequested()) return;
+    avcodec_send_packet(decoder, nullptr);
+    receive();
+}
+
 CodecContext openDecoder(const AVStream* stream, int threads) {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) return nullptr;

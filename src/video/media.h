@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stop_token>
 #include <string>
@@ -87,6 +88,9 @@ public:
     // The index of the first audio stream, or -1.
     [[nodiscard]] int firstAudioStream() const;
 
+    // Only stream `index` is needed: the demuxer may skip the others' data.
+    void readOnly(int index);
+
 private:
     std::unique_ptr<std::stop_token> token_;
     std::unique_ptr<AVFormatContext, FormatCloser> ctx_;
@@ -94,5 +98,11 @@ private:
 
 // An opened decoder for one stream of an input.
 [[nodiscard]] CodecContext openDecoder(const AVStream* stream, int threads = 0);
+
+// Sends every packet of stream `index` to its decoder and hands each decoded
+// frame to `take` until it returns false, the file ends (the decoder is then
+// drained) or the input's stop token fires. A damaged packet or picture is
+// skipped, as players do; other read and decode failures throw.
+void decodeStream(Input& in, int index, AVCodecContext* decoder, const std::function<bool(Frame)>& take);
 
 }  // namespace orvana::media
