@@ -170,6 +170,15 @@ int intOf(FcPattern* p, const char* object) {
     return FcPatternGetInteger(p, object, 0, &v) == FcResultMatch ? v : 0;
 }
 
+// The installed fonts, best match for `pattern` first, after fontconfig's
+// usual substitutions (aliases, default weight and slant).
+FontSetPtr bestMatches(FcPattern* pattern) {
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    return FontSetPtr{FcFontSort(nullptr, pattern, FcFalse, nullptr, &result)};
+}
+
 // HarfBuzz reads OpenType tables; Type 1 and bitmap files have none, and
 // colour (emoji) fonts have no outlines to stroke.
 bool usableFormat(FcPattern* p) {
@@ -295,10 +304,7 @@ std::shared_ptr<const FontFace> FontLibrary::resolve(std::string_view name) {
     if (!face) {
         PatternPtr pattern{FcPatternCreate()};
         FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(key.c_str()));
-        FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
-        FcDefaultSubstitute(pattern.get());
-        FcResult result = FcResultNoMatch;
-        FontSetPtr sorted{FcFontSort(nullptr, pattern.get(), FcFalse, nullptr, &result)};
+        FontSetPtr sorted = bestMatches(pattern.get());
         for (int i = 0; sorted && i < sorted->nfont && !face; ++i) {
             FcPattern* p = sorted->fonts[i];
             if (usableFormat(p)) face = load(stringOf(p, FC_FILE), intOf(p, FC_INDEX));
@@ -326,10 +332,7 @@ std::shared_ptr<const FontFace> FontLibrary::fallback(char32_t c) {
         FcPatternAddCharSet(pattern.get(), FC_CHARSET, chars.get());
         FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
         FcPatternAddInteger(pattern.get(), FC_WEIGHT, FC_WEIGHT_BOLD);
-        FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
-        FcDefaultSubstitute(pattern.get());
-        FcResult result = FcResultNoMatch;
-        FontSetPtr sorted{FcFontSort(nullptr, pattern.get(), FcFalse, nullptr, &result)};
+        FontSetPtr sorted = bestMatches(pattern.get());
         for (int i = 0; sorted && i < sorted->nfont && !face; ++i) {
             FcPattern* p = sorted->fonts[i];
             FcCharSet* has = nullptr;
