@@ -322,25 +322,10 @@ TEST(Export, CancellingLeavesNoFile) {
     std::ofstream(out) << "an older export";
     Project p = projectFor(source);
     std::stop_source stop;
-    std::atomic<bool> cancelled = false;
-    auto started = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::time_point asked;
-    try {
-        exportVideo(
-            p, source, out,
-            [&](double f) {
-                if (f > 0.05 && !stop.stop_requested()) {
-                    asked = std::chrono::steady_clock::now();
-                    stop.request_stop();
-                }
-            },
-            stop.get_token());
-    } catch (const Cancelled&) {
-        cancelled = true;
-    }
-    EXPECT_TRUE(cancelled);
+    EXPECT_THROW(exportVideo(
+                     p, source, out, [&](double f) { if (f > 0.05) stop.request_stop(); }, stop.get_token()),
+                 Cancelled);
     EXPECT_FALSE(fs::exists(out)) << "neither the old nor a partial file";
-    (void)started;
 }
 
 TEST(Export, MissingEncodersAreReportedWithoutTouchingTheTarget) {
