@@ -48,8 +48,11 @@ Rect videoRect(Size source, Size canvas, FillMode mode) {
 Orientation orientation(const AffineTransform& t) {
     double turns = std::atan2(t.b, t.a) / (std::numbers::pi / 2);
     long k = std::isfinite(turns) ? std::lround(turns) : 0;  // halves away from zero
-    long r = ((k % 4) + 4) % 4;
     bool mirrored = t.b * t.c > t.a * t.d;
+    // A mirrored transform is a quarter-turn count times a flip of y, while
+    // each mirrored orientation is a turn times a flip of x: half a turn
+    // apart. (A plain left–right flip is up-mirrored, not down-mirrored.)
+    long r = (((k + (mirrored ? 2 : 0)) % 4) + 4) % 4;
     switch (r) {
     case 1: return mirrored ? Orientation::rightMirrored : Orientation::right;
     case 2: return mirrored ? Orientation::downMirrored : Orientation::down;

@@ -2,6 +2,7 @@
 // for every orientation and fill mode, the blurred backdrop, and captions
 // drawn over it all.
 #include "render/compositor.h"
+#include "render/reframe.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -10,6 +11,7 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace orvana;
@@ -67,32 +69,36 @@ RenderScene sceneWith(FillMode fill, std::vector<CaptionLine> lines = {}) {
 
 }  // namespace
 
-TEST(CaptionCompositor, TurnsEveryOrientationUpright) {
-    // The stored picture is 64×32 with its marker at the stored top-left;
-    // where the marker must be seen once the picture is upright.
-    enum Corner { topLeft, topRight, bottomLeft, bottomRight };
-    struct Case {
-        Orientation o;
-        Corner corner;
-    } cases[] = {
-        {Orientation::up, topLeft},           {Orientation::upMirrored, topRight},
-        {Orientation::down, bottomRight},     {Orientation::downMirrored, bottomLeft},
-        {Orientation::leftMirrored, topLeft}, {Orientation::right, topRight},
-        {Orientation::rightMirrored, bottomRight}, {Orientation::left, bottomLeft},
+TEST(CaptionCompositor, TurnsEveryDisplayTransformUpright) {
+    // The stored picture is 64×32 with its marker at the stored top-left.
+    // Each display transform (the four quarter turns, with and without a
+    // mirror) maps the stored corners somewhere; the marker must be seen in
+    // the corner the transform takes the stored origin to.
+    const AffineTransform transforms[] = {
+        {1, 0, 0, 1},  {-1, 0, 0, -1}, {0, 1, -1, 0},  {0, -1, 1, 0},   // turns
+        {-1, 0, 0, 1}, {1, 0, 0, -1},  {0, 1, 1, 0},   {0, -1, -1, 0},  // mirrors
     };
     Frame source = marked(64, 32);
     CaptionCompositor compositor;
-    for (const auto& c : cases) {
-        Size upright = uprightSize(64, 32, c.o);
+    for (const auto& t : transforms) {
+        double minX = 0, minY = 0;
+        for (Point p : {Point{64, 0}, Point{0, 32}, Point{64, 32}}) {
+            minX = std::min(minX, t.a * p.x + t.c * p.y);
+            minY = std::min(minY, t.b * p.x + t.d * p.y);
+        }
+        const bool left = minX == 0, top = minY == 0;  // where the stored origin goes
+        const Orientation o = Reframe::orientation(t);
+        Size upright = uprightSize(64, 32, o);
         PixelBuffer out;
         out.resize(static_cast<int>(upright.width) * 2, static_cast<int>(upright.height) * 2);
-        compositor.render(out.view(), source.get(), CaptionInstruction(sceneWith(FillMode::fit), c.o), 0);
+        compositor.render(out.view(), source.get(), CaptionInstruction(sceneWith(FillMode::fit), o), 0);
         int w = out.width, h = out.height;
-        std::uint32_t corners[4] = {out.view().row(2)[2], out.view().row(2)[w - 3], out.view().row(h - 3)[2],
-                                    out.view().row(h - 3)[w - 3]};
-        for (int k = 0; k < 4; ++k)
-            EXPECT_EQ(isRed(corners[k]), k == c.corner) << "orientation " << int(c.o) << " corner " << k;
-        EXPECT_TRUE(isBlue(out.view().row(h / 2)[w / 2])) << int(c.o);
+        const int xs[2] = {2, w - 3}, ys[2] = {2, h - 3};
+        for (int row = 0; row < 2; ++row)
+            for (int col = 0; col < 2; ++col)
+                EXPECT_EQ(isRed(out.view().row(ys[row])[xs[col]]), (row == 0) == top && (col == 0) == left)
+                    << "transform " << t.a << " " << t.b << " " << t.c << " " << t.d << ", corner " << row << col;
+        EXPECT_TRUE(isBlue(out.view().row(h / 2)[w / 2])) << int(o);
     }
 }
 

@@ -66,10 +66,10 @@ TEST(Reframe, OrientationFromQuarterTurnsAndMirroring) {
         {{-1, 0, 0, -1}, Orientation::down},
         {{0, -1, 1, 0}, Orientation::left},
         {{0, 1, -1, 0}, Orientation::right},  // a portrait phone recording
-        {{1, 0, 0, -1}, Orientation::upMirrored},
-        {{-1, 0, 0, 1}, Orientation::downMirrored},
-        {{0, 1, 1, 0}, Orientation::rightMirrored},
-        {{0, -1, -1, 0}, Orientation::leftMirrored},
+        {{-1, 0, 0, 1}, Orientation::upMirrored},  // left and right swapped
+        {{1, 0, 0, -1}, Orientation::downMirrored},  // top and bottom swapped
+        {{0, 1, 1, 0}, Orientation::leftMirrored},  // transposed
+        {{0, -1, -1, 0}, Orientation::rightMirrored},
         {{0.7071, 0.7071, -0.7071, 0.7071}, Orientation::right},  // 45° rounds away from zero
         {{NAN, 0, 0, 1}, Orientation::up},
     };
