@@ -418,12 +418,7 @@ bool paintFromMasks(cairo_t* cr, const WordPaint& p, WordMaskKey key, WordMaskCa
     const WordMasks& masks = cache.get(key, p.shape->path);
     if (!masks.fill || (p.strokeWidth > 0 && !masks.stroke) || (p.shadow && !masks.shadow)) return false;
 
-    // The fill's gradient is laid out in the word's own user space.
-    std::unique_ptr<cairo_pattern_t, PatternDeleter> fillSource;
-    if (p.gradient) {
-        setFillSource(cr, p);
-        fillSource.reset(cairo_pattern_reference(cairo_get_source(cr)));
-    }
+    // The masks sit on whole device pixels.
     cairo_identity_matrix(cr);
     if (p.shadow) {
         cairo_set_source_rgba(cr, 0, 0, 0, unit(p.shadow->alpha));
@@ -433,10 +428,11 @@ bool paintFromMasks(cairo_t* cr, const WordPaint& p, WordMaskKey key, WordMaskCa
         setColour(cr, p.outline, p.alpha);
         cairo_mask_surface(cr, masks.stroke.get(), bx, by);
     }
-    if (fillSource)
-        cairo_set_source(cr, fillSource.get());
-    else
-        setColour(cr, p.colour, p.alpha);
+    // The fill's gradient is laid out in the word's own user space: Cairo
+    // ties a source to the matrix in effect when it is set.
+    cairo_set_matrix(cr, &m);
+    setFillSource(cr, p);
+    cairo_identity_matrix(cr);
     cairo_mask_surface(cr, masks.fill.get(), bx, by);
     cairo_set_matrix(cr, &m);
     return true;

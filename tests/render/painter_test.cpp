@@ -188,14 +188,18 @@ TEST(CaptionPainter, PopShadowFallsBelowTheText) {
 
 TEST(CaptionPainter, WordsCutByTheClipLookTheSame) {
     // Whole words are painted through cached masks; a word the clip cuts is
-    // drawn directly. Both must give the same pixels.
+    // drawn directly. Both must give the same pixels, also when the caller
+    // has moved its coordinates.
     CaptionPainter painter;
+    for (double shift : {0.0, 9.0})
     for (auto kind : {StyleKind::pop, StyleKind::gradient, StyleKind::lowerThird, StyleKind::bigWord}) {
         auto scene = sceneOf(kind, {{word("Same", 0, 0.5), word("pixels", 0.5, 1, true), word("here", 1, 1.5)}});
         Canvas whole(360, 640), cut(360, 640);
+        cairo_translate(whole.cr(), 0, shift);
         painter.draw(whole.cr(), whole.size(), scene, 1.7);
         cairo_rectangle(cut.cr(), 0, 0, 180, 640);
         cairo_clip(cut.cr());
+        cairo_translate(cut.cr(), 0, shift);
         painter.draw(cut.cr(), cut.size(), scene, 1.7);
         // Anti-aliasing may round a stray edge pixel differently.
         double worst = 0;
@@ -207,8 +211,8 @@ TEST(CaptionPainter, WordsCutByTheClipLookTheSame) {
                 worst = std::max(worst, d);
                 differing += d > 0.02;
             }
-        EXPECT_LT(worst, 0.1) << rawText(kind);
-        EXPECT_LE(differing, 8) << rawText(kind);
+        EXPECT_LT(worst, 0.1) << rawText(kind) << " shifted " << shift;
+        EXPECT_LE(differing, 8) << rawText(kind) << " shifted " << shift;
         EXPECT_FALSE(whole.changed({0, 0, 180, 640}).empty()) << rawText(kind) << ": the line reaches the left half";
     }
 }
