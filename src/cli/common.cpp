@@ -3,6 +3,7 @@
 #include "cli/progress.h"
 #include "library/store.h"
 #include "model/error.h"
+#include "model/files.h"
 #include "model/subtitles.h"
 #include "speech/transcriber.h"
 
@@ -13,6 +14,26 @@ namespace fs = std::filesystem;
 fs::path libraryRoot(const Args& a) {
     if (auto dir = a.get("--library")) return *dir;
     return ProjectStore::defaultRoot();
+}
+
+Project loadProject(const fs::path& path) {
+    std::error_code ec;
+    fs::path file = fs::is_directory(path, ec) ? path / "project.json" : path;
+    try {
+        return readProjectFile(file);
+    } catch (const std::runtime_error& e) {
+        throw Failure{file.string() + ": " + e.what()};
+    }
+}
+
+void saveProject(const fs::path& folder, Project project) {
+    project.updated = Date::now();
+    const fs::path file = folder / "project.json";
+    try {
+        files::writeAtomically(file, projectFileText(project));
+    } catch (const std::exception& e) {
+        throw Failure{"cannot save " + file.string() + ": " + e.what()};
+    }
 }
 
 std::optional<int> wordsPerLine(const Args& a) {
@@ -29,17 +50,20 @@ std::optional<int> wordsPerLine(const Args& a) {
     return n;
 }
 
+void writeText(const fs::path& to, const std::string& text) {
+    try {
+        ExportDoc{.url = std::nullopt, .text = text}.write(to);
+    } catch (const fs::filesystem_error& e) {
+        throw Failure{"cannot write " + to.string() + ": " + e.code().message()};
+    }
+}
+
 void writeSubtitles(const Args& a, const std::vector<CaptionLine>& lines, double trimStart, double trimEnd) {
     for (const auto& [option, srt] : {std::pair{"--srt", true}, std::pair{"--vtt", false}}) {
         auto to = a.get(option);
         if (!to) continue;
-        const std::string text = srt ? SubtitleWriter::srt(lines, trimStart, trimEnd)
-                                     : SubtitleWriter::vtt(lines, trimStart, trimEnd);
-        try {
-            ExportDoc{.url = std::nullopt, .text = text}.write(*to);
-        } catch (const fs::filesystem_error& e) {
-            throw Failure{"cannot write " + *to + ": " + e.code().message()};
-        }
+        writeText(*to, srt ? SubtitleWriter::srt(lines, trimStart, trimEnd)
+                           : SubtitleWriter::vtt(lines, trimStart, trimEnd));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "cli/cli.h"
 #include "cli/interrupt.h"
 #include "model/caption.h"
+#include "model/project.h"
 
 #include <filesystem>
 #include <optional>
@@ -28,6 +29,19 @@ inline constexpr double maxDuration = 3.0;
 
 // --words N (1 to 12), or nothing. Throws UsageError for other values.
 [[nodiscard]] std::optional<int> wordsPerLine(const Args& a);
+
+// A project folder or its project.json, read as the application reads it;
+// a folder named by a UUID gives the project its id. Throws Failure naming
+// the file.
+[[nodiscard]] Project loadProject(const std::filesystem::path& path);
+
+// Writes the project into its folder as the application saves it, stamped
+// with the time of saving. Throws Failure when it cannot be written (the
+// file that was there stays whole).
+void saveProject(const std::filesystem::path& folder, Project project);
+
+// Writes a text file as a saved document is written. Throws Failure.
+void writeText(const std::filesystem::path& to, const std::string& text);
 
 // Writes the files named by --srt and --vtt. Throws Failure.
 void writeSubtitles(const Args& a, const std::vector<CaptionLine>& lines, double trimStart, double trimEnd);

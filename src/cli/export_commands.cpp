@@ -52,12 +52,7 @@ double number(const std::string& text, const std::string& option) {
 std::pair<Project, fs::path> openProject(const std::string& input, const Args& a) {
     auto folder = projectFolder(input, a);
     if (!folder) throw Failure{input + ": not a project folder"};
-    const fs::path file = *folder / "project.json";
-    try {
-        return {readProjectFile(file), *folder};
-    } catch (const std::runtime_error& e) {
-        throw Failure{file.string() + ": " + e.what()};
-    }
+    return {loadProject(*folder), *folder};
 }
 
 void applyOutput(const Args& a, Project& p) {
@@ -137,10 +132,12 @@ int caption(const Args& a) {
     Project project = ProjectStore::makeProject(video, root, false, std::nullopt);
     copying.finish();
     const fs::path folder = root / project.id.text();
-    ProjectStore store(root);
     // A stopped or failed job leaves no half-made project behind; a project
     // whose captions could not be made is kept, to be finished by hand.
-    auto discard = [&] { store.remove(project.id); };
+    auto discard = [&] {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    };
 
     try {
         project.style = CaptionStyle::preset(kind, project.style);
@@ -154,7 +151,7 @@ int caption(const Args& a) {
             project.clampTrim();
         }
         project.languageID = a.get("--language").value_or(Transcriber::preferred("", Transcriber::languages()));
-        store.add(project);
+        saveProject(folder, project);
     } catch (...) {
         discard();
         throw;
@@ -178,7 +175,7 @@ int caption(const Args& a) {
     if (found->empty())
         throw Failure{CaptionError::noSpeech().message() + "\nThe project is kept in the library: " + folder.string()};
     project.lines = CaptionBuilder::group(*found, project.maxWords, maxGap, maxDuration);
-    store.save(project);
+    saveProject(folder, project);
 
     if (!exportWithProgress(interrupts, project, copy, *out)) {
         discard();

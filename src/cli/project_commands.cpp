@@ -1,8 +1,8 @@
 // Commands that read a project and print what the application would show
 // or write: inspect, subtitles.
 #include "cli/cli.h"
+#include "cli/common.h"
 
-#include "library/store.h"
 #include "model/project.h"
 #include "model/subtitles.h"
 
@@ -22,17 +22,6 @@ std::optional<std::string> Args::get(const std::string& name) const {
 
 namespace {
 
-// A project folder or its project.json, read as the application reads it;
-// a folder named by a UUID gives the project its id.
-Project loadProject(const fs::path& path) {
-    std::error_code ec;
-    fs::path file = fs::is_directory(path, ec) ? path / "project.json" : path;
-    try {
-        return readProjectFile(file);
-    } catch (const std::runtime_error& e) {
-        throw Failure{file.string() + ": " + e.what()};
-    }
-}
 
 int inspect(const Args& a) {
     if (a.positional.size() != 1) throw UsageError{"expected one PATH"};
@@ -47,15 +36,8 @@ int subtitles(const Args& a) {
     Project p = loadProject(a.positional[0]);
     std::string text = *format == "srt" ? SubtitleWriter::srt(p.lines, p.trimStart, p.trimEnd)
                                         : SubtitleWriter::vtt(p.lines, p.trimStart, p.trimEnd);
-    if (auto out = a.get("-o")) {
-        try {
-            ExportDoc{.url = std::nullopt, .text = text}.write(*out);
-        } catch (const fs::filesystem_error& e) {
-            throw Failure{"cannot write " + *out + ": " + e.code().message()};
-        }
-    } else {
-        std::cout << text;
-    }
+    if (auto out = a.get("-o")) writeText(*out, text);
+    else std::cout << text;
     return 0;
 }
 

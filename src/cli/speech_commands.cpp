@@ -3,7 +3,6 @@
 #include "cli/common.h"
 #include "cli/interrupt.h"
 
-#include "library/store.h"
 #include "model/builder.h"
 #include "model/error.h"
 #include "model/subtitles.h"
@@ -32,14 +31,7 @@ int transcribe(const Args& a) {
     Interrupts interrupts;
 
     if (auto folder = projectFolder(a.positional[0], a)) {
-        const fs::path file = *folder / "project.json";
-        Project project;
-        try {
-            project = readProjectFile(file);
-        } catch (const std::runtime_error& e) {
-            throw Failure{file.string() + ": " + e.what()};
-        }
-        const fs::path root = fs::absolute(*folder).lexically_normal().parent_path();
+        Project project = loadProject(*folder);
         if (fs::absolute(*folder).lexically_normal().filename() != project.id.text())
             throw Failure{folder->string() + ": not a project folder (its name is not a project id)"};
         // As when the editor opens a project: a language that is not
@@ -52,11 +44,7 @@ int transcribe(const Args& a) {
         project.lines = CaptionBuilder::group(*found, words.value_or(project.maxWords), maxGap, maxDuration);
         if (!language) project.languageID = lang;
         if (interrupts.token().stop_requested()) return interrupts.exitStatus();
-        ProjectStore store(root);
-        store.save(project);
-        const auto saved = store.project(project.id);
-        if (!saved || saved->lines != project.lines)
-            throw Failure{"cannot save " + file.string()};
+        saveProject(*folder, project);
         writeSubtitles(a, project.lines, project.trimStart, project.trimEnd);
         return 0;
     }
