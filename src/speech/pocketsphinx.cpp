@@ -422,8 +422,12 @@ int lead(const Setup& setup, ps_decoder_t* ps, int command, Reporter& out) {
     try {
         Decoder ps;
         // A trimmed dictionary that does not load is no reason to fail: the
-        // model's own one is the reference.
-        if (!setup.trimmed.empty()) ps = loadDecoder(setup.model, setup.trimmed);
+        // model's own one is the reference. It goes, so the next session
+        // makes a sound one instead of loading twice again.
+        if (!setup.trimmed.empty()) {
+            ps = loadDecoder(setup.model, setup.trimmed);
+            if (!ps) ::unlink(setup.trimmed.c_str());
+        }
         if (!ps) ps = loadDecoder(setup.model, setup.model.dictionary);
         if (!ps) ::_exit(loadFailed);
         status = lead(setup, ps.get(), command, out);

@@ -238,8 +238,10 @@ TEST(PocketSphinx, TheTrimmedDictionaryRecognisesTheSameWords) {
     for (const auto& f : fs::directory_iterator(e.cache.path())) cached.push_back(f.path());
     ASSERT_EQ(cached.size(), 1u);
     EXPECT_LT(fs::file_size(cached[0]), fs::file_size(debianModels / "en-us" / "cmudict-en-us.dict") * 2 / 3);
+    const auto written = fs::last_write_time(cached[0]);
     const auto second = e.engine.transcribe(wav, "en-US", {}, {});
     EXPECT_EQ(second, first);
+    EXPECT_EQ(fs::last_write_time(cached[0]), written) << "read, not made again";
 
     // A damaged copy is passed over for the model's own dictionary: a
     // dictionary without a single word would load and recognise nothing.
