@@ -77,7 +77,9 @@ public:
     [[nodiscard]] std::vector<std::string> languages() const override;
 
     // Starts the worker that loads the model at once. A session's pieces
-    // are single words. Any thread; sessions may overlap.
+    // are single words. Any thread, but the session must end before that
+    // thread does: the workers die with the thread that started them (so
+    // that they can never outlive the application). Sessions may overlap.
     [[nodiscard]] std::unique_ptr<Session> begin(const std::string& language) const override;
 
 private:
