@@ -122,10 +122,7 @@ ProjectStore::ProjectStore(std::optional<fs::path> root) : root_(root ? *root : 
 
 fs::path ProjectStore::defaultRoot() {
     const fs::path tail = fs::path("Orvana") / "Projects";
-    // XDG base directory rules: a relative path there is to be ignored.
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && fs::path(data).is_absolute()) return data / tail;
-    if (const char* home = std::getenv("HOME"); home && fs::path(home).is_absolute())
-        return fs::path(home) / ".local" / "share" / tail;
+    if (auto data = files::dataHome()) return *data / tail;
     std::error_code ec;
     fs::path tmp = fs::temp_directory_path(ec);
     return (ec ? fs::path("/tmp") : tmp) / tail;

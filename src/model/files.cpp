@@ -3,6 +3,7 @@
 #include "model/uuid.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -95,5 +96,18 @@ void copyAtomically(const fs::path& from, const fs::path& to) {
         }
     });
 }
+
+namespace {
+
+std::optional<fs::path> baseFolder(const char* variable, const fs::path& underHome) {
+    if (const char* dir = std::getenv(variable); dir && fs::path(dir).is_absolute()) return fs::path(dir);
+    if (const char* home = std::getenv("HOME"); home && fs::path(home).is_absolute()) return home / underHome;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<fs::path> dataHome() { return baseFolder("XDG_DATA_HOME", fs::path(".local") / "share"); }
+std::optional<fs::path> cacheHome() { return baseFolder("XDG_CACHE_HOME", ".cache"); }
 
 }  // namespace orvana::files

@@ -1,6 +1,7 @@
 #include "speech/pocketsphinx.h"
 
 #include "model/error.h"
+#include "model/files.h"
 #include "speech/locale.h"
 #include "speech/readable.h"
 
@@ -43,20 +44,13 @@ namespace fs = std::filesystem;
 // Finding models
 
 fs::path standardCacheFolder() {
-    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/') return fs::path(xdg) / "Orvana" / "SpeechModels";
-    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".cache" / "Orvana" / "SpeechModels";
+    if (auto cache = files::cacheHome()) return *cache / "Orvana" / "SpeechModels";
     return {};
 }
 
 std::vector<fs::path> standardModelRoots() {
-    fs::path data;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
-        data = xdg;
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
-        data = fs::path(home) / ".local" / "share";
-    }
     std::vector<fs::path> roots;
-    if (!data.empty()) roots.push_back(data / "Orvana" / "SpeechModels");
+    if (auto data = files::dataHome()) roots.push_back(*data / "Orvana" / "SpeechModels");
     roots.emplace_back("/usr/share/pocketsphinx/model");
     return roots;
 }
