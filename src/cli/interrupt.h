@@ -29,8 +29,6 @@ public:
     Interrupts& operator=(const Interrupts&) = delete;
 
     [[nodiscard]] std::stop_token token() const { return stop_.get_token(); }
-    // The signal that asked to stop, or 0.
-    [[nodiscard]] int signal() const { return signal_.load(); }
     // 128 + the signal (130 after Ctrl-C), or 1 when no signal came.
     [[nodiscard]] int exitStatus() const;
 

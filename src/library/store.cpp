@@ -98,12 +98,6 @@ void copyFile(const fs::path& from, const fs::path& to, bool durable) {
     if (::close(fd) != 0) throw CopyError{errno};
 }
 
-std::string lowercaseAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 }  // namespace
 
 Project readProjectFile(const fs::path& file) {
@@ -207,7 +201,7 @@ Project ProjectStore::makeProject(const fs::path& from, const fs::path& root, bo
     Project p;
     const fs::path folder = root / p.id.text();
     std::string extension = from.extension().string();
-    extension = extension.empty() ? "mov" : validUtf8(lowercaseAscii(extension.substr(1)));
+    extension = extension.empty() ? "mov" : validUtf8(text::lowercaseAscii(extension.substr(1)));
     p.videoFile = "video." + extension;
     p.name = name ? *name : validUtf8(from.stem().string());
     const fs::path video = folder / p.videoFile;

@@ -151,6 +151,12 @@ std::size_t letterCount(std::string_view s) {
     return n;
 }
 
+std::string lowercaseAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
 std::string uppercased(std::string_view s) {
     icu::UnicodeString u = icu::UnicodeString::fromUTF8(
         icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));

@@ -37,6 +37,8 @@ void forEachScalar(std::string_view s, F&& f);
 [[nodiscard]] std::size_t letterCount(std::string_view s);
 // Full Unicode upper-casing, independent of locale ("ß" becomes "SS").
 [[nodiscard]] std::string uppercased(std::string_view s);
+// A–Z lowered, every other byte kept: for file names and extensions.
+[[nodiscard]] std::string lowercaseAscii(std::string s);
 
 void appendScalar(std::string& out, char32_t c);
 

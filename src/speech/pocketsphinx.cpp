@@ -2,6 +2,7 @@
 
 #include "model/error.h"
 #include "model/files.h"
+#include "model/text.h"
 #include "speech/locale.h"
 #include "speech/readable.h"
 
@@ -68,12 +69,6 @@ bool isAcousticModel(const fs::path& dir) {
     return nonEmptyFile(dir / "mixture_weights") || nonEmptyFile(dir / "sendump");
 }
 
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 bool endsWith(const std::string& s, std::string_view suffix) {
     return s.size() > suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
@@ -99,11 +94,11 @@ std::optional<SpeechModel> readModelFolder(const fs::path& folder) {
     if (isAcousticModel(folder / folder.filename())) m.acoustic = folder / folder.filename();
     for (const auto& e : list) {
         std::error_code ec;
-        const std::string name = lower(e.path().filename().string());
+        const std::string name = text::lowercaseAscii(e.path().filename().string());
         if (m.acoustic.empty() && e.is_directory(ec) && isAcousticModel(e.path())) m.acoustic = e.path();
         if (!nonEmptyFile(e.path())) continue;
         const bool lm = endsWith(name, ".lm.bin") || endsWith(name, ".lm") || endsWith(name, ".arpa") ||
-                        endsWith(name, ".lm.dmp") || endsWith(name, ".dmp");
+                        endsWith(name, ".dmp");
         if (lm && m.languageModel.empty() && name.find("phone") == std::string::npos) m.languageModel = e.path();
         if ((endsWith(name, ".dict") || endsWith(name, ".dic")) && m.dictionary.empty()) m.dictionary = e.path();
     }

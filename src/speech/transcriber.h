@@ -70,11 +70,3 @@ using Status = std::function<void(const std::string& text, std::optional<double>
                                            std::stop_token stop, const std::string& displayLocale);
 
 }  // namespace orvana::Transcriber
-
-template <>
-struct std::hash<orvana::Transcriber::Language> {
-    std::size_t operator()(const orvana::Transcriber::Language& l) const noexcept {
-        const std::size_t a = std::hash<std::string>{}(l.id);
-        return a ^ (std::hash<std::string>{}(l.name) + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
-    }
-};
