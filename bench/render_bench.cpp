@@ -63,13 +63,18 @@ void drawFrames(benchmark::State& state, TimeOf timeOf, bool fresh = false) {
     cairo_set_source_rgb(cr, 0.4, 0.45, 0.5);
     cairo_paint(cr);
 
-    auto painter = std::make_unique<CaptionPainter>();
+    // A painter whose fonts are loaded, as in a running application.
+    auto warmPainter = [&] {
+        auto p = std::make_unique<CaptionPainter>();
+        (void)p->layout(scene.lines.back().words, scene.style, {double(w), double(h)});
+        return p;
+    };
+    auto painter = warmPainter();
     int n = 0;
     for (auto _ : state) {
         if (fresh && n > 0 && n % 200 == 0) {
             state.PauseTiming();
-            painter = std::make_unique<CaptionPainter>();
-            (void)painter->layout(scene.lines.back().words, scene.style, {double(w), double(h)});
+            painter = warmPainter();
             state.ResumeTiming();
         }
         painter->draw(cr, {double(w), double(h)}, scene, timeOf(n++));

@@ -42,7 +42,9 @@ void writeAll(int fd, const char* data, std::size_t size, const fs::path& p) {
 }
 
 fs::path temporaryBeside(const fs::path& to) {
-    auto name = "." + to.filename().string() + "." + Uuid::random().text().substr(0, 8) + ".tmp";
+    std::string name = to.filename().string();
+    name.insert(name.begin(), '.');
+    name.append(".").append(Uuid::random().text(), 0, 8).append(".tmp");
     return to.parent_path() / name;
 }
 
@@ -99,15 +101,15 @@ void copyAtomically(const fs::path& from, const fs::path& to) {
 
 namespace {
 
-std::optional<fs::path> baseFolder(const char* variable, const fs::path& underHome) {
-    if (const char* dir = std::getenv(variable); dir && fs::path(dir).is_absolute()) return fs::path(dir);
-    if (const char* home = std::getenv("HOME"); home && fs::path(home).is_absolute()) return home / underHome;
+std::optional<fs::path> baseFolder(const char* variable, const char* underHome) {
+    if (const char* dir = std::getenv(variable); dir && *dir == '/') return fs::path(dir);
+    if (const char* home = std::getenv("HOME"); home && *home == '/') return fs::path(home) / underHome;
     return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<fs::path> dataHome() { return baseFolder("XDG_DATA_HOME", fs::path(".local") / "share"); }
+std::optional<fs::path> dataHome() { return baseFolder("XDG_DATA_HOME", ".local/share"); }
 std::optional<fs::path> cacheHome() { return baseFolder("XDG_CACHE_HOME", ".cache"); }
 
 }  // namespace orvana::files

@@ -3,6 +3,7 @@
 // drawn over it all.
 #include "render/compositor.h"
 #include "render/reframe.h"
+#include "support/words.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -15,6 +16,7 @@ extern "C" {
 #include <memory>
 
 using namespace orvana;
+using orvana::testing::word;
 
 namespace {
 
@@ -168,11 +170,7 @@ TEST(CaptionCompositor, BlurFillsTheBarsWithADarkerBlurredCopy) {
 }
 
 TEST(CaptionCompositor, CaptionsGoOnTopAndNoSourceGivesTheBackground) {
-    Word w;
-    w.text = "HELLO";
-    w.start = 0;
-    w.end = 2;
-    CaptionLine line{Uuid::random(), {w}};
+    CaptionLine line{Uuid::random(), {word("HELLO", 0, 2)}};
     RenderScene scene = sceneWith(FillMode::blur, {line});
     scene.style = CaptionStyle::preset(StyleKind::boxed);
     CaptionCompositor compositor;

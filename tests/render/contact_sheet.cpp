@@ -65,7 +65,7 @@ void label(cairo_t* cr, CaptionPainter& painter, const std::string& text, double
 
 int main(int argc, char** argv) {
     if (argc < 2 || argv[1][0] == '-') {
-        std::fprintf(stderr, "Usage: orvana-contact-sheet OUT.png [--cell WIDTH]\n");
+        std::fprintf(stderr, "Usage: orvana-contact-sheet OUT.png [--cell WIDTH] [--styles KIND,KIND...]\n");
         return 2;
     }
     int cell = 360;

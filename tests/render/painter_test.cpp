@@ -162,6 +162,7 @@ TEST(CaptionPainter, PopWordsAppearAtTheirStartAndGrowToFullSize) {
     EXPECT_NEAR(double(early.width()) / settled.width(), 0.744, 0.03);
     auto [peak, peakFull, peakHalf] = measure(1.108);
     EXPECT_NEAR(double(peak.width()) / settled.width(), 1.12, 0.03);
+    EXPECT_TRUE(peakFull) << "fully opaque at its largest";
 
     auto l = layoutOf(painter, scene, {720, 1280});
     EXPECT_LT(settled.x1, l.wordRects[1].x) << "the next word waits for its own start";
