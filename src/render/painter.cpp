@@ -522,9 +522,9 @@ void CaptionPainter::drawLine(cairo_t* cr, Size canvas, const RenderScene& scene
             // Highlighted words run the other way round.
             paint.gradient = highlighted ? std::pair{style.highlight, style.text} : std::pair{style.text, style.highlight};
         }
-        if (styleLook.shadow) {
+        const RGBA& under = styleLook.shadowUnderStroke ? style.outline : paint.colour;
+        if (styleLook.shadow && styleLook.shadow->alpha * unit(under.a) * st.alpha > 0) {  // else not seen
             const Shadow& s = *styleLook.shadow;
-            const RGBA& under = styleLook.shadowUnderStroke ? style.outline : paint.colour;
             // Whole pixels: a blurred shadow moved by a fraction of a pixel
             // looks the same, and its mask is then not resampled.
             paint.shadow = Shadow{s.alpha * unit(under.a) * st.alpha, std::round(s.offset * fs), s.blur * fs};
