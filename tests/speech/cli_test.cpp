@@ -159,7 +159,7 @@ TEST_F(CliSpeech, CtrlCStopsCleanly) {
     testing::Background job({cli, "transcribe", project.string()}, (fs::path(library.path()) / "err.txt").string());
     ASSERT_TRUE(job.started());
     // Interrupt once it listens; the sound has been extracted by then.
-    job.waitFor("Listening…", 60);
+    ASSERT_TRUE(job.waitFor("Listening…", 60)) << job.err();
     job.signal(SIGINT);
     EXPECT_EQ(job.wait(), 130) << job.err();
     EXPECT_EQ(slurp(project / "project.json"), before);
