@@ -91,7 +91,10 @@ TEST(CliExport, WritesTheProjectWithOverridesAndStopsCleanlyOnCtrlC) {
     fs::remove(out);
     Background job({cli, "export", longer.string(), "-o", out.string()}, (fs::path(library.path()) / "err").string());
     ASSERT_TRUE(job.started());
-    ASSERT_TRUE(job.waitFor("10%", 120)) << job.err();
+    // A second status line: the export has got past its start (lines come
+    // each tenth of the way, with the exact percentage, so "10%" may never
+    // be printed).
+    ASSERT_TRUE(job.waitFor("%\nMaking", 120)) << job.err();
     job.signal(SIGINT);
     EXPECT_EQ(job.wait(), 130) << job.err();
     EXPECT_FALSE(fs::exists(out));
