@@ -1,0 +1,288 @@
+// The editor model is the state behind the editor of one open project: the
+// project value being edited, the preview player with its live captioned
+// preview, the play head, the recognition languages, and five kinds of
+// background job (saving, refreshing and rebuilding the preview, making
+// captions, exporting). Every edit assigns a new project value and then
+// runs one rule, changed(from), that schedules the save (600 ms after the
+// last change) and either refreshes the preview's captions (40 ms after the
+// last change) or, when the trim changed, rebuilds the preview (150 ms after
+// the last change).
+//
+// The views read its properties and call its operations; every project
+// field the views write is a property whose setter assigns the project, so
+// a binding from QML runs changed(from) like a command does.
+//
+// Threading: the model lives on the main thread; every public function is
+// called there and every signal is emitted there. Preparing the video,
+// transcription and export run on worker threads that the model starts and,
+// when it is destroyed, stops and joins; their reports come back as queued
+// calls guarded by a QPointer, so a destroyed model is never touched.
+#pragma once
+
+#include "editor/preview_player.h"
+#include "library/store.h"
+#include "model/project.h"
+#include "speech/transcriber.h"
+#include "video/export.h"
+
+#include <QColor>
+#include <QObject>
+#include <QSizeF>
+#include <QString>
+#include <QVariant>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+namespace orvana {
+
+class CaptionLinesModel;
+
+class EditorModel : public QObject {
+    Q_OBJECT
+
+    Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
+    Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
+    Q_PROPERTY(double time READ time NOTIFY timeChanged)
+    Q_PROPERTY(QSizeF canvas READ canvasSize NOTIFY canvasChanged)
+    // Absent values read as undefined in QML (a null QVariant).
+    Q_PROPERTY(QVariant status READ statusValue NOTIFY statusChanged)
+    Q_PROPERTY(QVariant statusFraction READ statusFractionValue NOTIFY statusChanged)
+    Q_PROPERTY(QString errorText READ errorTextValue WRITE setErrorTextValue NOTIFY errorTextChanged)
+    Q_PROPERTY(QVariant exportFraction READ exportFractionValue NOTIFY exportFractionChanged)
+    Q_PROPERTY(QString exportedVideo READ exportedVideoValue NOTIFY exportedVideoChanged)
+    // [{id, name}] of the recognition languages; empty until load() filled it.
+    Q_PROPERTY(QVariantList languages READ languageList NOTIFY languagesChanged)
+    Q_PROPERTY(int currentLineIndex READ currentLineIndexValue NOTIFY currentLineIndexChanged)
+    Q_PROPERTY(orvana::PreviewPlayer* player READ player CONSTANT)
+    Q_PROPERTY(orvana::CaptionLinesModel* lines READ lines CONSTANT)
+
+    // Project fields. Each setter assigns the project with that one field
+    // changed (nothing when equal); all notify through projectChanged.
+    Q_PROPERTY(QString name READ name WRITE setName NOTIFY projectChanged)
+    Q_PROPERTY(QString languageID READ languageID WRITE setLanguageID NOTIFY projectChanged)
+    Q_PROPERTY(int maxWords READ maxWords NOTIFY projectChanged)
+    Q_PROPERTY(double duration READ duration NOTIFY projectChanged)
+    Q_PROPERTY(double trimStart READ trimStart WRITE setTrimStart NOTIFY projectChanged)
+    Q_PROPERTY(double trimEnd READ trimEnd WRITE setTrimEnd NOTIFY projectChanged)
+    Q_PROPERTY(int lineCount READ lineCount NOTIFY projectChanged)
+    Q_PROPERTY(QString styleKind READ styleKind NOTIFY projectChanged)  // raw name, "karaoke"
+    Q_PROPERTY(QString font READ font WRITE setFont NOTIFY projectChanged)
+    Q_PROPERTY(double size READ size WRITE setSize NOTIFY projectChanged)
+    Q_PROPERTY(QColor textColor READ textColor WRITE setTextColor NOTIFY projectChanged)
+    Q_PROPERTY(QColor highlightColor READ highlightColor WRITE setHighlightColor NOTIFY projectChanged)
+    Q_PROPERTY(QColor boxColor READ boxColor WRITE setBoxColor NOTIFY projectChanged)
+    Q_PROPERTY(QColor outlineColor READ outlineColor WRITE setOutlineColor NOTIFY projectChanged)
+    Q_PROPERTY(double styleY READ styleY WRITE setStyleY NOTIFY projectChanged)
+    Q_PROPERTY(bool uppercase READ uppercase WRITE setUppercase NOTIFY projectChanged)
+    Q_PROPERTY(QString aspect READ aspect WRITE setAspect NOTIFY projectChanged)      // raw name
+    Q_PROPERTY(QString fill READ fill WRITE setFill NOTIFY projectChanged)            // raw name
+    Q_PROPERTY(QString quality READ quality WRITE setQuality NOTIFY projectChanged)   // "hd", "uhd"
+    Q_PROPERTY(QString codec READ codec WRITE setCodec NOTIFY projectChanged)         // "h264", "hevc"
+    Q_PROPERTY(QString fileStem READ fileStem NOTIFY projectChanged)
+    Q_PROPERTY(QString subtitleSRT READ subtitleSRT NOTIFY projectChanged)
+    Q_PROPERTY(QString subtitleVTT READ subtitleVTT NOTIFY projectChanged)
+
+public:
+    // What the model asks of the world beyond the project store. The
+    // defaults are the installed speech engine and the real encoders; tests
+    // replace the speech engine where a real one cannot answer
+    // deterministically.
+    struct Services {
+        std::function<std::vector<Transcriber::Language>()> languages;
+        std::function<std::string(const std::string& current, const std::vector<Transcriber::Language>&)> preferred;
+        std::function<std::vector<Word>(const std::filesystem::path& video, const std::string& languageID,
+                                        const Transcriber::Status& status, std::stop_token stop)>
+            transcribe;
+        VideoPipeline::EncoderSettings encoders;
+        // The folder exports go to when none is given: <temp>/Exports.
+        std::filesystem::path exportsFolder;
+
+        [[nodiscard]] static Services installed();
+    };
+
+    EditorModel(Project project, ProjectStore& store, QObject* parent = nullptr);
+    EditorModel(Project project, ProjectStore& store, Services services, QObject* parent = nullptr);
+    ~EditorModel() override;
+
+    // --- the project value -------------------------------------------------
+    [[nodiscard]] const Project& project() const { return project_; }
+    // Assigns the whole project, then runs changed(from) with the old value.
+    void setProject(Project project);
+    // Assigns a copy of the project changed by `edit`.
+    void editProject(const std::function<void(Project&)>& edit);
+    [[nodiscard]] std::filesystem::path videoFile() const;
+
+    // --- state ---------------------------------------------------------------
+    [[nodiscard]] bool ready() const { return ready_; }
+    [[nodiscard]] bool playing() const { return playing_; }
+    [[nodiscard]] double time() const { return time_; }
+    [[nodiscard]] Size canvas() const { return canvas_; }
+    [[nodiscard]] const std::optional<std::string>& status() const { return status_; }
+    [[nodiscard]] std::optional<double> statusFraction() const { return statusFraction_; }
+    [[nodiscard]] const std::optional<std::string>& errorText() const { return errorText_; }
+    void setErrorText(std::optional<std::string> text);
+    [[nodiscard]] std::optional<double> exportFraction() const { return exportFraction_; }
+    [[nodiscard]] const std::optional<std::filesystem::path>& exportedVideo() const { return exportedVideo_; }
+    [[nodiscard]] const std::vector<Transcriber::Language>& languageValues() const { return languages_; }
+    [[nodiscard]] std::optional<std::size_t> currentLineIndex() const;
+    [[nodiscard]] PreviewPlayer* player() const { return player_; }
+    [[nodiscard]] CaptionLinesModel* lines() const { return lines_; }
+
+    // --- operations ----------------------------------------------------------
+    // Prepares the preview and the language list; may be called again (one
+    // time observer, the language list loaded once, the preview rebuilt).
+    Q_INVOKABLE void load();
+    // Saves at once, pauses, removes the time observer and cancels the
+    // caption and export jobs.
+    Q_INVOKABLE void close();
+    Q_INVOKABLE void togglePlay();
+    Q_INVOKABLE void seek(double seconds);
+
+    // --- commands --------------------------------------------------------------
+    Q_INVOKABLE void makeCaptions();
+    // The captions tab's "Stop": cancels the caption job and clears its status at once.
+    Q_INVOKABLE void stopCaptions();
+    Q_INVOKABLE void setTextForLineID(const QString& text, const QString& lineID);
+    Q_INVOKABLE void setText(const QString& text, int line);
+    Q_INVOKABLE void setMaxWords(int n);
+    Q_INVOKABLE void shiftAll(double seconds);
+    Q_INVOKABLE void shiftLine(int line, double seconds);
+    Q_INVOKABLE void split(int line, int afterWord);
+    Q_INVOKABLE void merge(int line);
+    Q_INVOKABLE void deleteLine(int line);
+    Q_INVOKABLE void toggleEmphasis(int line, int word);
+    Q_INVOKABLE void autoEmphasis();
+    Q_INVOKABLE void clearEmphasis();
+    Q_INVOKABLE void applyPreset(const QString& kind);  // raw StyleKind name
+    void applyPreset(StyleKind kind);
+
+    // Exports the project as it is now into `folder` (or the exports
+    // folder); `done` gets the file or nothing, exactly once per started
+    // export, on the main thread, even when the model is gone by then.
+    void exportVideo(std::optional<std::filesystem::path> folder,
+                     std::function<void(std::optional<std::filesystem::path>)> done = {});
+    // The same for views: the result arrives as exportFinished.
+    Q_INVOKABLE void exportVideo();
+    // The export tab's "Cancel": cancels the export and clears its progress at once.
+    Q_INVOKABLE void cancelExport();
+
+    // --- property accessors for views ------------------------------------------
+    [[nodiscard]] QSizeF canvasSize() const { return {canvas_.width, canvas_.height}; }
+    [[nodiscard]] QVariant statusValue() const;
+    [[nodiscard]] QVariant statusFractionValue() const;
+    [[nodiscard]] QString errorTextValue() const;
+    void setErrorTextValue(const QString& text);
+    [[nodiscard]] QVariant exportFractionValue() const;
+    [[nodiscard]] QString exportedVideoValue() const;
+    [[nodiscard]] QVariantList languageList() const;
+    [[nodiscard]] int currentLineIndexValue() const;  // -1 when none
+
+    [[nodiscard]] QString name() const;
+    void setName(const QString& v);
+    [[nodiscard]] QString languageID() const;
+    void setLanguageID(const QString& v);
+    [[nodiscard]] int maxWords() const { return project_.maxWords; }
+    [[nodiscard]] double duration() const { return project_.duration; }
+    [[nodiscard]] double trimStart() const { return project_.trimStart; }
+    void setTrimStart(double v);
+    [[nodiscard]] double trimEnd() const { return project_.trimEnd; }
+    void setTrimEnd(double v);
+    [[nodiscard]] int lineCount() const { return static_cast<int>(project_.lines.size()); }
+    [[nodiscard]] QString styleKind() const;
+    [[nodiscard]] QString font() const;
+    void setFont(const QString& v);
+    [[nodiscard]] double size() const { return project_.style.size; }
+    void setSize(double v);
+    [[nodiscard]] QColor textColor() const;
+    void setTextColor(const QColor& c);
+    [[nodiscard]] QColor highlightColor() const;
+    void setHighlightColor(const QColor& c);
+    [[nodiscard]] QColor boxColor() const;
+    void setBoxColor(const QColor& c);
+    [[nodiscard]] QColor outlineColor() const;
+    void setOutlineColor(const QColor& c);
+    [[nodiscard]] double styleY() const { return project_.style.y; }
+    void setStyleY(double v);
+    [[nodiscard]] bool uppercase() const { return project_.style.uppercase; }
+    void setUppercase(bool v);
+    [[nodiscard]] QString aspect() const;
+    void setAspect(const QString& raw);
+    [[nodiscard]] QString fill() const;
+    void setFill(const QString& raw);
+    [[nodiscard]] QString quality() const;
+    void setQuality(const QString& raw);
+    [[nodiscard]] QString codec() const;
+    void setCodec(const QString& raw);
+    [[nodiscard]] QString fileStem() const;
+    [[nodiscard]] QString subtitleSRT() const;
+    [[nodiscard]] QString subtitleVTT() const;
+
+signals:
+    void readyChanged();
+    void playingChanged();
+    void timeChanged();
+    void canvasChanged();
+    void statusChanged();
+    void errorTextChanged();
+    void exportFractionChanged();
+    void exportedVideoChanged();
+    void languagesChanged();
+    void currentLineIndexChanged();
+    void projectChanged();
+    // A started export ended: the file, or an empty string when it failed
+    // or was cancelled. Emitted once per started export.
+    void exportFinished(const QString& file);
+    // Observation points for tests and benchmarks: a save was written, the
+    // preview's captions were replaced (refresh), the preview was rebuilt
+    // (after a load or a trim change; `ok` false when preparing failed).
+    void saved();
+    void previewRefreshed();
+    void previewRebuilt(bool ok);
+
+private:
+    struct Jobs;
+    void changed(const Project& old);
+    void scheduleSave();
+    void saveNow();
+    void refreshPreview();
+    void rebuild(std::function<void()> then = {});
+    void onTimeReport(double seconds);
+    void setTime(double t);
+    void setPlaying(bool p);
+    void setReady(bool r);
+    void setStatus(std::optional<std::string> text, std::optional<double> fraction);
+    void setExportFraction(std::optional<double> f);
+    void setExportedVideo(std::optional<std::filesystem::path> file);
+    void updateCurrentLine();
+    [[nodiscard]] Size previewCanvas() const;
+    [[nodiscard]] PreviewPlayer::Overlay overlay() const;
+    void setStyleField(const std::function<void(CaptionStyle&)>& edit);
+
+    Project project_;
+    ProjectStore& store_;
+    Services services_;
+    PreviewPlayer* player_;
+    CaptionLinesModel* lines_;
+
+    double time_ = 0;
+    bool playing_ = false;
+    bool ready_ = false;
+    Size canvas_{9, 16};
+    std::optional<std::string> status_;
+    std::optional<double> statusFraction_;
+    std::optional<std::string> errorText_;
+    std::optional<double> exportFraction_;
+    std::optional<std::filesystem::path> exportedVideo_;
+    std::vector<Transcriber::Language> languages_;
+    std::optional<VideoPipeline::PreparedVideo> prepared_;
+    std::optional<int> observer_;
+    int currentLine_ = -1;
+
+    std::unique_ptr<Jobs> jobs_;
+};
+
+}  // namespace orvana
