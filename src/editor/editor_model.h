@@ -19,6 +19,7 @@
 // calls guarded by a QPointer, so a destroyed model is never touched.
 #pragma once
 
+#include "editor/lines_model.h"
 #include "editor/preview_player.h"
 #include "library/store.h"
 #include "model/project.h"
@@ -39,7 +40,6 @@
 
 namespace orvana {
 
-class CaptionLinesModel;
 
 class EditorModel : public QObject {
     Q_OBJECT

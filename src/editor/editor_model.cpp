@@ -1,0 +1,703 @@
+// Threads and ownership:
+// - Every field of EditorModel and of Jobs is read and written on the main
+//   thread only.
+// - Worker threads (preparing the video, loading the language list, making
+//   captions, exporting) get copies of what they need when they start and
+//   hand their results back with onMain(), where a QPointer tells whether
+//   the model still exists. Each job carries a generation number; a result
+//   or report of a job that has since been stopped or replaced is dropped.
+// - Jobs owns the worker threads. Destroying the model stops them and joins
+//   them before any field goes, so a worker never outlives what it uses.
+#include "editor/editor_model.h"
+
+#include "editor/activity.h"
+#include "model/builder.h"
+#include "model/subtitles.h"
+#include "render/reframe.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include <atomic>
+#include <cmath>
+#include <list>
+#include <thread>
+
+namespace orvana {
+
+namespace {
+
+constexpr double previewShortSide = 720;
+constexpr double holdAfterEnd = 0.4;   // a line stays current this long after its end
+constexpr double endSlack = 0.05;      // "at the end" for play and rebuild
+
+// Runs `f` on the main thread, after what is already queued there.
+template <class F>
+void onMain(F&& f) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::forward<F>(f), Qt::QueuedConnection);
+}
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+QColor toQColor(const RGBA& c) { return QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a)); }
+
+RGBA fromQColor(const QColor& colour) {
+    // A colour from a picker may be in another model (HSV, a wide gamut);
+    // the project stores sRGB components.
+    const QColor c = colour.toRgb();
+    const double components[] = {c.redF(), c.greenF(), c.blueF(), c.alphaF()};
+    return RGBA::fromComponents(components).value_or(RGBA{});
+}
+
+std::string messageOf(const std::exception_ptr& e, const std::string& fallback) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const CaptionError& error) {
+        return error.message();
+    } catch (const std::exception& error) {
+        return fallback.empty() ? std::string(error.what()) : fallback;
+    } catch (...) {
+        return fallback.empty() ? std::string("Something went wrong.") : fallback;
+    }
+}
+
+bool isCancellation(const std::exception_ptr& e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const Cancelled&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
+struct EditorModel::Jobs {
+    QTimer save, refresh, rebuild;
+
+    int rebuildGeneration = 0;
+    int captionGeneration = 0;
+    std::stop_source captionStop;
+    std::unique_ptr<SystemActivity> captionActivity;
+    int exportGeneration = 0;
+    std::stop_source exportStop;
+    std::unique_ptr<SystemActivity> exportActivity;
+
+    // Worker threads, newest last. A finished worker is joined the next
+    // time one starts; the rest are stopped and joined on destruction.
+    struct Worker {
+        std::jthread thread;
+        std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
+    };
+    std::list<Worker> workers;
+
+    // Starts `work` on a new thread. `stop` is the job's own stop request
+    // (the user's Stop, a newer job); the model's destruction stops it too.
+    void start(std::function<void(std::stop_token)> work, std::stop_source stop = {}) {
+        workers.remove_if([](const Worker& w) { return w.done->load(); });
+        Worker& w = workers.emplace_back();
+        w.thread = std::jthread([work = std::move(work), stop, done = w.done](std::stop_token destroyed) mutable {
+            std::stop_callback forward(destroyed, [&stop] { stop.request_stop(); });
+            work(stop.get_token());
+            done->store(true);
+        });
+    }
+
+    ~Jobs() {
+        captionStop.request_stop();
+        exportStop.request_stop();
+        workers.clear();  // each jthread requests stop and joins
+    }
+};
+
+EditorModel::Services EditorModel::Services::installed() {
+    Services s;
+    s.languages = [] { return Transcriber::languages(); };
+    s.preferred = [](const std::string& current, const std::vector<Transcriber::Language>& list) {
+        return Transcriber::preferred(current, list);
+    };
+    s.transcribe = [](const std::filesystem::path& video, const std::string& languageID,
+                      const Transcriber::Status& status, std::stop_token stop) {
+        return Transcriber::transcribe(video, languageID, status, std::move(stop));
+    };
+    std::error_code ec;
+    s.exportsFolder = std::filesystem::temp_directory_path(ec) / "Exports";
+    return s;
+}
+
+EditorModel::EditorModel(Project project, ProjectStore& store, QObject* parent)
+    : EditorModel(std::move(project), store, Services::installed(), parent) {}
+
+EditorModel::EditorModel(Project project, ProjectStore& store, Services services, QObject* parent)
+    : QObject(parent),
+      project_(std::move(project)),
+      store_(store),
+      services_(std::move(services)),
+      player_(new PreviewPlayer(this)),
+      lines_(new CaptionLinesModel(this)),
+      jobs_(std::make_unique<Jobs>()) {
+    lines_->setLines(project_.lines);
+    currentLine_ = currentLineIndexValue();
+    for (auto [timer, ms] : {std::pair{&jobs_->save, 600}, {&jobs_->refresh, 40}, {&jobs_->rebuild, 150}}) {
+        timer->setSingleShot(true);
+        timer->setInterval(ms);
+        timer->setTimerType(Qt::PreciseTimer);
+    }
+    connect(&jobs_->save, &QTimer::timeout, this, [this] { saveNow(); });
+    connect(&jobs_->refresh, &QTimer::timeout, this, [this] {
+        if (!prepared_ || !player_->hasItem()) return;
+        const Size canvas = previewCanvas();
+        if (!(canvas == canvas_)) {
+            canvas_ = canvas;
+            emit canvasChanged();
+        }
+        player_->refresh(overlay());
+        if (playing_) {
+            emit previewRefreshed();
+            return;
+        }
+        player_->seek(time_, [guard = QPointer(this)](bool) {
+            if (guard) emit guard->previewRefreshed();
+        });
+    });
+    connect(&jobs_->rebuild, &QTimer::timeout, this, [this] { rebuild(); });
+}
+
+EditorModel::~EditorModel() {
+    if (observer_) player_->removeTimeObserver(*observer_);
+    jobs_.reset();  // stops and joins the workers while every field still exists
+}
+
+// --- the project value ---------------------------------------------------------
+
+void EditorModel::setProject(Project project) {
+    Project old = std::exchange(project_, std::move(project));
+    changed(old);
+}
+
+void EditorModel::editProject(const std::function<void(Project&)>& edit) {
+    Project p = project_;
+    edit(p);
+    setProject(std::move(p));
+}
+
+std::filesystem::path EditorModel::videoFile() const {
+    return store_.root() / project_.id.text() / project_.videoFile;
+}
+
+void EditorModel::changed(const Project& old) {
+    if (old.lines != project_.lines) lines_->setLines(project_.lines);
+    emit projectChanged();
+    updateCurrentLine();
+
+    scheduleSave();
+    if (old.trimStart != project_.trimStart || old.trimEnd != project_.trimEnd) {
+        jobs_->rebuild.start();
+        return;
+    }
+    if (old.lines == project_.lines && old.style == project_.style && old.aspect == project_.aspect &&
+        old.fill == project_.fill)
+        return;
+    refreshPreview();
+}
+
+void EditorModel::scheduleSave() { jobs_->save.start(); }
+
+void EditorModel::saveNow() {
+    jobs_->save.stop();
+    store_.save(project_);
+    emit saved();
+}
+
+void EditorModel::refreshPreview() { jobs_->refresh.start(); }
+
+Size EditorModel::previewCanvas() const {
+    if (!prepared_) return canvas_;
+    return VideoPipeline::canvasFor(project_, prepared_->info, previewShortSide);
+}
+
+PreviewPlayer::Overlay EditorModel::overlay() const {
+    PreviewPlayer::Overlay o;
+    o.scene = RenderScene(project_);
+    o.canvas = canvas_;
+    if (prepared_) o.orientation = Reframe::orientation(prepared_->info.transform);
+    return o;
+}
+
+// --- loading and the preview ---------------------------------------------------
+
+void EditorModel::load() {
+    if (!observer_) observer_ = player_->addTimeObserver([this](double t) { onTimeReport(t); });
+    rebuild([this] {
+        if (!languages_.empty() || !services_.languages) return;
+        jobs_->start([guard = QPointer(this), list = services_.languages](std::stop_token) {
+            std::vector<Transcriber::Language> found;
+            try {
+                found = list();
+            } catch (...) {
+                // No engine, no languages: making captions reports why.
+            }
+            onMain([guard, found = std::move(found)] {
+                EditorModel* m = guard.data();
+                if (!m || !m->languages_.empty()) return;
+                m->languages_ = found;
+                emit m->languagesChanged();
+                if (!m->services_.preferred) return;
+                const std::string pick = m->services_.preferred(m->project_.languageID, m->languages_);
+                if (pick != m->project_.languageID) m->editProject([&](Project& p) { p.languageID = pick; });
+            });
+        });
+    });
+}
+
+void EditorModel::rebuild(std::function<void()> then) {
+    const int generation = ++jobs_->rebuildGeneration;
+    jobs_->start([guard = QPointer(this), file = videoFile(), start = project_.trimStart, end = project_.trimEnd,
+                  generation, then = std::move(then)](std::stop_token) mutable {
+        std::optional<VideoPipeline::PreparedVideo> prepared;
+        std::string error;
+        try {
+            prepared = VideoPipeline::prepare(file, start, end);
+        } catch (...) {
+            error = messageOf(std::current_exception(), "This video cannot be opened.");
+        }
+        onMain([guard, generation, prepared = std::move(prepared), error, then = std::move(then)] {
+            EditorModel* m = guard.data();
+            if (!m) return;
+            // A newer build (the trim changed again) decides what is shown.
+            if (generation != m->jobs_->rebuildGeneration) {
+                if (then) then();
+                return;
+            }
+            if (!prepared) {
+                m->setReady(false);
+                m->setErrorText(error);
+                emit m->previewRebuilt(false);
+                if (then) then();
+                return;
+            }
+            m->prepared_ = prepared;
+            const Size canvas = m->previewCanvas();
+            if (!(canvas == m->canvas_)) {
+                m->canvas_ = canvas;
+                emit m->canvasChanged();
+            }
+            const double length = std::max(m->project_.trimEnd - m->project_.trimStart, 0.0);
+            const double target = std::min(std::max(length - endSlack, 0.0), m->time_);
+            m->player_->replaceItem(*prepared, m->overlay());
+            m->player_->seek(target, [guard, target, then = std::move(then)](bool finished) {
+                EditorModel* m = guard.data();
+                if (!m) return;
+                if (finished) m->setTime(target);
+                m->setReady(true);
+                m->setErrorText(std::nullopt);
+                emit m->previewRebuilt(true);
+                if (then) then();
+            });
+        });
+    });
+}
+
+void EditorModel::onTimeReport(double seconds) {
+    if (std::isfinite(seconds)) setTime(seconds);
+    setPlaying(player_->rate() != 0);
+}
+
+void EditorModel::close() {
+    saveNow();
+    player_->pause();
+    setPlaying(false);
+    if (observer_) {
+        player_->removeTimeObserver(*observer_);
+        observer_.reset();
+    }
+    jobs_->captionStop.request_stop();
+    jobs_->exportStop.request_stop();
+}
+
+void EditorModel::togglePlay() {
+    if (player_->rate() != 0) {
+        player_->pause();
+        setPlaying(false);
+        return;
+    }
+    const double length = std::max(project_.trimEnd - project_.trimStart, 0.0);
+    if (time_ >= length - endSlack) seek(0);
+    player_->play();
+    setPlaying(true);
+}
+
+void EditorModel::seek(double seconds) {
+    const double length = std::max(project_.trimEnd - project_.trimStart, 0.0);
+    const double target = std::isnan(seconds) ? 0 : std::min(length, std::max(seconds, 0.0));
+    setTime(target);
+    player_->seek(target);
+}
+
+std::optional<std::size_t> EditorModel::currentLineIndex() const {
+    const double t = time_ + project_.trimStart;
+    for (std::size_t i = 0; i < project_.lines.size(); ++i) {
+        const CaptionLine& line = project_.lines[i];
+        if (line.start() <= t && t < line.end() + holdAfterEnd) return i;
+    }
+    return std::nullopt;
+}
+
+int EditorModel::currentLineIndexValue() const {
+    auto i = currentLineIndex();
+    return i ? static_cast<int>(*i) : -1;
+}
+
+void EditorModel::updateCurrentLine() {
+    const int now = currentLineIndexValue();
+    if (now == currentLine_) return;
+    currentLine_ = now;
+    emit currentLineIndexChanged();
+}
+
+// --- observable state ------------------------------------------------------------
+
+void EditorModel::setTime(double t) {
+    if (t == time_) return;
+    time_ = t;
+    emit timeChanged();
+    updateCurrentLine();
+}
+
+void EditorModel::setPlaying(bool p) {
+    if (p == playing_) return;
+    playing_ = p;
+    emit playingChanged();
+}
+
+void EditorModel::setReady(bool r) {
+    if (r == ready_) return;
+    ready_ = r;
+    emit readyChanged();
+}
+
+void EditorModel::setErrorText(std::optional<std::string> text) {
+    if (text == errorText_) return;
+    errorText_ = std::move(text);
+    emit errorTextChanged();
+}
+
+void EditorModel::setStatus(std::optional<std::string> text, std::optional<double> fraction) {
+    if (text == status_ && fraction == statusFraction_) return;
+    status_ = std::move(text);
+    statusFraction_ = fraction;
+    emit statusChanged();
+}
+
+void EditorModel::setExportFraction(std::optional<double> f) {
+    if (f == exportFraction_) return;
+    exportFraction_ = f;
+    emit exportFractionChanged();
+}
+
+void EditorModel::setExportedVideo(std::optional<std::filesystem::path> file) {
+    if (file == exportedVideo_) return;
+    exportedVideo_ = std::move(file);
+    emit exportedVideoChanged();
+}
+
+// --- commands ----------------------------------------------------------------------
+
+void EditorModel::makeCaptions() {
+    if (status_) return;
+    jobs_->captionStop.request_stop();
+    setStatus("Getting ready…", std::nullopt);
+    setErrorText(std::nullopt);
+
+    const std::filesystem::path video = videoFile();
+    const std::string languageID = project_.languageID;
+    const int maxWords = project_.maxWords;
+    const int generation = ++jobs_->captionGeneration;
+    jobs_->captionStop = std::stop_source();
+    jobs_->captionActivity = std::make_unique<SystemActivity>("Making captions");
+
+    auto transcribe = services_.transcribe;
+    jobs_->start(
+        [guard = QPointer(this), video, languageID, maxWords, generation, transcribe](std::stop_token stop) {
+            auto report = [guard, generation](const std::string& text, std::optional<double> fraction) {
+                onMain([guard, generation, text, fraction] {
+                    EditorModel* m = guard.data();
+                    if (m && m->status_ && generation == m->jobs_->captionGeneration) m->setStatus(text, fraction);
+                });
+            };
+            std::vector<Word> words;
+            std::exception_ptr failure;
+            try {
+                words = transcribe(video, languageID, report, stop);
+                if (words.empty()) throw CaptionError::noSpeech();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (!failure && stop.stop_requested()) failure = std::make_exception_ptr(Cancelled());
+            onMain([guard, generation, failure, maxWords, words = std::move(words)] {
+                EditorModel* m = guard.data();
+                if (!m || generation != m->jobs_->captionGeneration) return;
+                // A Stop pressed after the words came still leaves the lines alone.
+                const bool stopped = m->jobs_->captionStop.stop_requested();
+                if (!failure && !stopped) {
+                    auto lines = CaptionBuilder::group(words, maxWords, 0.7, 3.0);
+                    m->editProject([&](Project& p) { p.lines = std::move(lines); });
+                } else if (failure && !isCancellation(failure) && !stopped) {
+                    m->setErrorText(messageOf(failure, {}));
+                }
+                m->setStatus(std::nullopt, std::nullopt);
+                m->jobs_->captionActivity.reset();
+            });
+        },
+        jobs_->captionStop);
+}
+
+void EditorModel::stopCaptions() {
+    jobs_->captionStop.request_stop();
+    jobs_->captionActivity.reset();
+    setStatus(std::nullopt, std::nullopt);
+}
+
+void EditorModel::setTextForLineID(const QString& text, const QString& lineID) {
+    const auto id = Uuid::parse(lineID.toStdString());
+    if (!id) return;
+    for (std::size_t i = 0; i < project_.lines.size(); ++i)
+        if (project_.lines[i].id == *id) return setText(text, static_cast<int>(i));
+}
+
+void EditorModel::setText(const QString& text, int line) {
+    if (line < 0 || line >= lineCount()) return;
+    editProject([&](Project& p) {
+        auto edited = CaptionBuilder::edit(p.lines[static_cast<std::size_t>(line)], text.toStdString());
+        if (edited) p.lines[static_cast<std::size_t>(line)] = std::move(*edited);
+        else p.lines.erase(p.lines.begin() + line);
+    });
+}
+
+void EditorModel::setMaxWords(int n) {
+    n = std::clamp(n, 1, 12);
+    if (n == project_.maxWords) return;
+    editProject([&](Project& p) {
+        p.maxWords = n;
+        p.lines = CaptionBuilder::regroup(p.lines, n);
+    });
+}
+
+void EditorModel::shiftAll(double seconds) {
+    editProject([&](Project& p) { p.lines = CaptionBuilder::shift(p.lines, seconds, std::nullopt, p.duration); });
+}
+
+void EditorModel::shiftLine(int line, double seconds) {
+    editProject([&](Project& p) { p.lines = CaptionBuilder::shift(p.lines, seconds, line, p.duration); });
+}
+
+void EditorModel::split(int line, int afterWord) {
+    editProject([&](Project& p) { p.lines = CaptionBuilder::split(p.lines, line, afterWord); });
+}
+
+void EditorModel::merge(int line) {
+    editProject([&](Project& p) { p.lines = CaptionBuilder::merge(p.lines, line); });
+}
+
+void EditorModel::deleteLine(int line) {
+    if (line < 0 || line >= lineCount()) return;
+    editProject([&](Project& p) { p.lines.erase(p.lines.begin() + line); });
+}
+
+void EditorModel::toggleEmphasis(int line, int word) {
+    editProject([&](Project& p) { p.lines = CaptionBuilder::toggleEmphasis(p.lines, line, word); });
+}
+
+void EditorModel::autoEmphasis() {
+    editProject([&](Project& p) { p.lines = CaptionBuilder::autoEmphasis(p.lines); });
+}
+
+void EditorModel::clearEmphasis() {
+    editProject([&](Project& p) {
+        for (CaptionLine& l : p.lines)
+            for (Word& w : l.words) w.emphasis = false;
+    });
+}
+
+void EditorModel::applyPreset(const QString& kind) {
+    if (auto k = styleKindFromRaw(kind.toStdString())) applyPreset(*k);
+}
+
+void EditorModel::applyPreset(StyleKind kind) {
+    editProject([&](Project& p) { p.style = CaptionStyle::preset(kind, p.style); });
+}
+
+void EditorModel::exportVideo() {
+    exportVideo(std::nullopt, {});
+}
+
+void EditorModel::exportVideo(std::optional<std::filesystem::path> folder,
+                              std::function<void(std::optional<std::filesystem::path>)> done) {
+    if (exportFraction_) return;
+    saveNow();
+    player_->pause();
+    setPlaying(false);
+    setExportedVideo(std::nullopt);
+    setErrorText(std::nullopt);
+    setExportFraction(0.0);
+
+    const Project copy = project_;
+    const std::filesystem::path source = videoFile();
+    const std::filesystem::path into = folder.value_or(services_.exportsFolder);
+    std::error_code ignored;
+    std::filesystem::create_directories(into, ignored);
+    const std::filesystem::path output = into / (copy.fileStem() + " captions.mp4");
+
+    const int generation = ++jobs_->exportGeneration;
+    jobs_->exportStop = std::stop_source();
+    jobs_->exportActivity = std::make_unique<SystemActivity>("Making a video with captions");
+    jobs_->start(
+        [guard = QPointer(this), copy, source, output, generation, encoders = services_.encoders,
+         done = std::move(done)](std::stop_token stop) {
+            auto progress = [guard, generation](double fraction) {
+                onMain([guard, generation, fraction] {
+                    EditorModel* m = guard.data();
+                    if (m && m->exportFraction_ && generation == m->jobs_->exportGeneration)
+                        m->setExportFraction(fraction);
+                });
+            };
+            std::exception_ptr failure;
+            try {
+                VideoPipeline::exportVideo(copy, source, output, progress, stop, encoders);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            onMain([guard, generation, failure, output, done] {
+                std::optional<std::filesystem::path> result;
+                if (!failure) result = output;
+                EditorModel* m = guard.data();
+                if (m && generation == m->jobs_->exportGeneration && m->jobs_->exportStop.stop_requested() && result) {
+                    // Cancelled just as it finished: the user asked for no video.
+                    std::error_code ignored;
+                    std::filesystem::remove(output, ignored);
+                    result.reset();
+                }
+                if (m && generation == m->jobs_->exportGeneration) {
+                    if (result) m->setExportedVideo(result);
+                    else if (failure && !isCancellation(failure)) m->setErrorText(messageOf(failure, {}));
+                    m->setExportFraction(std::nullopt);
+                    m->jobs_->exportActivity.reset();
+                    emit m->exportFinished(result ? QString::fromStdString(result->string()) : QString());
+                }
+                if (done) done(result);
+            });
+        },
+        jobs_->exportStop);
+}
+
+void EditorModel::cancelExport() {
+    jobs_->exportStop.request_stop();
+    jobs_->exportActivity.reset();
+    setExportFraction(std::nullopt);
+}
+
+// --- property accessors --------------------------------------------------------------
+
+QVariant EditorModel::statusValue() const { return status_ ? QVariant(qs(*status_)) : QVariant(); }
+QVariant EditorModel::statusFractionValue() const {
+    return statusFraction_ ? QVariant(*statusFraction_) : QVariant();
+}
+QString EditorModel::errorTextValue() const { return errorText_ ? qs(*errorText_) : QString(); }
+void EditorModel::setErrorTextValue(const QString& text) {
+    setErrorText(text.isEmpty() ? std::nullopt : std::optional(text.toStdString()));
+}
+QVariant EditorModel::exportFractionValue() const {
+    return exportFraction_ ? QVariant(*exportFraction_) : QVariant();
+}
+QString EditorModel::exportedVideoValue() const {
+    return exportedVideo_ ? QString::fromStdString(exportedVideo_->string()) : QString();
+}
+QVariantList EditorModel::languageList() const {
+    QVariantList list;
+    for (const auto& l : languages_) list.push_back(QVariantMap{{"id", qs(l.id)}, {"name", qs(l.name)}});
+    return list;
+}
+
+QString EditorModel::name() const { return qs(project_.name); }
+void EditorModel::setName(const QString& v) {
+    if (v.toStdString() != project_.name) editProject([&](Project& p) { p.name = v.toStdString(); });
+}
+QString EditorModel::languageID() const { return qs(project_.languageID); }
+void EditorModel::setLanguageID(const QString& v) {
+    if (v.toStdString() != project_.languageID) editProject([&](Project& p) { p.languageID = v.toStdString(); });
+}
+void EditorModel::setTrimStart(double v) {
+    if (v != project_.trimStart) editProject([&](Project& p) { p.trimStart = v; });
+}
+void EditorModel::setTrimEnd(double v) {
+    if (v != project_.trimEnd) editProject([&](Project& p) { p.trimEnd = v; });
+}
+QString EditorModel::styleKind() const { return qs(std::string(rawText(project_.style.kind))); }
+
+void EditorModel::setStyleField(const std::function<void(CaptionStyle&)>& edit) {
+    CaptionStyle s = project_.style;
+    edit(s);
+    if (s != project_.style) editProject([&](Project& p) { p.style = s; });
+}
+
+QString EditorModel::font() const { return qs(project_.style.font); }
+void EditorModel::setFont(const QString& v) {
+    setStyleField([&](CaptionStyle& s) { s.font = v.toStdString(); });
+}
+void EditorModel::setSize(double v) {
+    setStyleField([&](CaptionStyle& s) { s.size = v; });
+}
+QColor EditorModel::textColor() const { return toQColor(project_.style.text); }
+void EditorModel::setTextColor(const QColor& c) {
+    setStyleField([&](CaptionStyle& s) { s.text = fromQColor(c); });
+}
+QColor EditorModel::highlightColor() const { return toQColor(project_.style.highlight); }
+void EditorModel::setHighlightColor(const QColor& c) {
+    setStyleField([&](CaptionStyle& s) { s.highlight = fromQColor(c); });
+}
+QColor EditorModel::boxColor() const { return toQColor(project_.style.box); }
+void EditorModel::setBoxColor(const QColor& c) {
+    setStyleField([&](CaptionStyle& s) { s.box = fromQColor(c); });
+}
+QColor EditorModel::outlineColor() const { return toQColor(project_.style.outline); }
+void EditorModel::setOutlineColor(const QColor& c) {
+    setStyleField([&](CaptionStyle& s) { s.outline = fromQColor(c); });
+}
+void EditorModel::setStyleY(double v) {
+    setStyleField([&](CaptionStyle& s) { s.y = v; });
+}
+void EditorModel::setUppercase(bool v) {
+    setStyleField([&](CaptionStyle& s) { s.uppercase = v; });
+}
+
+QString EditorModel::aspect() const { return qs(std::string(rawText(project_.aspect))); }
+void EditorModel::setAspect(const QString& raw) {
+    auto v = aspectFromRaw(raw.toStdString());
+    if (v && *v != project_.aspect) editProject([&](Project& p) { p.aspect = *v; });
+}
+QString EditorModel::fill() const { return qs(std::string(rawText(project_.fill))); }
+void EditorModel::setFill(const QString& raw) {
+    auto v = fillModeFromRaw(raw.toStdString());
+    if (v && *v != project_.fill) editProject([&](Project& p) { p.fill = *v; });
+}
+QString EditorModel::quality() const { return qs(std::string(rawText(project_.quality))); }
+void EditorModel::setQuality(const QString& raw) {
+    auto v = qualityFromRaw(raw.toStdString());
+    if (v && *v != project_.quality) editProject([&](Project& p) { p.quality = *v; });
+}
+QString EditorModel::codec() const { return qs(std::string(rawText(project_.codec))); }
+void EditorModel::setCodec(const QString& raw) {
+    auto v = codecFromRaw(raw.toStdString());
+    if (v && *v != project_.codec) editProject([&](Project& p) { p.codec = *v; });
+}
+QString EditorModel::fileStem() const { return qs(project_.fileStem()); }
+QString EditorModel::subtitleSRT() const {
+    return qs(SubtitleWriter::srt(project_.lines, project_.trimStart, project_.trimEnd));
+}
+QString EditorModel::subtitleVTT() const {
+    return qs(SubtitleWriter::vtt(project_.lines, project_.trimStart, project_.trimEnd));
+}
+
+}  // namespace orvana

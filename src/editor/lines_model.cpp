@@ -1,0 +1,95 @@
+#include "editor/lines_model.h"
+
+#include <algorithm>
+
+namespace orvana {
+
+namespace {
+QString idText(const CaptionLine& l) { return QString::fromStdString(l.id.text()); }
+}  // namespace
+
+CaptionLinesModel::CaptionLinesModel(QObject* parent) : QAbstractListModel(parent) {}
+
+int CaptionLinesModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(lines_.size());
+}
+
+QVariant CaptionLinesModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) return {};
+    const CaptionLine& line = lines_[static_cast<std::size_t>(index.row())];
+    switch (role) {
+        case LineIDRole: return idText(line);
+        case Qt::DisplayRole:
+        case TextRole: return QString::fromStdString(line.text());
+        case StartRole: return line.start();
+        case EndRole: return line.end();
+        case WordsRole: {
+            QVariantList words;
+            words.reserve(static_cast<qsizetype>(line.words.size()));
+            for (const Word& w : line.words)
+                words.push_back(QVariantMap{{"text", QString::fromStdString(w.text)}, {"emphasis", w.emphasis}});
+            return words;
+        }
+        default: return {};
+    }
+}
+
+QHash<int, QByteArray> CaptionLinesModel::roleNames() const {
+    return {{LineIDRole, "lineID"}, {TextRole, "text"}, {StartRole, "start"}, {EndRole, "end"}, {WordsRole, "words"}};
+}
+
+// Walks the new list once, making row i hold line i: a row whose line is
+// gone is removed first; then each position either already holds its line
+// (updated in place when it changed), or the line's row moves up from
+// further down, or a new row is inserted. Rows are never rebuilt wholesale,
+// so a view keeps the delegates (and a text field's focus) of lines that
+// survive an edit.
+void CaptionLinesModel::setLines(const std::vector<CaptionLine>& lines) {
+    const int before = rowCount();
+    for (int i = static_cast<int>(lines_.size()) - 1; i >= 0; --i) {
+        const Uuid& id = lines_[static_cast<std::size_t>(i)].id;
+        bool kept = std::any_of(lines.begin(), lines.end(), [&](const CaptionLine& l) { return l.id == id; });
+        if (kept) continue;
+        beginRemoveRows({}, i, i);
+        lines_.erase(lines_.begin() + i);
+        endRemoveRows();
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const CaptionLine& want = lines[i];
+        const int row = static_cast<int>(i);
+        if (i < lines_.size() && lines_[i].id == want.id) {
+            if (!(lines_[i] == want)) {
+                lines_[i] = want;
+                emit dataChanged(index(row), index(row));
+            }
+            continue;
+        }
+        auto found = std::find_if(lines_.begin() + static_cast<std::ptrdiff_t>(std::min(i, lines_.size())),
+                                  lines_.end(), [&](const CaptionLine& l) { return l.id == want.id; });
+        if (found != lines_.end()) {
+            const int from = static_cast<int>(found - lines_.begin());
+            beginMoveRows({}, from, from, {}, row);
+            CaptionLine moved = std::move(*found);
+            lines_.erase(found);
+            lines_.insert(lines_.begin() + row, std::move(moved));
+            endMoveRows();
+            if (!(lines_[i] == want)) {
+                lines_[i] = want;
+                emit dataChanged(index(row), index(row));
+            }
+        } else {
+            beginInsertRows({}, row, row);
+            lines_.insert(lines_.begin() + row, want);
+            endInsertRows();
+        }
+    }
+    // Only lines with the same id twice (a hand-edited file) leave rows over.
+    if (lines_.size() > lines.size()) {
+        beginRemoveRows({}, static_cast<int>(lines.size()), static_cast<int>(lines_.size()) - 1);
+        lines_.resize(lines.size());
+        endRemoveRows();
+    }
+    if (rowCount() != before) emit countChanged();
+}
+
+}  // namespace orvana

@@ -1,0 +1,468 @@
+// The editor model on real fixture videos and a real project store, with a
+// scripted speech engine where recognition would not be deterministic.
+#include "editor/editor_model.h"
+
+#include "fixtures/videos.h"
+#include "model/builder.h"
+#include "support/process.h"
+#include "support/words.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace orvana {
+namespace {
+
+using testing::word;
+
+constexpr int wait = 20000;  // ms a signal may take on a loaded machine; never reached when all is well
+
+// What a user sees of lines: texts, times and emphasis, not the ids that
+// the builder makes anew.
+std::vector<std::vector<std::tuple<std::string, double, double, bool>>> shape(const std::vector<CaptionLine>& lines) {
+    std::vector<std::vector<std::tuple<std::string, double, double, bool>>> out;
+    for (const auto& l : lines) {
+        auto& words = out.emplace_back();
+        for (const auto& w : l.words) words.emplace_back(w.text, w.start, w.end, w.emphasis);
+    }
+    return out;
+}
+
+// A speech engine the test drives: transcribe() reports, then waits until
+// the test releases it (or the job is stopped) and returns the words set.
+struct ScriptedSpeech {
+    std::mutex m;
+    std::condition_variable_any cv;
+    bool released = false;
+    int calls = 0;
+    int languageCalls = 0;
+    std::vector<Word> words;
+    std::vector<Transcriber::Language> languages{{"en-US", "English (United States)"}, {"de-DE", "German (Germany)"}};
+
+    void release() {
+        std::lock_guard lock(m);
+        released = true;
+        cv.notify_all();
+    }
+
+    EditorModel::Services services(const std::filesystem::path& exports) {
+        auto s = EditorModel::Services::installed();
+        s.languages = [this] {
+            std::lock_guard lock(m);
+            ++languageCalls;
+            return languages;
+        };
+        s.preferred = [](const std::string& current, const std::vector<Transcriber::Language>& list) {
+            return Transcriber::preferred(current, list, "en", "US");
+        };
+        s.transcribe = [this](const std::filesystem::path&, const std::string&, const Transcriber::Status& status,
+                              std::stop_token stop) {
+            {
+                std::lock_guard lock(m);
+                ++calls;
+            }
+            status("Listening…", 0.5);
+            std::unique_lock lock(m);
+            cv.wait(lock, stop, [&] { return released; });
+            if (stop.stop_requested()) throw Cancelled();
+            return words;
+        };
+        s.encoders.h264Preset = "ultrafast";
+        s.exportsFolder = exports;
+        return s;
+    }
+};
+
+class EditorModelTest : public ::testing::Test {
+protected:
+    testing::TempDir library;
+    testing::TempDir exports;
+    ProjectStore store{std::filesystem::path(library.path())};
+    ScriptedSpeech speech;
+
+    Project newProject(const testing::VideoSpec& spec = {}) {
+        Project p = ProjectStore::makeProject(testing::video(spec), store.root(), false);
+        p.languageID = "en-US";
+        store.add(p);
+        return p;
+    }
+
+    std::unique_ptr<EditorModel> open(const Project& p) {
+        return std::make_unique<EditorModel>(p, store, speech.services(exports.path()));
+    }
+
+    static void loadAndWait(EditorModel& m) {
+        QSignalSpy rebuilt(&m, &EditorModel::previewRebuilt);
+        QSignalSpy languages(&m, &EditorModel::languagesChanged);
+        m.load();
+        ASSERT_TRUE(rebuilt.wait(wait));
+        if (m.languageValues().empty()) {
+            ASSERT_TRUE(languages.wait(wait));
+        }
+    }
+
+    Project stored(const Project& p) { return readProjectFile(store.root() / p.id.text() / "project.json"); }
+};
+
+TEST_F(EditorModelTest, LoadShowsThePreviewAtThePreviewCanvas) {
+    auto m = open(newProject({.width = 320, .height = 240}));
+    EXPECT_FALSE(m->ready());
+    EXPECT_EQ(m->canvas(), (Size{9, 16}));
+    loadAndWait(*m);
+    EXPECT_TRUE(m->ready());
+    EXPECT_FALSE(m->errorText());
+    EXPECT_EQ(m->canvas(), (Size{720, 1280}));  // vertical output
+    m->setAspect("original");
+    QSignalSpy refreshed(m.get(), &EditorModel::previewRefreshed);
+    ASSERT_TRUE(refreshed.wait(wait));
+    EXPECT_EQ(m->canvas(), (Size{960, 720}));
+}
+
+TEST_F(EditorModelTest, LoadingTwiceKeepsOneTimeObserverAndTheLanguageList) {
+    auto m = open(newProject());
+    loadAndWait(*m);
+    loadAndWait(*m);
+    EXPECT_EQ(m->player()->timeObserverCount(), 1);
+    EXPECT_EQ(speech.languageCalls, 1);
+    m->close();
+    EXPECT_EQ(m->player()->timeObserverCount(), 0);
+}
+
+TEST_F(EditorModelTest, AnUnlistedLanguageIsReplacedAndSavedAListedOneIsKept) {
+    Project p = newProject();
+    p.languageID = "xx-XX";
+    store.save(p);
+    auto m = open(p);
+    QSignalSpy saved(m.get(), &EditorModel::saved);
+    loadAndWait(*m);
+    EXPECT_EQ(m->project().languageID, "en-US");
+    ASSERT_TRUE(saved.wait(wait));
+    EXPECT_EQ(stored(p).languageID, "en-US");
+
+    Project q = newProject();
+    q.languageID = "de-DE";
+    auto n = open(q);
+    QSignalSpy none(n.get(), &EditorModel::saved);
+    loadAndWait(*n);
+    EXPECT_EQ(n->project().languageID, "de-DE");
+    EXPECT_EQ(none.count(), 0);
+}
+
+TEST_F(EditorModelTest, ANameChangeSavesWithoutTouchingThePreview) {
+    Project p = newProject();
+    auto m = open(p);
+    loadAndWait(*m);
+    QSignalSpy saved(m.get(), &EditorModel::saved);
+    QSignalSpy refreshed(m.get(), &EditorModel::previewRefreshed);
+    QSignalSpy rebuilt(m.get(), &EditorModel::previewRebuilt);
+    for (const char* name : {"T", "Tr", "Tri", "Trip"}) m->setName(name);
+    ASSERT_TRUE(saved.wait(wait));
+    EXPECT_EQ(saved.count(), 1);
+    EXPECT_EQ(refreshed.count(), 0);  // a refresh would have come 560 ms before the save
+    EXPECT_EQ(rebuilt.count(), 0);
+    EXPECT_EQ(stored(p).name, "Trip");
+}
+
+TEST_F(EditorModelTest, ABurstOfStyleEditsRefreshesOnce) {
+    auto m = open(newProject());
+    loadAndWait(*m);
+    QSignalSpy refreshed(m.get(), &EditorModel::previewRefreshed);
+    QSignalSpy saved(m.get(), &EditorModel::saved);
+    for (double size : {0.05, 0.06, 0.07, 0.08, 0.09}) m->setSize(size);
+    m->setStyleY(0.3);
+    ASSERT_TRUE(saved.wait(wait));  // well after the refresh's 40 ms
+    EXPECT_EQ(refreshed.count(), 1);
+    EXPECT_DOUBLE_EQ(m->project().style.size, 0.09);
+}
+
+TEST_F(EditorModelTest, ABurstOfTrimEditsRebuildsOnceAndKeepsThePlayHeadInside) {
+    auto m = open(newProject({.seconds = 4}));
+    loadAndWait(*m);
+    m->seek(3.0);
+    QSignalSpy rebuilt(m.get(), &EditorModel::previewRebuilt);
+    QSignalSpy refreshed(m.get(), &EditorModel::previewRefreshed);
+    for (double end : {3.5, 3.0, 2.5, 2.0}) m->setTrimEnd(end);
+    ASSERT_TRUE(rebuilt.wait(wait));
+    QSignalSpy saved(m.get(), &EditorModel::saved);
+    ASSERT_TRUE(saved.wait(wait));
+    EXPECT_EQ(rebuilt.count(), 1);
+    EXPECT_EQ(refreshed.count(), 0);
+    EXPECT_NEAR(m->time(), 2.0 - 0.05, 1e-9);
+
+    // A stretch shorter than 0.05 s puts the play head at 0.
+    m->setTrimStart(1.98);
+    ASSERT_TRUE(rebuilt.wait(wait));
+    EXPECT_EQ(m->time(), 0);
+}
+
+TEST_F(EditorModelTest, SeekingClampsAndPlayingAtTheEndRestarts) {
+    auto m = open(newProject({.seconds = 2}));
+    loadAndWait(*m);
+    const double length = m->project().trimEnd - m->project().trimStart;
+    struct Case {
+        double to, expect;
+    };
+    for (Case c : {Case{-3, 0}, Case{0.5, 0.5}, Case{99, length}, Case{std::nan(""), 0}}) {
+        m->seek(c.to);
+        EXPECT_DOUBLE_EQ(m->time(), c.expect) << c.to;
+    }
+    m->seek(length - 0.04);
+    m->togglePlay();
+    EXPECT_TRUE(m->playing());
+    EXPECT_LT(m->time(), 0.05);
+    m->togglePlay();
+    EXPECT_FALSE(m->playing());
+
+    m->seek(1.0);
+    m->togglePlay();
+    EXPECT_DOUBLE_EQ(m->time(), 1.0);  // resumes where it was
+    m->togglePlay();
+}
+
+TEST_F(EditorModelTest, TheCurrentLineHoldsAfterItsEndAndTheEarlierLineWins) {
+    Project p = newProject({.seconds = 4});
+    CaptionLine a{.words = {word("one", 0.5, 1.0)}};
+    CaptionLine b{.words = {word("two", 1.2, 1.6)}};
+    CaptionLine empty{};
+    p.lines = {a, b, empty};
+    auto m = open(p);
+    struct Case {
+        double at;
+        int expect;
+    };
+    // Times are preview times; the trim starts at 0.
+    for (Case c : {Case{0.0, 2}, Case{0.4, -1}, Case{0.5, 0}, Case{1.3, 0}, Case{1.39, 0}, Case{1.41, 1},
+                   Case{1.99, 1}, Case{2.0, -1}}) {
+        loadAndWait(*m);
+        m->seek(c.at);
+        EXPECT_EQ(m->currentLineIndexValue(), c.expect) << c.at;
+    }
+}
+
+TEST_F(EditorModelTest, CloseSavesAtOnceAndStopsTheJobs) {
+    Project p = newProject();
+    auto m = open(p);
+    loadAndWait(*m);
+    m->setName("Closing");
+    m->makeCaptions();
+    QSignalSpy status(m.get(), &EditorModel::statusChanged);
+    m->close();
+    EXPECT_EQ(stored(p).name, "Closing");
+    while (m->status()) ASSERT_TRUE(status.wait(wait));
+    EXPECT_FALSE(m->errorText());
+    EXPECT_TRUE(m->project().lines.empty());
+}
+
+TEST_F(EditorModelTest, MakingCaptionsGroupsTheWordsWithTheLimitTakenAtTheStart) {
+    auto m = open(newProject());
+    loadAndWait(*m);
+    speech.words = {word("Hello", 0.1, 0.4), word("there", 0.5, 0.8), word("my", 0.9, 1.0), word("friend.", 1.1, 1.5),
+                    word("Bye", 2.6, 2.9)};
+    m->setMaxWords(2);
+    QSignalSpy status(m.get(), &EditorModel::statusChanged);
+    m->makeCaptions();
+    m->makeCaptions();  // ignored while the first runs
+    EXPECT_EQ(m->status(), "Getting ready…");
+    ASSERT_TRUE(status.wait(wait));
+    EXPECT_EQ(m->status(), "Listening…");
+    EXPECT_EQ(m->statusFraction(), 0.5);
+    m->setMaxWords(5);  // not for this job
+    speech.release();
+    while (m->status()) ASSERT_TRUE(status.wait(wait));
+    EXPECT_EQ(speech.calls, 1);
+    EXPECT_EQ(shape(m->project().lines), shape(CaptionBuilder::group(speech.words, 2, 0.7, 3.0)));
+    EXPECT_EQ(m->lines()->rowCount(), static_cast<int>(m->project().lines.size()));
+}
+
+TEST_F(EditorModelTest, NoSpeechKeepsTheLinesAndSaysSo) {
+    Project p = newProject();
+    p.lines = {CaptionLine{.words = {word("kept", 0.1, 0.5)}}};
+    auto m = open(p);
+    loadAndWait(*m);
+    speech.release();  // with no words
+    QSignalSpy status(m.get(), &EditorModel::statusChanged);
+    m->makeCaptions();
+    while (m->status()) ASSERT_TRUE(status.wait(wait));
+    EXPECT_EQ(m->errorText(), CaptionError::noSpeech().message());
+    EXPECT_EQ(m->project().lines, p.lines);
+}
+
+TEST_F(EditorModelTest, StopHidesTheJobAtOnceAndItsLateReportsAreDropped) {
+    auto m = open(newProject());
+    loadAndWait(*m);
+    speech.words = {word("late", 0.1, 0.5)};
+    QSignalSpy status(m.get(), &EditorModel::statusChanged);
+    m->makeCaptions();
+    m->stopCaptions();
+    EXPECT_FALSE(m->status());
+    // The stopped job's "Listening…" arrives after the Stop and is dropped;
+    // a new job shows only its own reports.
+    m->makeCaptions();
+    speech.release();
+    while (m->status()) ASSERT_TRUE(status.wait(wait));
+    EXPECT_EQ(m->project().lines.size(), 1u);
+    EXPECT_FALSE(m->errorText());
+}
+
+TEST_F(EditorModelTest, EditingCommandsChangeTheLinesAsTheBuilderDoes) {
+    Project p = newProject({.seconds = 4});
+    p.lines = CaptionBuilder::group({word("alpha", 0.1, 0.4), word("beta", 0.5, 0.8), word("gamma", 0.9, 1.2),
+                                     word("delta", 1.3, 1.6)},
+                                    2);
+    auto m = open(p);
+    using Edit = std::function<void(EditorModel&)>;
+    using Expect = std::function<std::vector<CaptionLine>(const std::vector<CaptionLine>&)>;
+    struct Case {
+        const char* name;
+        Edit edit;
+        Expect expect;
+    };
+    const std::vector<Case> cases{
+        {"split", [](EditorModel& e) { e.split(0, 0); }, [](auto& l) { return CaptionBuilder::split(l, 0, 0); }},
+        {"merge", [](EditorModel& e) { e.merge(0); }, [](auto& l) { return CaptionBuilder::merge(l, 0); }},
+        {"shift one", [](EditorModel& e) { e.shiftLine(1, 0.1); },
+         [&](auto& l) { return CaptionBuilder::shift(l, 0.1, 1, p.duration); }},
+        {"shift all", [](EditorModel& e) { e.shiftAll(-9); },
+         [&](auto& l) { return CaptionBuilder::shift(l, -9, std::nullopt, p.duration); }},
+        {"emphasis", [](EditorModel& e) { e.toggleEmphasis(1, 1); },
+         [](auto& l) { return CaptionBuilder::toggleEmphasis(l, 1, 1); }},
+        {"auto emphasis", [](EditorModel& e) { e.autoEmphasis(); },
+         [](auto& l) { return CaptionBuilder::autoEmphasis(l); }},
+        {"edit", [](EditorModel& e) { e.setText("one two three", 1); },
+         [](auto& l) {
+             auto r = l;
+             r[1] = *CaptionBuilder::edit(l[1], "one two three");
+             return r;
+         }},
+        {"edit to nothing removes", [](EditorModel& e) { e.setText("  ", 0); },
+         [](auto& l) { return std::vector(l.begin() + 1, l.end()); }},
+        {"delete", [](EditorModel& e) { e.deleteLine(1); }, [](auto& l) { return std::vector(l.begin(), l.begin() + 1); }},
+    };
+    for (const Case& c : cases) {
+        m->setProject(p);
+        c.edit(*m);
+        EXPECT_EQ(shape(m->project().lines), shape(c.expect(p.lines))) << c.name;
+    }
+    m->setProject(p);
+    m->setTextForLineID("by id", QString::fromStdString(p.lines[1].id.text()));
+    EXPECT_EQ(m->project().lines[1].text(), "by id");
+
+    m->toggleEmphasis(0, 0);
+    m->clearEmphasis();
+    for (const auto& l : m->project().lines)
+        for (const auto& w : l.words) EXPECT_FALSE(w.emphasis);
+}
+
+TEST_F(EditorModelTest, CommandsThatChangeNothingDoNotSave) {
+    Project p = newProject();
+    p.lines = {CaptionLine{.words = {word("only", 0.1, 0.5)}}};
+    p.maxWords = 4;
+    auto m = open(p);
+    QSignalSpy changed(m.get(), &EditorModel::projectChanged);
+    m->setText("x", 5);
+    m->setText("x", -1);
+    m->deleteLine(1);
+    m->setMaxWords(4);
+    m->setName(QString::fromStdString(p.name));
+    EXPECT_EQ(changed.count(), 0);
+
+    struct Case {
+        int in, stored;
+    };
+    for (Case c : {Case{0, 1}, Case{40, 12}, Case{7, 7}}) {
+        m->setMaxWords(c.in);
+        EXPECT_EQ(m->project().maxWords, c.stored);
+    }
+}
+
+TEST_F(EditorModelTest, PresetsAndStyleFieldsWriteTheProject) {
+    auto m = open(newProject());
+    m->setStyleY(0.3);
+    m->applyPreset("bigWord");
+    EXPECT_EQ(m->project().style, CaptionStyle::preset(StyleKind::bigWord, CaptionStyle{.y = 0.3}));
+    m->applyPreset("lowerThird");
+    EXPECT_DOUBLE_EQ(m->project().style.y, 0.86);
+    m->setTextColor(QColor::fromHsvF(0, 1, 1, 0.5));
+    const RGBA text = m->project().style.text;
+    EXPECT_EQ(std::tuple(text.r, text.g, text.b), std::tuple(1.0, 0.0, 0.0));
+    EXPECT_NEAR(text.a, 0.5, 1e-4);  // Qt keeps 16 bits a component
+    m->setAspect("square");
+    m->setFill("fit");
+    m->setAspect("nonsense");
+    EXPECT_EQ(m->project().aspect, Aspect::square);
+    EXPECT_EQ(m->project().fill, FillMode::fit);
+}
+
+class EditorExportTest : public EditorModelTest {};
+
+TEST_F(EditorExportTest, AnExportWithoutAFolderWritesTheStemIntoTheExportsFolder) {
+    Project p = newProject({.seconds = 1});
+    p.name = "Holiday: day 1";
+    p.lines = {CaptionLine{.words = {word("hi", 0.1, 0.5)}}};
+    auto m = open(p);
+    loadAndWait(*m);
+    std::vector<std::optional<std::filesystem::path>> results;
+    QSignalSpy finished(m.get(), &EditorModel::exportFinished);
+    m->exportVideo(std::nullopt, [&](auto f) { results.push_back(f); });
+    EXPECT_EQ(m->exportFraction(), 0.0);
+    m->exportVideo(std::nullopt, [&](auto f) { results.push_back(f); });  // ignored, never called
+    // Edits during the export do not reach it.
+    m->setTrimEnd(0.5);
+    m->setName("Another");
+    ASSERT_TRUE(finished.wait(wait));
+    ASSERT_EQ(results.size(), 1u);
+    const auto expected = std::filesystem::path(exports.path()) / (p.fileStem() + " captions.mp4");
+    ASSERT_EQ(results[0], expected);
+    EXPECT_EQ(m->exportedVideo(), expected);
+    EXPECT_FALSE(m->exportFraction());
+    EXPECT_NEAR(VideoPipeline::info(expected).duration, 1.0, 0.1);
+    EXPECT_EQ(EditorModel::Services::installed().exportsFolder, std::filesystem::temp_directory_path() / "Exports");
+}
+
+TEST_F(EditorExportTest, CancelShowsNothingAndCallsDoneOnceWithoutAFile) {
+    auto m = open(newProject({.width = 640, .height = 360, .seconds = 6}));
+    loadAndWait(*m);
+    std::vector<std::optional<std::filesystem::path>> results;
+    QSignalSpy finished(m.get(), &EditorModel::exportFinished);
+    m->exportVideo(std::nullopt, [&](auto f) { results.push_back(f); });
+    m->cancelExport();
+    EXPECT_FALSE(m->exportFraction());
+    ASSERT_TRUE(finished.wait(wait));
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_FALSE(results[0]);
+    EXPECT_FALSE(m->errorText());
+    EXPECT_FALSE(m->exportedVideo());
+    EXPECT_TRUE(std::filesystem::is_empty(exports.path()));
+}
+
+TEST_F(EditorExportTest, DoneIsCalledWhenTheModelIsGone) {
+    auto m = open(newProject({.width = 640, .height = 360, .seconds = 6}));
+    bool called = false;
+    std::optional<std::filesystem::path> result{"unset"};
+    m->exportVideo(std::nullopt, [&](auto f) {
+        called = true;
+        result = f;
+    });
+    m.reset();  // stops the export and waits for its thread, which has queued `done`
+    EXPECT_FALSE(called);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(called);
+    EXPECT_FALSE(result);
+}
+
+TEST_F(EditorModelTest, AVideoThatCannotBeOpenedShowsTheError) {
+    Project p = newProject();
+    std::filesystem::resize_file(store.root() / p.id.text() / p.videoFile, 100);
+    auto m = open(p);
+    QSignalSpy rebuilt(m.get(), &EditorModel::previewRebuilt);
+    m->load();
+    ASSERT_TRUE(rebuilt.wait(wait));
+    EXPECT_FALSE(m->ready());
+    EXPECT_EQ(m->errorText(), CaptionError::notAVideo().message());
+}
+
+}  // namespace
+}  // namespace orvana
