@@ -32,6 +32,7 @@
 #include <optional>
 
 class QVideoSink;
+Q_MOC_INCLUDE(<QVideoSink>)
 
 namespace orvana {
 

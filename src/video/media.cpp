@@ -6,6 +6,8 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <string_view>
 
@@ -125,37 +127,45 @@ void Input::readOnly(int index) {
         if (static_cast<int>(i) != index) ctx_->streams[i]->discard = AVDISCARD_ALL;
 }
 
-void decodeStream(Input& in, int index, AVCodecContext* decoder, const std::function<bool(Frame)>& take) {
-    Packet packet = makePacket();
-    bool more = true;
-    auto receive = [&] {
-        for (;;) {
-            Frame frame = makeFrame();
-            int r = avcodec_receive_frame(decoder, frame.get());
-            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return;
-            if (r == AVERROR_INVALIDDATA) continue;
-            check(r);
-            if (!take(std::move(frame))) {
-                more = false;
-                return;
-            }
+StreamDecoder::StreamDecoder(Input& in, int index, AVCodecContext* decoder)
+    : in_(in), index_(index), decoder_(decoder), packet_(makePacket()) {}
+
+Frame StreamDecoder::next() {
+    // Every frame the decoder has ready is taken before the next packet is
+    // sent, so sending never meets a full decoder.
+    while (!in_.stopRequested()) {
+        Frame frame = makeFrame();
+        int r = avcodec_receive_frame(decoder_, frame.get());
+        if (r >= 0) return frame;
+        if (r == AVERROR_INVALIDDATA) continue;
+        if (r == AVERROR_EOF || (r == AVERROR(EAGAIN) && draining_)) return nullptr;
+        if (r != AVERROR(EAGAIN)) check(r);
+        r = av_read_frame(in_.get(), packet_.get());
+        if (r == AVERROR_EOF) {
+            avcodec_send_packet(decoder_, nullptr);
+            draining_ = true;
+            continue;
         }
-    };
-    while (more && !in.stopRequested()) {
-        int r = av_read_frame(in.get(), packet.get());
-        if (r == AVERROR_EOF) break;
-        if (r < 0 && in.stopRequested()) return;
+        if (r < 0 && in_.stopRequested()) return nullptr;
         check(r);
-        if (packet->stream_index == index) {
-            r = avcodec_send_packet(decoder, packet.get());
+        if (packet_->stream_index == index_) {
+            r = avcodec_send_packet(decoder_, packet_.get());
             if (r < 0 && r != AVERROR_INVALIDDATA && r != AVERROR(EAGAIN)) check(r);
-            receive();
         }
-        av_packet_unref(packet.get());
+        av_packet_unref(packet_.get());
     }
-    if (!more || in.stopRequested()) return;
-    avcodec_send_packet(decoder, nullptr);
-    receive();
+    return nullptr;
+}
+
+void StreamDecoder::restart() {
+    avcodec_flush_buffers(decoder_);
+    draining_ = false;
+}
+
+void decodeStream(Input& in, int index, AVCodecContext* decoder, const std::function<bool(Frame)>& take) {
+    StreamDecoder frames(in, index, decoder);
+    while (Frame frame = frames.next())
+        if (!take(std::move(frame))) return;
 }
 
 CodecContext openDecoder(const AVStream* stream, int threads) {
@@ -168,6 +178,21 @@ CodecContext openDecoder(const AVStream* stream, int threads) {
     ctx->thread_count = threads;
     check(avcodec_open2(ctx.get(), codec, nullptr));
     return ctx;
+}
+
+double frameSeconds(const AVFrame* frame, const AVStream* s, const AVFormatContext* in) {
+    const int64_t ts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+    if (ts == AV_NOPTS_VALUE) return std::nan("");
+    const double origin = in->start_time != AV_NOPTS_VALUE ? static_cast<double>(in->start_time) / AV_TIME_BASE : 0;
+    return static_cast<double>(ts) * av_q2d(s->time_base) - origin;
+}
+
+void seekBefore(Input& in, int index, double seconds) {
+    const AVStream* s = in->streams[index];
+    const double origin = in->start_time != AV_NOPTS_VALUE ? static_cast<double>(in->start_time) / AV_TIME_BASE : 0;
+    auto ts = static_cast<int64_t>(std::floor((std::max(seconds, 0.0) + origin) / av_q2d(s->time_base)));
+    if (seconds <= 0 && s->start_time != AV_NOPTS_VALUE) ts = std::min(ts, s->start_time);
+    av_seek_frame(in.get(), index, ts, AVSEEK_FLAG_BACKWARD);
 }
 
 }  // namespace orvana::media

@@ -99,10 +99,42 @@ private:
 // An opened decoder for one stream of an input.
 [[nodiscard]] CodecContext openDecoder(const AVStream* stream, int threads = 0);
 
+// The decoded frames of stream `index`, one at a time, for a reader that
+// waits between frames or jumps about (a player). A damaged packet or
+// picture is skipped, as players do; other read and decode failures throw.
+// `in` and `decoder` must outlive it; one thread at a time.
+class StreamDecoder {
+public:
+    StreamDecoder(Input& in, int index, AVCodecContext* decoder);
+    // The next frame, owned by the caller; null once the stream ended (the
+    // decoder is then drained) or the input's stop token fired.
+    [[nodiscard]] Frame next();
+    // Forgets what the decoder holds, after the input was moved elsewhere.
+    void restart();
+
+private:
+    Input& in_;
+    int index_;
+    AVCodecContext* decoder_;
+    Packet packet_;
+    bool draining_ = false;
+};
+
 // Sends every packet of stream `index` to its decoder and hands each decoded
 // frame to `take` until it returns false, the file ends (the decoder is then
-// drained) or the input's stop token fires. A damaged packet or picture is
-// skipped, as players do; other read and decode failures throw.
+// drained) or the input's stop token fires. Skips and throws as
+// StreamDecoder does.
 void decodeStream(Input& in, int index, AVCodecContext* decoder, const std::function<bool(Frame)>& take);
+
+// Seconds from the container's start (the time every source time uses) of
+// a frame decoded from stream `s` of `in`; NaN when the frame has no time.
+[[nodiscard]] double frameSeconds(const AVFrame* frame, const AVStream* s, const AVFormatContext* in);
+
+// Places the reader of `in` at the last key frame of stream `index` at or
+// before `seconds` (source seconds from the container's start; the start
+// for 0 or less), for decoding forward from there. The caller flushes its
+// decoder. A failed seek leaves the reader where it was, which costs only
+// time for a reader that then decodes forward to where it wanted to be.
+void seekBefore(Input& in, int index, double seconds);
 
 }  // namespace orvana::media

@@ -1,0 +1,570 @@
+// The preview player: a picture thread that decodes, composes and times
+// the frames, a sound thread (sound_output.cpp) that feeds the audio
+// device, and the main thread that owns the public state.
+//
+// Who owns what:
+// - Impl's fields marked [main] belong to the main thread (the player's
+//   thread); nothing else touches them.
+// - Exchange is what the main thread tells the picture thread: the item,
+//   the overlay, the seek asked for and whether to play. Its fields are
+//   guarded by Exchange::m, except `clock` (its own lock) and `skipped`
+//   (atomic).
+// - PictureWorker's fields (the opened file, the decoder, the compositor,
+//   the last decoded source frame) belong to the picture thread alone.
+// - Results come back as queued calls on the player object, tagged with
+//   the item's generation so that a late frame or error of a replaced item
+//   is dropped. Qt drops queued calls to an object that is destroyed, and
+//   the destructor joins the threads before the object goes.
+#include "editor/preview_player.h"
+
+#include "editor/play_clock.h"
+#include "editor/sound_output.h"
+#include "model/error.h"
+#include "render/compositor.h"
+#include "video/media.h"
+
+#include <QMetaObject>
+#include <QTimer>
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
+#include <QVideoSink>
+
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace orvana {
+
+namespace {
+
+using player::PlayClock;
+
+// What the compositor needs for one overlay, made once per refresh.
+struct Drawing {
+    CaptionInstruction instruction;
+    Size canvas;
+};
+
+// Seconds within which a frame counts as starting at a moment.
+constexpr double slack = 1e-4;
+
+// A seek forward by less than this decodes on from where the reader is,
+// instead of going back to a key frame (a slider dragged slowly forward).
+constexpr double decodeOnLimit = 1.0;
+
+}  // namespace
+
+struct Exchange {
+    std::mutex m;
+    std::condition_variable_any wake;
+    // Guarded by m:
+    unsigned long long generation = 0;  // the item's; bumped by every replaceItem
+    std::optional<VideoPipeline::PreparedVideo> item;
+    bool itemChanged = false;
+    std::stop_source session;  // stops the reads of the current item
+    std::shared_ptr<const Drawing> drawing;
+    long long seekId = 0;  // the latest seek asked for
+    double seekTarget = 0;
+    bool seekPending = false;
+    bool playing = false;
+    double rate = 1;  // while playing
+
+    PlayClock clock;
+    std::atomic<long long> skipped{0};
+};
+
+namespace {
+
+// What the picture thread reports; called on the main thread through
+// queued calls on the player object.
+class Reports {
+public:
+    virtual void shown(unsigned long long generation, const QVideoFrame& frame, double time, long long seekId) = 0;
+    virtual void ended(unsigned long long generation) = 0;
+    virtual void failed(unsigned long long generation, const QString& message) = 0;
+
+protected:
+    ~Reports() = default;
+};
+
+// Runs on the picture thread: opens items, seeks, and plays their frames.
+class PictureWorker {
+public:
+    PictureWorker(Exchange& x, QObject* player, Reports* reports) : x_(x), player_(player), reports_(reports) {}
+
+    void run(std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            VideoPipeline::PreparedVideo item;
+            std::stop_token session;
+            unsigned long long generation = 0;
+            {
+                std::unique_lock lock(x_.m);
+                if (!x_.wake.wait(lock, stop, [&] { return x_.itemChanged; })) return;
+                x_.itemChanged = false;
+                if (!x_.item) continue;
+                item = *x_.item;
+                session = x_.session.get_token();
+                generation = x_.generation;
+            }
+            std::stop_source reads;
+            std::stop_callback onStop(stop, [&] { reads.request_stop(); });
+            std::stop_callback onReplace(session, [&] { reads.request_stop(); });
+            try {
+                play(item, generation, reads.get_token());
+            } catch (const Cancelled&) {
+            } catch (const std::exception& e) {
+                if (!reads.stop_requested()) fail(generation, e.what());
+            }
+            reset();
+        }
+    }
+
+private:
+    struct Held {
+        media::Frame frame;
+        double time = 0;  // item seconds
+    };
+
+    void reset() {
+        decoder_.reset();
+        codec_.reset();
+        input_.reset();
+        last_ = {};
+        next_ = {};
+        ended_ = false;
+    }
+
+    void play(const VideoPipeline::PreparedVideo& item, unsigned long long generation, std::stop_token reads) {
+        generation_ = generation;
+        start_ = item.start;
+        length_ = item.end - item.start;
+        input_.emplace(item.source, reads);
+        input_->completeStreamInfo(true);
+        index_ = input_->firstVideoStream();
+        if (index_ < 0) throw CaptionError::notAVideo();
+        input_->readOnly(index_);
+        codec_ = media::openDecoder((*input_)->streams[index_]);
+        if (!codec_) throw CaptionError::notAVideo();
+        decoder_.emplace(*input_, index_, codec_.get());
+        const AVRational rate = (*input_)->streams[index_]->avg_frame_rate;
+        frameLength_ = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate))
+                       : item.info.fps > 1          ? 1 / item.info.fps
+                                                    : 1.0 / 30;
+
+        for (;;) {
+            std::optional<std::pair<long long, double>> seek;
+            {
+                std::unique_lock lock(x_.m);
+                x_.wake.wait(lock, reads, [&] { return x_.seekPending || x_.playing; });
+                if (reads.stop_requested()) return;
+                if (x_.seekPending) {
+                    x_.seekPending = false;
+                    seek = {x_.seekId, x_.seekTarget};
+                }
+            }
+            if (seek) seekTo(seek->first, seek->second, reads);
+            else if (ended_) finish(reads);
+            else playOne(reads);
+        }
+    }
+
+    // Whether a later seek or another item overtook the work at hand.
+    bool overtaken(std::stop_token reads) {
+        if (reads.stop_requested()) return true;
+        std::lock_guard lock(x_.m);
+        return x_.seekPending;
+    }
+
+    // The next frame with a time, from the one held back or the decoder.
+    std::optional<Held> pull() {
+        if (next_.frame) return std::exchange(next_, {});
+        while (media::Frame f = decoder_->next()) {
+            const double t = media::frameSeconds(f.get(), (*input_)->streams[index_], input_->get());
+            if (std::isfinite(t)) return Held{std::move(f), t - start_};
+        }
+        return std::nullopt;
+    }
+
+    void seekTo(long long id, double target, std::stop_token reads) {
+        ended_ = false;
+        const bool onLast = last_.frame && last_.time <= target + slack &&
+                            target < (next_.frame ? next_.time : last_.time + frameLength_) - slack;
+        if (!onLast) {
+            // The decoder stands just after last_ (and next_, if held).
+            const bool decodeOn = last_.frame && target >= last_.time && target < last_.time + decodeOnLimit;
+            if (!decodeOn) {
+                media::seekBefore(*input_, index_, start_ + target);
+                decoder_->restart();
+                last_ = {};
+                next_ = {};
+            }
+            // The frame on screen at `target`: the last one that starts by
+            // then, or the first one when none does.
+            while (auto f = pull()) {
+                if (f->time > target + slack) {
+                    next_ = std::move(*f);
+                    break;
+                }
+                last_ = std::move(*f);
+                if (overtaken(reads)) return;
+            }
+            if (!last_.frame && next_.frame) last_ = std::exchange(next_, {});
+        }
+        show(last_.frame.get(), std::clamp(target, 0.0, length_), id);
+        std::lock_guard lock(x_.m);
+        if (x_.playing && !x_.seekPending) x_.clock.start(x_.rate);
+    }
+
+    void playOne(std::stop_token reads) {
+        auto f = pull();
+        if (!f || f->time >= length_ - slack) {
+            if (f) next_ = std::move(*f);
+            finish(reads);
+            return;
+        }
+        // A frame whose moment has passed (the next one is due) is dropped
+        // before any work is spent on it.
+        if (x_.clock.now() >= f->time + frameLength_) {
+            x_.skipped.fetch_add(1, std::memory_order_relaxed);
+            last_ = std::move(*f);
+            return;
+        }
+        QVideoFrame frame = compose(f->frame.get(), f->time);
+        {
+            std::unique_lock lock(x_.m);
+            x_.wake.wait_until(lock, reads, x_.clock.when(f->time),
+                               [&] { return x_.seekPending || !x_.playing || x_.clock.now() >= f->time; });
+            // The clock may have been moved by the sound; wait on until it
+            // reaches the frame unless something else came up.
+            while (!reads.stop_requested() && !x_.seekPending && x_.playing && x_.clock.now() < f->time)
+                x_.wake.wait_until(lock, reads, std::min(x_.clock.when(f->time), PlayClock::Wall::now() + std::chrono::milliseconds(20)),
+                                   [&] { return x_.seekPending || !x_.playing; });
+            if (reads.stop_requested() || x_.seekPending || !x_.playing) {
+                next_ = std::move(*f);  // shown when playing resumes
+                return;
+            }
+        }
+        post(std::move(frame), f->time, 0);
+        last_ = std::move(*f);
+    }
+
+    // The item has no more frames: the last one stays for its whole
+    // moment, then the player pauses at the end.
+    void finish(std::stop_token reads) {
+        {
+            std::unique_lock lock(x_.m);
+            x_.wake.wait_until(lock, reads, x_.clock.when(length_),
+                               [&] { return x_.seekPending || !x_.playing; });
+            if (reads.stop_requested() || x_.seekPending || !x_.playing) return;
+            x_.playing = false;
+            x_.clock.stopAt(length_);
+        }
+        ended_ = true;
+        QMetaObject::invokeMethod(
+            player_, [r = reports_, generation = generation_] { r->ended(generation); }, Qt::QueuedConnection);
+    }
+
+    void show(const AVFrame* source, double time, long long seekId) { post(compose(source, time), time, seekId); }
+
+    QVideoFrame compose(const AVFrame* source, double time) {
+        std::shared_ptr<const Drawing> drawing;
+        {
+            std::lock_guard lock(x_.m);
+            drawing = x_.drawing;
+        }
+        const int w = static_cast<int>(drawing->canvas.width), h = static_cast<int>(drawing->canvas.height);
+        if (canvas_.width != w || canvas_.height != h) canvas_.resize(w, h);
+        compositor_.render(canvas_.view(), source, drawing->instruction, time);
+        QVideoFrame frame(QVideoFrameFormat(QSize(w, h), QVideoFrameFormat::Format_BGRA8888_Premultiplied));
+        if (!frame.map(QVideoFrame::WriteOnly)) throw std::bad_alloc();
+        const int stride = frame.bytesPerLine(0);
+        const auto* from = reinterpret_cast<const std::uint8_t*>(canvas_.pixels.data());
+        for (int y = 0; y < h; ++y)
+            std::memcpy(frame.bits(0) + static_cast<std::ptrdiff_t>(y) * stride, from + static_cast<std::ptrdiff_t>(y) * w * 4,
+                        static_cast<std::size_t>(w) * 4);
+        frame.unmap();
+        return frame;
+    }
+
+    void post(QVideoFrame frame, double time, long long seekId) {
+        QMetaObject::invokeMethod(
+            player_,
+            [r = reports_, frame = std::move(frame), time, seekId, generation = generation_] {
+                r->shown(generation, frame, time, seekId);
+            },
+            Qt::QueuedConnection);
+    }
+
+    void fail(unsigned long long generation, std::string message) {
+        QMetaObject::invokeMethod(
+            player_,
+            [r = reports_, generation, message = QString::fromStdString(message)] { r->failed(generation, message); },
+            Qt::QueuedConnection);
+    }
+
+    Exchange& x_;
+    QObject* player_;
+    Reports* reports_;
+
+    unsigned long long generation_ = 0;
+    double start_ = 0, length_ = 0, frameLength_ = 1.0 / 30;
+    std::optional<media::Input> input_;
+    int index_ = -1;
+    media::CodecContext codec_;
+    std::optional<media::StreamDecoder> decoder_;
+    Held last_;      // the source frame on screen (or last skipped), kept for redraws
+    Held next_;      // decoded but not yet due
+    bool ended_ = false;
+    CaptionCompositor compositor_;
+    PixelBuffer canvas_;
+};
+
+}  // namespace
+
+struct PreviewPlayer::Impl final : Reports {
+    explicit Impl(PreviewPlayer* q) : q(q), worker(x, q, this) {}
+
+    PreviewPlayer* q;                                // [main]
+    QPointer<QVideoSink> sink;                       // [main]
+    std::optional<VideoPipeline::PreparedVideo> item;  // [main]
+    unsigned long long generation = 0;               // [main]
+    bool playing = false;                            // [main]
+    double speed = 1;                                // [main]
+    long long seekId = 0;                            // [main] the latest seek
+    bool seeking = false;                            // [main] that seek has not shown its frame yet
+    double seekTarget = 0;                           // [main]
+    std::function<void(bool)> seekDone;              // [main]
+    long long shownCount = 0;                        // [main]
+    std::map<int, std::function<void(double)>> observers;  // [main]
+    int nextToken = 1;                               // [main]
+    QTimer ticker;                                   // [main]
+    std::unique_ptr<player::SoundOutput> sound;      // [main]
+
+    Exchange x;
+    PictureWorker worker;
+    // Last, so that it is stopped and joined before anything it uses goes.
+    std::jthread thread;
+
+    [[nodiscard]] double duration() const { return item ? item->end - item->start : 0; }
+
+    void overtakeSeek() {
+        if (!seekDone) return;
+        QMetaObject::invokeMethod(q, [done = std::exchange(seekDone, {})] { done(false); }, Qt::QueuedConnection);
+    }
+
+    void setPlaying(bool on) {
+        if (on == playing) return;
+        playing = on;
+        emit q->rateChanged();
+    }
+
+    // Tells the picture thread and the clock where playing stands.
+    void applyPlaying() {
+        {
+            std::lock_guard lock(x.m);
+            x.playing = playing;
+            if (playing && !seeking) x.clock.start(speed);
+            else x.clock.stop();
+            x.rate = speed;
+        }
+        x.wake.notify_all();
+        if (sound) sound->follow(playing && !seeking, speed, x.clock.now());
+    }
+
+    void shown(unsigned long long gen, const QVideoFrame& frame, double time, long long id) override {
+        if (gen != generation) return;
+        if (sink) sink->setVideoFrame(frame);
+        ++shownCount;
+        emit q->frameShown(time);
+        if (id != 0 && id == seekId && seeking) {
+            seeking = false;
+            if (playing) applyPlaying();
+            if (auto done = std::exchange(seekDone, {})) done(true);
+        }
+    }
+
+    void ended(unsigned long long gen) override {
+        if (gen != generation) return;
+        setPlaying(false);
+        applyPlaying();
+        emit q->reachedEnd();
+    }
+
+    void failed(unsigned long long gen, const QString& message) override {
+        if (gen != generation) return;
+        setPlaying(false);
+        seeking = false;
+        applyPlaying();
+        if (auto done = std::exchange(seekDone, {})) done(false);
+        emit q->failed(message);
+    }
+
+    void tick() {
+        if (sound && playing) {
+            if (auto at = sound->position()) x.clock.follow(*at);
+        }
+        const double t = q->currentTime();
+        // Observers may remove themselves (or others) while being called.
+        for (int token : [&] {
+                 std::vector<int> tokens;
+                 for (const auto& [k, _] : observers) tokens.push_back(k);
+                 return tokens;
+             }()) {
+            auto it = observers.find(token);
+            if (it != observers.end()) {
+                auto report = it->second;
+                report(t);
+            }
+        }
+    }
+};
+
+PreviewPlayer::PreviewPlayer(QObject* parent) : QObject(parent), d(std::make_unique<Impl>(this)) {
+    d->ticker.setTimerType(Qt::PreciseTimer);
+    d->ticker.setInterval(1000 / 30);
+    connect(&d->ticker, &QTimer::timeout, this, [this] { d->tick(); });
+    d->sound = player::SoundOutput::make(this);
+    d->thread = std::jthread([this](std::stop_token stop) { d->worker.run(stop); });
+}
+
+PreviewPlayer::~PreviewPlayer() {
+    {
+        std::lock_guard lock(d->x.m);
+        d->x.session.request_stop();
+    }
+    d->thread.request_stop();
+    d->thread.join();
+    d->sound.reset();
+}
+
+QVideoSink* PreviewPlayer::videoSink() const { return d->sink; }
+
+void PreviewPlayer::setVideoSink(QVideoSink* sink) {
+    if (d->sink == sink) return;
+    d->sink = sink;
+    emit videoSinkChanged();
+}
+
+void PreviewPlayer::replaceItem(const VideoPipeline::PreparedVideo& video, Overlay overlay) {
+    d->setPlaying(false);
+    d->overtakeSeek();
+    d->item = video;
+    ++d->generation;
+    d->shownCount = 0;
+    d->seeking = true;
+    d->seekTarget = 0;
+    const long long id = ++d->seekId;
+    {
+        std::lock_guard lock(d->x.m);
+        d->x.session.request_stop();
+        d->x.session = std::stop_source();
+        d->x.generation = d->generation;
+        d->x.item = video;
+        d->x.itemChanged = true;
+        d->x.drawing = std::make_shared<const Drawing>(
+            Drawing{CaptionInstruction(std::move(overlay.scene), overlay.orientation), overlay.canvas});
+        d->x.seekId = id;
+        d->x.seekTarget = 0;
+        d->x.seekPending = true;
+        d->x.playing = false;
+        d->x.clock.stopAt(0);
+        d->x.skipped = 0;
+    }
+    d->x.wake.notify_all();
+    if (d->sound) d->sound->open(video);
+}
+
+void PreviewPlayer::refresh(Overlay overlay) {
+    if (!d->item) return;
+    auto drawing = std::make_shared<const Drawing>(
+        Drawing{CaptionInstruction(std::move(overlay.scene), overlay.orientation), overlay.canvas});
+    std::lock_guard lock(d->x.m);
+    d->x.drawing = std::move(drawing);
+}
+
+bool PreviewPlayer::hasItem() const { return d->item.has_value(); }
+
+void PreviewPlayer::play() {
+    if (!d->item) return;
+    d->setPlaying(true);
+    d->applyPlaying();
+}
+
+void PreviewPlayer::pause() {
+    d->setPlaying(false);
+    d->applyPlaying();
+}
+
+void PreviewPlayer::setRate(double rate) {
+    if (!(rate > 0)) {
+        pause();
+        return;
+    }
+    const double speed = std::clamp(rate, 0.25, 4.0);
+    if (speed != d->speed) {
+        d->speed = speed;
+        if (d->playing) {
+            d->applyPlaying();
+            emit rateChanged();
+        }
+    }
+    play();
+}
+
+double PreviewPlayer::rate() const { return d->playing ? d->speed : 0; }
+
+void PreviewPlayer::seek(double seconds, std::function<void(bool)> done) {
+    if (!d->item) {
+        if (done) QMetaObject::invokeMethod(this, [done] { done(false); }, Qt::QueuedConnection);
+        return;
+    }
+    if (!std::isfinite(seconds)) seconds = 0;
+    const double target = std::clamp(seconds, 0.0, d->duration());
+    d->overtakeSeek();
+    d->seekDone = std::move(done);
+    d->seeking = true;
+    d->seekTarget = target;
+    const long long id = ++d->seekId;
+    {
+        std::lock_guard lock(d->x.m);
+        d->x.seekId = id;
+        d->x.seekTarget = target;
+        d->x.seekPending = true;
+        d->x.clock.stopAt(target);
+    }
+    d->x.wake.notify_all();
+    if (d->sound) d->sound->follow(false, d->speed, target);
+}
+
+double PreviewPlayer::currentTime() const {
+    if (!d->item) return 0;
+    if (d->seeking) return d->seekTarget;
+    return std::clamp(d->x.clock.now(), 0.0, d->duration());
+}
+
+double PreviewPlayer::duration() const { return d->duration(); }
+
+int PreviewPlayer::addTimeObserver(std::function<void(double)> report) {
+    const int token = d->nextToken++;
+    d->observers.emplace(token, std::move(report));
+    if (!d->ticker.isActive()) d->ticker.start();
+    return token;
+}
+
+void PreviewPlayer::removeTimeObserver(int token) {
+    d->observers.erase(token);
+    if (d->observers.empty()) d->ticker.stop();
+}
+
+int PreviewPlayer::timeObserverCount() const { return static_cast<int>(d->observers.size()); }
+
+long long PreviewPlayer::skippedFrames() const { return d->x.skipped.load(std::memory_order_relaxed); }
+
+long long PreviewPlayer::shownFrames() const { return d->shownCount; }
+
+bool PreviewPlayer::soundPlaying() const { return d->sound && d->sound->active(); }
+
+}  // namespace orvana

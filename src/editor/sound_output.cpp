@@ -1,0 +1,7 @@
+#include "editor/sound_output.h"
+
+namespace orvana::player {
+
+std::unique_ptr<SoundOutput> SoundOutput::make(QObject*) { return nullptr; }
+
+}  // namespace orvana::player

@@ -1,0 +1,35 @@
+// The player's sound: the item's sound track decoded on its own thread,
+// resampled to the output device's format and played through QAudioSink.
+// While it plays, position() says which item moment is being heard, and the
+// player's clock follows it. Lives on the main thread; internal to the
+// player.
+#pragma once
+
+#include "video/pipeline.h"
+
+#include <memory>
+#include <optional>
+
+class QObject;
+
+namespace orvana::player {
+
+class SoundOutput {
+public:
+    // Null when the machine has no audio output device (the wall clock then
+    // drives playing).
+    [[nodiscard]] static std::unique_ptr<SoundOutput> make(QObject* parent);
+    virtual ~SoundOutput() = default;
+
+    // The item whose sound to play; silent until follow() says to run.
+    virtual void open(const VideoPipeline::PreparedVideo& video) = 0;
+    // Plays from `at` (item seconds) when `running`, else falls silent.
+    // Sound only plays at rate 1; at other rates the wall clock leads.
+    virtual void follow(bool running, double rate, double at) = 0;
+    // The item moment heard now, while sound plays.
+    [[nodiscard]] virtual std::optional<double> position() const = 0;
+    // Whether sound is going to the device.
+    [[nodiscard]] virtual bool active() const = 0;
+};
+
+}  // namespace orvana::player
