@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <list>
 #include <thread>
@@ -172,15 +173,49 @@ EditorModel::~EditorModel() {
 
 // --- the project value ---------------------------------------------------------
 
-void EditorModel::setProject(Project project) {
+void EditorModel::setProject(Project project, const EditHistory::Action& action) {
+    assign(std::move(project), &action);
+}
+
+void EditorModel::editProject(const std::function<void(Project&)>& edit, const EditHistory::Action& action) {
+    Project p = project_;
+    edit(p);
+    assign(std::move(p), &action);
+}
+
+void EditorModel::assign(Project project, const EditHistory::Action* action) {
     Project old = std::exchange(project_, std::move(project));
+    if (action) {
+        const bool undoable = history_.canUndo(), redoable = history_.canRedo();
+        const std::string undoName = history_.undoName();
+        const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        history_.record(old, project_, *action, now);
+        if (undoable != history_.canUndo() || redoable != history_.canRedo() || undoName != history_.undoName())
+            emit historyChanged();
+    }
     changed(old);
 }
 
-void EditorModel::editProject(const std::function<void(Project&)>& edit) {
-    Project p = project_;
-    edit(p);
-    setProject(std::move(p));
+void EditorModel::undo() {
+    if (auto before = history_.undo(project_)) {
+        assign(std::move(*before), nullptr);
+        emit historyChanged();
+    }
+}
+
+void EditorModel::redo() {
+    if (auto after = history_.redo(project_)) {
+        assign(std::move(*after), nullptr);
+        emit historyChanged();
+    }
+}
+
+QString EditorModel::undoText() const {
+    return history_.canUndo() ? "Undo " + qs(history_.undoName()) : QString("Undo");
+}
+
+QString EditorModel::redoText() const {
+    return history_.canRedo() ? "Redo " + qs(history_.redoName()) : QString("Redo");
 }
 
 std::filesystem::path EditorModel::videoFile() const {
@@ -246,7 +281,10 @@ void EditorModel::load() {
                 emit m->languagesChanged();
                 if (!m->services_.preferred) return;
                 const std::string pick = m->services_.preferred(m->project_.languageID, m->languages_);
-                if (pick != m->project_.languageID) m->editProject([&](Project& p) { p.languageID = pick; });
+                if (pick == m->project_.languageID) return;
+                Project p = m->project_;
+                p.languageID = pick;
+                m->assign(std::move(p), nullptr);  // the user did not make this change
             });
         });
     });
@@ -443,7 +481,7 @@ void EditorModel::makeCaptions() {
                 const bool stopped = m->jobs_->captionStop.stop_requested();
                 if (!failure && !stopped) {
                     auto lines = CaptionBuilder::group(words, maxWords, 0.7, 3.0);
-                    m->editProject([&](Project& p) { p.lines = std::move(lines); });
+                    m->editProject([&](Project& p) { p.lines = std::move(lines); }, {"Make Captions", {}});
                 } else if (failure && !isCancellation(failure) && !stopped) {
                     m->setErrorText(messageOf(failure, {}));
                 }
@@ -473,7 +511,7 @@ void EditorModel::setText(const QString& text, int line) {
         auto edited = CaptionBuilder::edit(p.lines[static_cast<std::size_t>(line)], text.toStdString());
         if (edited) p.lines[static_cast<std::size_t>(line)] = std::move(*edited);
         else p.lines.erase(p.lines.begin() + line);
-    });
+    }, {"Edit Caption", {}});
 }
 
 void EditorModel::setMaxWords(int n) {
@@ -482,43 +520,45 @@ void EditorModel::setMaxWords(int n) {
     editProject([&](Project& p) {
         p.maxWords = n;
         p.lines = CaptionBuilder::regroup(p.lines, n);
-    });
+    }, {"Words per Line", {}});
 }
 
 void EditorModel::shiftAll(double seconds) {
-    editProject([&](Project& p) { p.lines = CaptionBuilder::shift(p.lines, seconds, std::nullopt, p.duration); });
+    editProject([&](Project& p) { p.lines = CaptionBuilder::shift(p.lines, seconds, std::nullopt, p.duration); },
+                {"Move All Captions", {}});
 }
 
 void EditorModel::shiftLine(int line, double seconds) {
-    editProject([&](Project& p) { p.lines = CaptionBuilder::shift(p.lines, seconds, line, p.duration); });
+    editProject([&](Project& p) { p.lines = CaptionBuilder::shift(p.lines, seconds, line, p.duration); },
+                {"Move Caption", {}});
 }
 
 void EditorModel::split(int line, int afterWord) {
-    editProject([&](Project& p) { p.lines = CaptionBuilder::split(p.lines, line, afterWord); });
+    editProject([&](Project& p) { p.lines = CaptionBuilder::split(p.lines, line, afterWord); }, {"Split Caption", {}});
 }
 
 void EditorModel::merge(int line) {
-    editProject([&](Project& p) { p.lines = CaptionBuilder::merge(p.lines, line); });
+    editProject([&](Project& p) { p.lines = CaptionBuilder::merge(p.lines, line); }, {"Join Captions", {}});
 }
 
 void EditorModel::deleteLine(int line) {
     if (line < 0 || line >= lineCount()) return;
-    editProject([&](Project& p) { p.lines.erase(p.lines.begin() + line); });
+    editProject([&](Project& p) { p.lines.erase(p.lines.begin() + line); }, {"Delete Caption", {}});
 }
 
 void EditorModel::toggleEmphasis(int line, int word) {
-    editProject([&](Project& p) { p.lines = CaptionBuilder::toggleEmphasis(p.lines, line, word); });
+    editProject([&](Project& p) { p.lines = CaptionBuilder::toggleEmphasis(p.lines, line, word); }, {"Emphasis", {}});
 }
 
 void EditorModel::autoEmphasis() {
-    editProject([&](Project& p) { p.lines = CaptionBuilder::autoEmphasis(p.lines); });
+    editProject([&](Project& p) { p.lines = CaptionBuilder::autoEmphasis(p.lines); }, {"Pick Emphasis Words", {}});
 }
 
 void EditorModel::clearEmphasis() {
     editProject([&](Project& p) {
         for (CaptionLine& l : p.lines)
             for (Word& w : l.words) w.emphasis = false;
-    });
+    }, {"Clear Emphasis", {}});
 }
 
 void EditorModel::applyPreset(const QString& kind) {
@@ -526,7 +566,7 @@ void EditorModel::applyPreset(const QString& kind) {
 }
 
 void EditorModel::applyPreset(StyleKind kind) {
-    editProject([&](Project& p) { p.style = CaptionStyle::preset(kind, p.style); });
+    editProject([&](Project& p) { p.style = CaptionStyle::preset(kind, p.style); }, {"Caption Style", {}});
 }
 
 void EditorModel::exportVideo() {
@@ -622,75 +662,85 @@ QVariantList EditorModel::languageList() const {
 
 QString EditorModel::name() const { return qs(project_.name); }
 void EditorModel::setName(const QString& v) {
-    if (v.toStdString() != project_.name) editProject([&](Project& p) { p.name = v.toStdString(); });
+    if (v.toStdString() != project_.name) editProject([&](Project& p) { p.name = v.toStdString(); }, {"Rename", "name"});
 }
 QString EditorModel::languageID() const { return qs(project_.languageID); }
 void EditorModel::setLanguageID(const QString& v) {
-    if (v.toStdString() != project_.languageID) editProject([&](Project& p) { p.languageID = v.toStdString(); });
+    if (v.toStdString() != project_.languageID) editProject([&](Project& p) { p.languageID = v.toStdString(); }, {"Language", "language"});
 }
 void EditorModel::setTrimStart(double v) {
-    if (v != project_.trimStart) editProject([&](Project& p) { p.trimStart = v; });
+    if (v != project_.trimStart) editProject([&](Project& p) { p.trimStart = v; }, {"Trim", "trimStart"});
 }
 void EditorModel::setTrimEnd(double v) {
-    if (v != project_.trimEnd) editProject([&](Project& p) { p.trimEnd = v; });
+    if (v != project_.trimEnd) editProject([&](Project& p) { p.trimEnd = v; }, {"Trim", "trimEnd"});
 }
+void EditorModel::setTrim(double start, double end) {
+    if (start == project_.trimStart && end == project_.trimEnd) return;
+    editProject(
+        [&](Project& p) {
+            p.trimStart = start;
+            p.trimEnd = end;
+        },
+        {"Trim", {}});
+}
+
 QString EditorModel::styleKind() const { return qs(std::string(rawText(project_.style.kind))); }
 
-void EditorModel::setStyleField(const std::function<void(CaptionStyle&)>& edit) {
+void EditorModel::setStyleField(const std::function<void(CaptionStyle&)>& edit, const EditHistory::Action& action) {
     CaptionStyle s = project_.style;
     edit(s);
-    if (s != project_.style) editProject([&](Project& p) { p.style = s; });
+    if (s != project_.style) editProject([&](Project& p) { p.style = s; }, action);
 }
 
 QString EditorModel::font() const { return qs(project_.style.font); }
 void EditorModel::setFont(const QString& v) {
-    setStyleField([&](CaptionStyle& s) { s.font = v.toStdString(); });
+    setStyleField([&](CaptionStyle& s) { s.font = v.toStdString(); }, {"Font", "font"});
 }
 void EditorModel::setSize(double v) {
-    setStyleField([&](CaptionStyle& s) { s.size = v; });
+    setStyleField([&](CaptionStyle& s) { s.size = v; }, {"Size", "size"});
 }
 QColor EditorModel::textColor() const { return toQColor(project_.style.text); }
 void EditorModel::setTextColor(const QColor& c) {
-    setStyleField([&](CaptionStyle& s) { s.text = fromQColor(c); });
+    setStyleField([&](CaptionStyle& s) { s.text = fromQColor(c); }, {"Text Colour", "text"});
 }
 QColor EditorModel::highlightColor() const { return toQColor(project_.style.highlight); }
 void EditorModel::setHighlightColor(const QColor& c) {
-    setStyleField([&](CaptionStyle& s) { s.highlight = fromQColor(c); });
+    setStyleField([&](CaptionStyle& s) { s.highlight = fromQColor(c); }, {"Highlight Colour", "highlight"});
 }
 QColor EditorModel::boxColor() const { return toQColor(project_.style.box); }
 void EditorModel::setBoxColor(const QColor& c) {
-    setStyleField([&](CaptionStyle& s) { s.box = fromQColor(c); });
+    setStyleField([&](CaptionStyle& s) { s.box = fromQColor(c); }, {"Box Colour", "box"});
 }
 QColor EditorModel::outlineColor() const { return toQColor(project_.style.outline); }
 void EditorModel::setOutlineColor(const QColor& c) {
-    setStyleField([&](CaptionStyle& s) { s.outline = fromQColor(c); });
+    setStyleField([&](CaptionStyle& s) { s.outline = fromQColor(c); }, {"Outline Colour", "outline"});
 }
 void EditorModel::setStyleY(double v) {
-    setStyleField([&](CaptionStyle& s) { s.y = v; });
+    setStyleField([&](CaptionStyle& s) { s.y = v; }, {"Position", "y"});
 }
 void EditorModel::setUppercase(bool v) {
-    setStyleField([&](CaptionStyle& s) { s.uppercase = v; });
+    setStyleField([&](CaptionStyle& s) { s.uppercase = v; }, {"Capital Letters", {}});
 }
 
 QString EditorModel::aspect() const { return qs(std::string(rawText(project_.aspect))); }
 void EditorModel::setAspect(const QString& raw) {
     auto v = aspectFromRaw(raw.toStdString());
-    if (v && *v != project_.aspect) editProject([&](Project& p) { p.aspect = *v; });
+    if (v && *v != project_.aspect) editProject([&](Project& p) { p.aspect = *v; }, {"Shape", {}});
 }
 QString EditorModel::fill() const { return qs(std::string(rawText(project_.fill))); }
 void EditorModel::setFill(const QString& raw) {
     auto v = fillModeFromRaw(raw.toStdString());
-    if (v && *v != project_.fill) editProject([&](Project& p) { p.fill = *v; });
+    if (v && *v != project_.fill) editProject([&](Project& p) { p.fill = *v; }, {"Fill", {}});
 }
 QString EditorModel::quality() const { return qs(std::string(rawText(project_.quality))); }
 void EditorModel::setQuality(const QString& raw) {
     auto v = qualityFromRaw(raw.toStdString());
-    if (v && *v != project_.quality) editProject([&](Project& p) { p.quality = *v; });
+    if (v && *v != project_.quality) editProject([&](Project& p) { p.quality = *v; }, {"Quality", {}});
 }
 QString EditorModel::codec() const { return qs(std::string(rawText(project_.codec))); }
 void EditorModel::setCodec(const QString& raw) {
     auto v = codecFromRaw(raw.toStdString());
-    if (v && *v != project_.codec) editProject([&](Project& p) { p.codec = *v; });
+    if (v && *v != project_.codec) editProject([&](Project& p) { p.codec = *v; }, {"Video Format", {}});
 }
 QString EditorModel::fileStem() const { return qs(project_.fileStem()); }
 QString EditorModel::subtitleSRT() const {

@@ -19,6 +19,7 @@
 // calls guarded by a QPointer, so a destroyed model is never touched.
 #pragma once
 
+#include "editor/history.h"
 #include "editor/lines_model.h"
 #include "editor/preview_player.h"
 #include "library/store.h"
@@ -59,6 +60,11 @@ class EditorModel : public QObject {
     Q_PROPERTY(int currentLineIndex READ currentLineIndexValue NOTIFY currentLineIndexChanged)
     Q_PROPERTY(orvana::PreviewPlayer* player READ player CONSTANT)
     Q_PROPERTY(orvana::CaptionLinesModel* lines READ lines CONSTANT)
+    // Undo and redo, with the menu texts ("Undo Delete Caption").
+    Q_PROPERTY(bool canUndo READ canUndo NOTIFY historyChanged)
+    Q_PROPERTY(bool canRedo READ canRedo NOTIFY historyChanged)
+    Q_PROPERTY(QString undoText READ undoText NOTIFY historyChanged)
+    Q_PROPERTY(QString redoText READ redoText NOTIFY historyChanged)
 
     // Project fields. Each setter assigns the project with that one field
     // changed (nothing when equal); all notify through projectChanged.
@@ -111,9 +117,10 @@ public:
     // --- the project value -------------------------------------------------
     [[nodiscard]] const Project& project() const { return project_; }
     // Assigns the whole project, then runs changed(from) with the old value.
-    void setProject(Project project);
-    // Assigns a copy of the project changed by `edit`.
-    void editProject(const std::function<void(Project&)>& edit);
+    // The change is one step of the undo history, named by `action`.
+    void setProject(Project project, const EditHistory::Action& action = {"Edit", {}});
+    // Assigns a copy of the project changed by `edit`, as one step.
+    void editProject(const std::function<void(Project&)>& edit, const EditHistory::Action& action = {"Edit", {}});
     [[nodiscard]] std::filesystem::path videoFile() const;
 
     // --- state ---------------------------------------------------------------
@@ -142,6 +149,16 @@ public:
     Q_INVOKABLE void togglePlay();
     Q_INVOKABLE void seek(double seconds);
 
+    // --- undo and redo ---------------------------------------------------------
+    // Each assigns the project once, like any edit; neither is itself a step.
+    Q_INVOKABLE void undo();
+    Q_INVOKABLE void redo();
+    [[nodiscard]] bool canUndo() const { return history_.canUndo(); }
+    [[nodiscard]] bool canRedo() const { return history_.canRedo(); }
+    [[nodiscard]] QString undoText() const;
+    [[nodiscard]] QString redoText() const;
+    [[nodiscard]] const EditHistory& history() const { return history_; }
+
     // --- commands --------------------------------------------------------------
     Q_INVOKABLE void makeCaptions();
     // The captions tab's "Stop": cancels the caption job and clears its status at once.
@@ -158,6 +175,8 @@ public:
     Q_INVOKABLE void autoEmphasis();
     Q_INVOKABLE void clearEmphasis();
     Q_INVOKABLE void applyPreset(const QString& kind);  // raw StyleKind name
+    // Both ends of the trim as one change ("Whole video").
+    Q_INVOKABLE void setTrim(double start, double end);
     void applyPreset(StyleKind kind);
 
     // Exports the project as it is now into `folder` (or the exports
@@ -233,6 +252,7 @@ signals:
     void languagesChanged();
     void currentLineIndexChanged();
     void projectChanged();
+    void historyChanged();
     // A started export ended: the file, or an empty string when it failed
     // or was cancelled. Emitted once per started export.
     void exportFinished(const QString& file);
@@ -245,6 +265,9 @@ signals:
 
 private:
     struct Jobs;
+    // Every assignment goes through here; a change without an action (the
+    // language chosen on load, undo and redo themselves) is not a step.
+    void assign(Project project, const EditHistory::Action* action);
     void changed(const Project& old);
     void scheduleSave();
     void saveNow();
@@ -260,7 +283,7 @@ private:
     void updateCurrentLine();
     [[nodiscard]] Size previewCanvas() const;
     [[nodiscard]] PreviewPlayer::Overlay overlay() const;
-    void setStyleField(const std::function<void(CaptionStyle&)>& edit);
+    void setStyleField(const std::function<void(CaptionStyle&)>& edit, const EditHistory::Action& action);
 
     Project project_;
     ProjectStore& store_;
@@ -281,6 +304,7 @@ private:
     std::optional<VideoPipeline::PreparedVideo> prepared_;
     std::optional<int> observer_;
     int currentLine_ = -1;
+    EditHistory history_;
 
     std::unique_ptr<Jobs> jobs_;
 };

@@ -1,0 +1,135 @@
+#include "editor/history.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace orvana {
+
+namespace {
+
+// Every field of a project but its lines. A field missing here would be
+// left alone by undo and redo.
+constexpr auto headFields =
+    std::make_tuple(&Project::id, &Project::name, &Project::created, &Project::updated, &Project::videoFile,
+                    &Project::duration, &Project::trimStart, &Project::trimEnd, &Project::languageID,
+                    &Project::maxWords, &Project::style, &Project::aspect, &Project::fill, &Project::quality,
+                    &Project::codec);
+
+template <class F>
+void eachHeadField(F&& f) {
+    std::apply([&](auto... field) { (f(field), ...); }, headFields);
+}
+
+Project withoutLines(const Project& p) {
+    Project head;
+    eachHeadField([&](auto field) { head.*field = p.*field; });
+    return head;
+}
+
+std::size_t lineBytes(const CaptionLine& l) {
+    std::size_t n = sizeof(CaptionLine) + l.words.capacity() * sizeof(Word);
+    for (const Word& w : l.words) n += w.text.capacity();
+    return n;
+}
+
+}  // namespace
+
+EditHistory::Step EditHistory::diff(const Project& before, const Project& after) {
+    Step s;
+    s.before = withoutLines(before);
+    s.after = withoutLines(after);
+    const auto& a = before.lines;
+    const auto& b = after.lines;
+    std::size_t prefix = 0;
+    while (prefix < a.size() && prefix < b.size() && a[prefix] == b[prefix]) ++prefix;
+    std::size_t suffix = 0;
+    while (suffix < a.size() - prefix && suffix < b.size() - prefix &&
+           a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix])
+        ++suffix;
+    s.prefix = prefix;
+    s.removed.assign(a.begin() + static_cast<std::ptrdiff_t>(prefix), a.end() - static_cast<std::ptrdiff_t>(suffix));
+    s.added.assign(b.begin() + static_cast<std::ptrdiff_t>(prefix), b.end() - static_cast<std::ptrdiff_t>(suffix));
+    return s;
+}
+
+// Undoes (forward = false) or redoes a step on the current value: the
+// fields the step changed take their value from the other side, and the
+// stretch of lines it replaced is swapped back.
+Project EditHistory::apply(const Project& current, const Step& step, bool forward) {
+    Project out = current;
+    const Project& from = forward ? step.before : step.after;
+    const Project& to = forward ? step.after : step.before;
+    eachHeadField([&](auto field) {
+        if (!(from.*field == to.*field)) out.*field = to.*field;
+    });
+    const auto& gone = forward ? step.removed : step.added;
+    const auto& back = forward ? step.added : step.removed;
+    const std::size_t start = std::min(step.prefix, out.lines.size());
+    const std::size_t end = std::min(start + gone.size(), out.lines.size());
+    out.lines.erase(out.lines.begin() + static_cast<std::ptrdiff_t>(start),
+                    out.lines.begin() + static_cast<std::ptrdiff_t>(end));
+    out.lines.insert(out.lines.begin() + static_cast<std::ptrdiff_t>(start), back.begin(), back.end());
+    return out;
+}
+
+void EditHistory::record(const Project& before, const Project& after, const Action& action, double now) {
+    if (before == after) return;
+    steps_.erase(steps_.begin() + static_cast<std::ptrdiff_t>(cursor_), steps_.end());
+    if (mergeable_ && !steps_.empty() && !action.mergeKey.empty() && steps_.back().key == action.mergeKey &&
+        now - steps_.back().time <= mergeWindow_) {
+        // The value before the burst, then one step from it to now.
+        const Project start = apply(before, steps_.back(), false);
+        steps_.pop_back();
+        cursor_ = steps_.size();
+        if (start == after) {  // the burst came back to where it began
+            mergeable_ = false;
+            return;
+        }
+        Step merged = diff(start, after);
+        merged.name = action.name;
+        merged.key = action.mergeKey;
+        merged.time = now;
+        steps_.push_back(std::move(merged));
+        cursor_ = steps_.size();
+        return;
+    }
+    Step s = diff(before, after);
+    s.name = action.name;
+    s.key = action.mergeKey;
+    s.time = now;
+    steps_.push_back(std::move(s));
+    if (steps_.size() > capacity_) steps_.pop_front();
+    cursor_ = steps_.size();
+    mergeable_ = true;
+}
+
+std::optional<Project> EditHistory::undo(const Project& current) {
+    if (!canUndo()) return std::nullopt;
+    mergeable_ = false;
+    return apply(current, steps_[--cursor_], false);
+}
+
+std::optional<Project> EditHistory::redo(const Project& current) {
+    if (!canRedo()) return std::nullopt;
+    mergeable_ = false;
+    return apply(current, steps_[cursor_++], true);
+}
+
+std::string EditHistory::undoName() const { return canUndo() ? steps_[cursor_ - 1].name : std::string(); }
+
+std::string EditHistory::redoName() const { return canRedo() ? steps_[cursor_].name : std::string(); }
+
+std::size_t EditHistory::bytes() const {
+    std::size_t n = 0;
+    for (const Step& s : steps_) {
+        n += sizeof(Step) + s.name.capacity() + s.key.capacity();
+        for (const Project* p : {&s.before, &s.after})
+            n += p->name.capacity() + p->videoFile.capacity() + p->languageID.capacity() + p->style.font.capacity();
+        n += (s.removed.capacity() + s.added.capacity()) * sizeof(CaptionLine);
+        for (const auto* lines : {&s.removed, &s.added})
+            for (const CaptionLine& l : *lines) n += lineBytes(l) - sizeof(CaptionLine);
+    }
+    return n;
+}
+
+}  // namespace orvana

@@ -1,0 +1,80 @@
+// The undo history of an open editor: the project values the user's actions
+// went through. A step is one user action: its change from the value before
+// to the value after. Undo gives the value before the latest step, redo the
+// value after the next one; a new step after an undo drops the steps that
+// could have been redone.
+//
+// Steps are kept small: a step holds only the project fields its action
+// changed and, of the caption lines, only the stretch between the lines both
+// values share at the start and at the end. Editing one line of 600 keeps
+// one line twice, not 1200. Fields a step did not change are left as they
+// are on undo and redo, so a change that is not a step (the language chosen
+// on load) survives them.
+//
+// Changes of one kind that follow each other within `mergeWindow` seconds
+// (a slider drag, typing a name) merge into one step; so does a burst of
+// them, however long, as long as no pause reaches the window.
+//
+// A plain value type without threads: the editor model owns one and uses it
+// on the main thread.
+#pragma once
+
+#include "model/project.h"
+
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <string>
+
+namespace orvana {
+
+class EditHistory {
+public:
+    // What made a change: its name for the menu ("Delete Caption") and a key
+    // shared by changes that merge (empty: never merges).
+    struct Action {
+        std::string name;
+        std::string mergeKey;
+    };
+
+    explicit EditHistory(std::size_t capacity = 300, double mergeWindow = 1.0)
+        : capacity_(capacity), mergeWindow_(mergeWindow) {}
+
+    // Records the change from `before` to `after` made by `action` at `now`
+    // (seconds on a steady clock). Equal values record nothing.
+    void record(const Project& before, const Project& after, const Action& action, double now);
+
+    // The value before the latest step, given the current value; none when
+    // there is nothing to undo.
+    [[nodiscard]] std::optional<Project> undo(const Project& current);
+    // The value after the next step; none when there is nothing to redo.
+    [[nodiscard]] std::optional<Project> redo(const Project& current);
+
+    [[nodiscard]] bool canUndo() const { return cursor_ > 0; }
+    [[nodiscard]] bool canRedo() const { return cursor_ < steps_.size(); }
+    // The names of the step undo and redo would take back or do again.
+    [[nodiscard]] std::string undoName() const;
+    [[nodiscard]] std::string redoName() const;
+    [[nodiscard]] std::size_t size() const { return steps_.size(); }
+    // Bytes the steps hold, counted from their contents.
+    [[nodiscard]] std::size_t bytes() const;
+
+private:
+    struct Step {
+        std::string name, key;
+        double time = 0;
+        Project before, after;  // every field but the lines; their lines stay empty
+        std::size_t prefix = 0;  // lines both values share at the start
+        std::vector<CaptionLine> removed, added;
+    };
+    [[nodiscard]] static Step diff(const Project& before, const Project& after);
+    [[nodiscard]] static Project apply(const Project& current, const Step& step, bool forward);
+
+    std::deque<Step> steps_;
+    std::size_t cursor_ = 0;  // steps before the cursor are done, those after it undone
+    bool mergeable_ = false;  // the step before the cursor may take the next change
+    std::size_t capacity_;
+    double mergeWindow_;
+};
+
+}  // namespace orvana

@@ -1,0 +1,180 @@
+// Undo and redo: through the editor model for every kind of user action,
+// and the history on its own for merging and size.
+#include "editor/editor_model.h"
+#include "editor/history.h"
+
+#include "fixtures/videos.h"
+#include "model/builder.h"
+#include "support/process.h"
+#include "support/words.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace orvana {
+namespace {
+
+using testing::word;
+
+std::vector<CaptionLine> someLines(int words) {
+    std::vector<Word> all;
+    for (int i = 0; i < words; ++i) all.push_back(word("word" + std::to_string(i), i * 0.5, i * 0.5 + 0.4));
+    return CaptionBuilder::group(all, 3);
+}
+
+class UndoTest : public ::testing::Test {
+protected:
+    testing::TempDir library;
+    ProjectStore store{std::filesystem::path(library.path())};
+
+    Project sample() {
+        Project p = ProjectStore::makeProject(testing::video({.seconds = 4}), store.root(), false);
+        p.languageID = "en-US";
+        p.lines = someLines(7);  // three lines, inside the 4 s video
+        store.add(p);
+        return p;
+    }
+
+    std::unique_ptr<EditorModel> open(const Project& p, EditorModel::Services s = EditorModel::Services::installed()) {
+        s.languages = [] { return std::vector<Transcriber::Language>{{"en-US", "English"}}; };
+        return std::make_unique<EditorModel>(p, store, std::move(s));
+    }
+};
+
+TEST_F(UndoTest, EveryActionIsOneStepUndoneAndRedoneExactly) {
+    const Project p = sample();
+    struct Case {
+        const char* name;  // as the menu shows it
+        std::function<void(EditorModel&)> act;
+    };
+    const std::vector<Case> cases{
+        {"Edit Caption", [](EditorModel& m) { m.setText("new words here too", 1); }},
+        {"Words per Line", [](EditorModel& m) { m.setMaxWords(2); }},
+        {"Move All Captions", [](EditorModel& m) { m.shiftAll(0.1); }},
+        {"Move Caption", [](EditorModel& m) { m.shiftLine(2, -0.1); }},
+        {"Split Caption", [](EditorModel& m) { m.split(0, 1); }},
+        {"Join Captions", [](EditorModel& m) { m.merge(1); }},
+        {"Delete Caption", [](EditorModel& m) { m.deleteLine(2); }},
+        {"Emphasis", [](EditorModel& m) { m.toggleEmphasis(0, 2); }},
+        {"Pick Emphasis Words", [](EditorModel& m) { m.autoEmphasis(); }},
+        {"Caption Style", [](EditorModel& m) { m.applyPreset(StyleKind::typewriter); }},
+        {"Trim", [](EditorModel& m) { m.setTrim(0.5, 3.0); }},
+        {"Shape", [](EditorModel& m) { m.setAspect("square"); }},
+        {"Text Colour", [](EditorModel& m) { m.setTextColor(Qt::red); }},
+    };
+    for (const Case& c : cases) {
+        auto m = open(p);
+        c.act(*m);
+        const Project after = m->project();
+        ASSERT_NE(after, p) << c.name;
+        EXPECT_EQ(m->undoText().toStdString(), std::string("Undo ") + c.name);
+        m->undo();
+        EXPECT_EQ(m->project(), p) << c.name;
+        EXPECT_FALSE(m->canUndo()) << c.name;
+        EXPECT_EQ(m->redoText().toStdString(), std::string("Redo ") + c.name);
+        m->redo();
+        EXPECT_EQ(m->project(), after) << c.name;
+        EXPECT_FALSE(m->canRedo()) << c.name;
+    }
+}
+
+TEST_F(UndoTest, ADragOrTypingIsOneStepAndANewEditDropsTheRedo) {
+    const Project p = sample();
+    auto m = open(p);
+    for (double size : {0.05, 0.06, 0.07, 0.08}) m->setSize(size);
+    for (QString name : {"H", "Ho", "Hol", "Holi"}) m->setName(name);
+    EXPECT_EQ(m->history().size(), 2u);
+    m->undo();
+    EXPECT_EQ(m->project().name, p.name);
+    EXPECT_DOUBLE_EQ(m->project().style.size, 0.08);
+    m->undo();
+    EXPECT_EQ(m->project(), p);
+
+    m->redo();
+    EXPECT_TRUE(m->canRedo());
+    m->deleteLine(0);
+    EXPECT_FALSE(m->canRedo());
+    EXPECT_EQ(m->undoText(), "Undo Delete Caption");
+    m->undo();
+    EXPECT_DOUBLE_EQ(m->project().style.size, 0.08);
+    EXPECT_EQ(m->project().lines, p.lines);
+}
+
+TEST_F(UndoTest, WhatTheUserDidNotDoIsNoStepAndSurvivesUndo) {
+    Project p = sample();
+    p.languageID = "xx-XX";
+    store.save(p);
+    auto m = open(p);
+    QSignalSpy languages(m.get(), &EditorModel::languagesChanged);
+    m->load();
+    ASSERT_TRUE(languages.wait(20000));
+    EXPECT_EQ(m->project().languageID, "en-US");
+    EXPECT_FALSE(m->canUndo());
+    m->setProject(m->project());  // an equal assignment
+    m->clearEmphasis();          // nothing to clear
+    EXPECT_FALSE(m->canUndo());
+
+    m->setName("Renamed");
+    m->undo();
+    EXPECT_EQ(m->project().name, p.name);
+    EXPECT_EQ(m->project().languageID, "en-US");
+}
+
+TEST_F(UndoTest, MakingCaptionsIsAStepThatUndoes) {
+    const Project p = sample();
+    testing::TempDir exports;
+    auto s = EditorModel::Services::installed();
+    s.transcribe = [](const std::filesystem::path&, const std::string&, const Transcriber::Status&, std::stop_token) {
+        return std::vector<Word>{word("fresh", 0.1, 0.4), word("words", 0.5, 0.9)};
+    };
+    auto m = open(p, s);
+    QSignalSpy status(m.get(), &EditorModel::statusChanged);
+    m->makeCaptions();
+    while (m->status()) ASSERT_TRUE(status.wait(20000));
+    ASSERT_EQ(m->project().lines.size(), 1u);
+    EXPECT_EQ(m->undoText(), "Undo Make Captions");
+    m->undo();
+    EXPECT_EQ(m->project().lines, p.lines);
+}
+
+TEST(EditHistory, ChangesOfOneKindMergeOnlyWithinTheWindow) {
+    EditHistory h(300, 1.0);
+    Project a;
+    Project b = a, c = a, d = a;
+    b.style.size = 0.05;
+    c.style.size = 0.06;
+    d.style.size = 0.07;
+    h.record(a, b, {"Size", "size"}, 10.0);
+    h.record(b, c, {"Size", "size"}, 10.8);
+    h.record(c, d, {"Size", "size"}, 12.5);  // after a pause: a step of its own
+    EXPECT_EQ(h.size(), 2u);
+    EXPECT_EQ(h.undo(d), c);
+    EXPECT_EQ(h.undo(c), a);
+
+    // A burst that returns to its start leaves no step.
+    EditHistory back;
+    back.record(a, b, {"Size", "size"}, 1.0);
+    back.record(b, a, {"Size", "size"}, 1.1);
+    EXPECT_FALSE(back.canUndo());
+}
+
+TEST(EditHistory, AStepHoldsOnlyTheLinesItChangedAndTheHistoryIsBounded) {
+    Project p;
+    p.lines = someLines(2400);  // 800 lines, a long video
+    EditHistory h(200);
+    Project current = p;
+    for (int i = 0; i < 250; ++i) {
+        Project next = current;
+        const auto line = static_cast<std::size_t>(i * 3 % next.lines.size());
+        next.lines[line] = *CaptionBuilder::edit(next.lines[line], "edit " + std::to_string(i));
+        h.record(current, next, {"Edit Caption", {}}, i * 2.0);
+        current = std::move(next);
+    }
+    EXPECT_EQ(h.size(), 200u);
+    EXPECT_LT(h.bytes(), 200u * 4096u);  // a copy of the lines would be some 400 kB a step
+    for (int i = 0; i < 200; ++i) current = *h.undo(current);
+    EXPECT_FALSE(h.canUndo());
+}
+
+}  // namespace
+}  // namespace orvana
