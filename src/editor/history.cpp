@@ -47,28 +47,28 @@ EditHistory::Step EditHistory::diff(const Project& before, const Project& after)
            a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix])
         ++suffix;
     s.prefix = prefix;
-    s.removed.assign(a.begin() + static_cast<std::ptrdiff_t>(prefix), a.end() - static_cast<std::ptrdiff_t>(suffix));
-    s.added.assign(b.begin() + static_cast<std::ptrdiff_t>(prefix), b.end() - static_cast<std::ptrdiff_t>(suffix));
+    s.count = b.size() - prefix - suffix;
+    s.away.assign(a.begin() + static_cast<std::ptrdiff_t>(prefix), a.end() - static_cast<std::ptrdiff_t>(suffix));
     return s;
 }
 
-// Undoes (forward = false) or redoes a step on the current value: the
-// fields the step changed take their value from the other side, and the
-// stretch of lines it replaced is swapped back.
-Project EditHistory::apply(const Project& current, const Step& step, bool forward) {
+Project EditHistory::apply(const Project& current, Step& step, bool forward) {
     Project out = current;
     const Project& from = forward ? step.before : step.after;
     const Project& to = forward ? step.after : step.before;
     eachHeadField([&](auto field) {
         if (!(from.*field == to.*field)) out.*field = to.*field;
     });
-    const auto& gone = forward ? step.removed : step.added;
-    const auto& back = forward ? step.added : step.removed;
-    const std::size_t start = std::min(step.prefix, out.lines.size());
-    const std::size_t end = std::min(start + gone.size(), out.lines.size());
-    out.lines.erase(out.lines.begin() + static_cast<std::ptrdiff_t>(start),
-                    out.lines.begin() + static_cast<std::ptrdiff_t>(end));
-    out.lines.insert(out.lines.begin() + static_cast<std::ptrdiff_t>(start), back.begin(), back.end());
+    auto& lines = out.lines;
+    const auto start = static_cast<std::ptrdiff_t>(std::min(step.prefix, lines.size()));
+    const auto end = static_cast<std::ptrdiff_t>(std::min(step.prefix + step.count, lines.size()));
+    std::vector<CaptionLine> here(std::make_move_iterator(lines.begin() + start),
+                                  std::make_move_iterator(lines.begin() + end));
+    lines.erase(lines.begin() + start, lines.begin() + end);
+    step.count = step.away.size();
+    lines.insert(lines.begin() + start, std::make_move_iterator(step.away.begin()),
+                 std::make_move_iterator(step.away.end()));
+    step.away = std::move(here);
     return out;
 }
 
@@ -125,9 +125,8 @@ std::size_t EditHistory::bytes() const {
         n += sizeof(Step) + s.name.capacity() + s.key.capacity();
         for (const Project* p : {&s.before, &s.after})
             n += p->name.capacity() + p->videoFile.capacity() + p->languageID.capacity() + p->style.font.capacity();
-        n += (s.removed.capacity() + s.added.capacity()) * sizeof(CaptionLine);
-        for (const auto* lines : {&s.removed, &s.added})
-            for (const CaptionLine& l : *lines) n += lineBytes(l) - sizeof(CaptionLine);
+        n += s.away.capacity() * sizeof(CaptionLine);
+        for (const CaptionLine& l : s.away) n += lineBytes(l) - sizeof(CaptionLine);
     }
     return n;
 }

@@ -6,10 +6,11 @@
 //
 // Steps are kept small: a step holds only the project fields its action
 // changed and, of the caption lines, only the stretch between the lines both
-// values share at the start and at the end. Editing one line of 600 keeps
-// one line twice, not 1200. Fields a step did not change are left as they
-// are on undo and redo, so a change that is not a step (the language chosen
-// on load) survives them.
+// values share at the start and at the end, and only the side of it that is
+// not in the project now (the current value holds the other side; undo and
+// redo swap them). Editing one line of 600 keeps one line, not 600. Fields a
+// step did not change are left as they are on undo and redo, so a change
+// that is not a step (the language chosen on load) survives them.
 //
 // Changes of one kind that follow each other within `mergeWindow` seconds
 // (a slider drag, typing a name) merge into one step; so does a burst of
@@ -65,10 +66,16 @@ private:
         double time = 0;
         Project before, after;  // every field but the lines; their lines stay empty
         std::size_t prefix = 0;  // lines both values share at the start
-        std::vector<CaptionLine> removed, added;
+        // The changed stretch of lines: `count` lines in the project now,
+        // `away` the lines they replace (the other side).
+        std::size_t count = 0;
+        std::vector<CaptionLine> away;
     };
+    // A done step from `before` to `after`.
     [[nodiscard]] static Step diff(const Project& before, const Project& after);
-    [[nodiscard]] static Project apply(const Project& current, const Step& step, bool forward);
+    // Undoes (forward false) or redoes the step on the current value, which
+    // holds the step's other side; the step then keeps what was swapped out.
+    [[nodiscard]] static Project apply(const Project& current, Step& step, bool forward);
 
     std::deque<Step> steps_;
     std::size_t cursor_ = 0;  // steps before the cursor are done, those after it undone
