@@ -426,7 +426,7 @@ PreviewPlayer::PreviewPlayer(QObject* parent) : QObject(parent), d(std::make_uni
     d->ticker.setTimerType(Qt::PreciseTimer);
     d->ticker.setInterval(1000 / 30);
     connect(&d->ticker, &QTimer::timeout, this, [this] { d->tick(); });
-    d->sound = player::SoundOutput::make(this);
+    d->sound = player::SoundOutput::make();
     d->thread = std::jthread([this](std::stop_token stop) { d->worker.run(stop); });
 }
 

@@ -10,15 +10,13 @@
 #include <memory>
 #include <optional>
 
-class QObject;
-
 namespace orvana::player {
 
 class SoundOutput {
 public:
     // Null when the machine has no audio output device (the wall clock then
     // drives playing).
-    [[nodiscard]] static std::unique_ptr<SoundOutput> make(QObject* parent);
+    [[nodiscard]] static std::unique_ptr<SoundOutput> make();
     virtual ~SoundOutput() = default;
 
     // The item whose sound to play; silent until follow() says to run.
