@@ -6,6 +6,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <cmath>
 #include <mutex>
 #include <string_view>
 
@@ -156,6 +157,34 @@ void decodeStream(Input& in, int index, AVCodecContext* decoder, const std::func
     if (!more || in.stopRequested()) return;
     avcodec_send_packet(decoder, nullptr);
     receive();
+}
+
+double origin(const AVFormatContext* ic) {
+    return ic->start_time != AV_NOPTS_VALUE ? static_cast<double>(ic->start_time) / AV_TIME_BASE : 0;
+}
+
+double frameTime(const AVFrame* f, const AVStream* s, double origin) {
+    int64_t ts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
+    if (ts == AV_NOPTS_VALUE) return std::nan("");
+    return static_cast<double>(ts) * av_q2d(s->time_base) - origin;
+}
+
+void seekTo(AVFormatContext* ic, int stream, double seconds) {
+    if (seconds <= 0) return;
+    const AVStream* s = ic->streams[stream];
+    auto ts = static_cast<int64_t>(std::floor((seconds + origin(ic)) / av_q2d(s->time_base)));
+    av_seek_frame(ic, stream, ts, AVSEEK_FLAG_BACKWARD);
+}
+
+PictureReader::PictureReader(const std::filesystem::path& source, std::stop_token stop, double from)
+    : in(source, std::move(stop)) {
+    in.completeStreamInfo(true);
+    index = in.firstVideoStream();
+    if (index < 0) throw CaptionError::notAVideo();
+    in.readOnly(index);
+    decoder = openDecoder(in->streams[index]);
+    if (!decoder) throw CaptionError::notAVideo();
+    seekTo(in.get(), index, from);
 }
 
 CodecContext openDecoder(const AVStream* stream, int threads) {

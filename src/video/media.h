@@ -99,6 +99,29 @@ private:
 // An opened decoder for one stream of an input.
 [[nodiscard]] CodecContext openDecoder(const AVStream* stream, int threads = 0);
 
+// Source time: seconds from the container's start, the clock every source
+// time in the pipeline uses (a file whose first packet is stamped 1.4 s
+// still shows its first picture at 0).
+[[nodiscard]] double origin(const AVFormatContext* ic);
+// A decoded frame's source time, or NaN when it carries no timestamp.
+[[nodiscard]] double frameTime(const AVFrame* f, const AVStream* s, double origin);
+// Places the reader at the last key frame of `stream` before `seconds`
+// (source time); nothing for times at or before the start. A failed seek
+// leaves the reader where it was, which only costs reading time.
+void seekTo(AVFormatContext* ic, int stream, double seconds);
+
+// The pictures of a source: its first video stream with a decoder, the
+// reader placed at the last key frame before `from` (source seconds).
+// Throws what Input throws, and CaptionError::notAVideo when the file has
+// no video stream or no decoder for it.
+struct PictureReader {
+    Input in;
+    int index = -1;
+    CodecContext decoder;
+
+    PictureReader(const std::filesystem::path& source, std::stop_token stop, double from);
+};
+
 // Sends every packet of stream `index` to its decoder and hands each decoded
 // frame to `take` until it returns false, the file ends (the decoder is then
 // drained) or the input's stop token fires. A damaged packet or picture is
