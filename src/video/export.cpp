@@ -16,9 +16,11 @@ extern "C" {
 }
 
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace orvana::VideoPipeline {
 
@@ -82,6 +84,35 @@ struct OutputFormatCloser {
     }
 };
 using OutputContext = std::unique_ptr<AVFormatContext, OutputFormatCloser>;
+
+// The pipeline's helper threads, owned by one guard that is made before the
+// first of them starts. Its wake-up closes the queues they wait on and
+// stops them; finish() (and the destructor, on every way out, a throw
+// included) wakes them and joins them, so none is left blocked on a queue
+// that nobody will touch again. The threads report their own failures;
+// they must not throw.
+class Stages {
+public:
+    explicit Stages(std::function<void()> wake) : wake_(std::move(wake)) { threads_.reserve(2); }
+    Stages(const Stages&) = delete;
+    Stages& operator=(const Stages&) = delete;
+    ~Stages() { finish(); }
+
+    template <class F>
+    void start(F work) {
+        threads_.emplace_back(std::move(work));
+    }
+
+    void finish() noexcept {
+        wake_();
+        for (std::thread& t : threads_)
+            if (t.joinable()) t.join();
+    }
+
+private:
+    std::function<void()> wake_;
+    std::vector<std::thread> threads_;
+};
 
 // `uhdLookahead`: frames x264 looks ahead above 1080p (x265's presets are
 // left as they are).
@@ -224,8 +255,16 @@ void exportVideo(const Project& project, const std::filesystem::path& videoURL, 
 
             Channel<SourceFrame> decoded(6);
             Channel<media::Frame> composed(3);
+            // From here on, every way out of the job (a return, or a throw
+            // at any point, even while the threads are still being started)
+            // wakes the threads from their queues and joins them.
+            Stages stages([&] {
+                decoded.close();
+                composed.close();
+                halt.request_stop();
+            });
 
-            std::jthread decodeThread([&](std::stop_token) {
+            stages.start([&] {
                 try {
                     const AVStream* s = in->streams[vIndex];
                     const double o = media::origin(in.get());
@@ -242,7 +281,7 @@ void exportVideo(const Project& project, const std::filesystem::path& videoURL, 
                 decoded.close();
             });
 
-            std::jthread composeThread([&](std::stop_token) {
+            stages.start([&] {
                 try {
                     CaptionCompositor compositor;
                     YuvFrames yuvFrames(static_cast<int>(canvas.width), static_cast<int>(canvas.height));
@@ -297,26 +336,18 @@ void exportVideo(const Project& project, const std::filesystem::path& videoURL, 
                 }
             };
             long long sent = 0;
-            try {
-                while (auto f = composed.pop(halt.get_token())) {
-                    media::check(avcodec_send_frame(encoder.get(), f->get()));
-                    writePackets();
-                    ++sent;
-                    job.publish(static_cast<double>(sent) / static_cast<double>(frames));
-                }
-                if (!halt.stop_requested() && sent == frames) {
-                    media::check(avcodec_send_frame(encoder.get(), nullptr));
-                    writePackets();
-                    sound.writeUntil(std::numeric_limits<double>::infinity(), out.get());
-                }
-            } catch (...) {
-                fail(std::current_exception());
+            while (auto f = composed.pop(halt.get_token())) {
+                media::check(avcodec_send_frame(encoder.get(), f->get()));
+                writePackets();
+                ++sent;
+                job.publish(static_cast<double>(sent) / static_cast<double>(frames));
             }
-            decoded.close();
-            composed.close();
-            halt.request_stop();
-            decodeThread.join();
-            composeThread.join();
+            if (!halt.stop_requested() && sent == frames) {
+                media::check(avcodec_send_frame(encoder.get(), nullptr));
+                writePackets();
+                sound.writeUntil(std::numeric_limits<double>::infinity(), out.get());
+            }
+            stages.finish();
             if (failure) std::rethrow_exception(failure);
             if (job.stopRequested()) return;
             if (sent != frames) throw std::runtime_error("the picture pipeline ended early");

@@ -14,10 +14,14 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <thread>
+
+#include <sys/resource.h>
 
 using namespace orvana;
 using namespace orvana::VideoPipeline;
@@ -390,6 +394,47 @@ TEST(Export, CancellingLeavesNoFile) {
                      p, source, out, [&](double f) { if (f > 0.05) stop.request_stop(); }, stop.get_token()),
                  Cancelled);
     EXPECT_FALSE(fs::exists(out)) << "neither the old nor a partial file";
+}
+
+// For the length of a test, files this process writes may grow no larger
+// than `bytes`; a write past that fails with EFBIG (the signal that would
+// otherwise end the process is ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &oldAction_);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        sigaction(SIGXFSZ, &oldAction_, nullptr);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+    struct sigaction oldAction_ {};
+};
+
+TEST(Export, AWriteFailingWhileThePipelineRunsEndsItWithTheSystemsMessage) {
+    TempDir tmp;
+    fs::path source = orvana::testing::video({.width = 320, .height = 240, .seconds = 2});
+    fs::path out = fs::path(tmp.path()) / "out.mp4";
+    Project p = projectFor(source);
+    // The header fits; the first pictures do not, by which time decoding
+    // and composing run ahead of the encoder with full queues.
+    CaptionError error = [&] {
+        FileSizeLimit limit(64 * 1024);
+        return exportError(p, source, out, quick);
+    }();
+    EXPECT_EQ(error.message(), "The video could not be made: " + std::string(std::strerror(EFBIG)));
+    EXPECT_FALSE(fs::exists(out));
 }
 
 TEST(Export, MissingEncodersAreReportedWithoutTouchingTheTarget) {
