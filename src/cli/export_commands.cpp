@@ -129,7 +129,13 @@ int caption(const Args& a) {
 
     ProgressReporter copying;
     copying.report("Copying the video…", std::nullopt);
-    Project project = ProjectStore::makeProject(video, root, false, std::nullopt);
+    Project project;
+    try {
+        project = ProjectStore::makeProject(video, root, false, std::nullopt, interrupts.token());
+    } catch (const Cancelled&) {  // the half-made project is gone already
+        copying.finish();
+        return interrupts.exitStatus();
+    }
     copying.finish();
     const fs::path folder = root / project.id.text();
     // A stopped or failed job leaves no half-made project behind; a project

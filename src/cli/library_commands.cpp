@@ -1,6 +1,7 @@
 // Commands on source videos and the project library: probe, new, list.
 #include "cli/cli.h"
 #include "cli/common.h"
+#include "cli/interrupt.h"
 
 #include "library/store.h"
 #include "model/error.h"
@@ -42,7 +43,13 @@ int probe(const Args& a) {
 int makeNew(const Args& a) {
     if (a.positional.size() != 1) throw UsageError{"expected one VIDEO"};
     fs::path root = libraryRoot(a);
-    Project p = ProjectStore::makeProject(a.positional[0], root, a.has("--move"), a.get("--name"));
+    Interrupts interrupts;
+    Project p;
+    try {
+        p = ProjectStore::makeProject(a.positional[0], root, a.has("--move"), a.get("--name"), interrupts.token());
+    } catch (const Cancelled&) {  // the half-made project is gone already
+        return interrupts.exitStatus();
+    }
     std::cout << (root / p.id.text()).string() << "\n";
     return 0;
 }
@@ -77,7 +84,8 @@ std::vector<Command> libraryCommands() {
          "Copies VIDEO (or moves it, with --move) into a new project in the library\n"
          "and prints the project's folder. The project is named NAME, or after the\n"
          "video's file name. --library DIR uses DIR as the projects folder instead of\n"
-         "the application's own.\n",
+         "the application's own. Ctrl-C while the video is copied stops and leaves no\n"
+         "project behind.\n",
          {"--name", "--library"}, {"--move"}, makeNew},
         {"list", "list the projects in the library",
          "Usage: orvana-cli list [--library DIR]\n\n"

@@ -182,7 +182,7 @@ private:
     std::optional<Held> pull() {
         if (next_.frame) return std::exchange(next_, {});
         while (media::Frame f = decoder_->next()) {
-            const double t = media::frameSeconds(f.get(), (*input_)->streams[index_], input_->get());
+            const double t = media::frameTime(f.get(), (*input_)->streams[index_], media::origin(input_->get()));
             if (std::isfinite(t)) return Held{std::move(f), t - start_};
         }
         return std::nullopt;
@@ -196,7 +196,7 @@ private:
             // The decoder stands just after last_ (and next_, if held).
             const bool decodeOn = last_.frame && target >= last_.time && target < last_.time + decodeOnLimit;
             if (!decodeOn) {
-                media::seekBefore(*input_, index_, start_ + target);
+                media::seekTo(input_->get(), index_, start_ + target);
                 decoder_->restart();
                 last_ = {};
                 next_ = {};

@@ -123,7 +123,7 @@ private:
 
     void feed(const VideoPipeline::PreparedVideo& item, double from, unsigned long long request, std::stop_token stop) {
         open(item, stop);
-        media::seekBefore(*in_, index_, item.start + from - 0.2);
+        media::seekTo(in_->get(), index_, item.start + from - 0.2);
         decoder_->restart();
         swr_.reset();
         const int rate = format_.sampleRate(), channels = format_.channelCount();
@@ -146,7 +146,7 @@ private:
                 media::check(swr_init(swr_.get()));
             }
             if (std::isnan(next)) {
-                const double t = media::frameSeconds(f.get(), (*in_)->streams[index_], in_->get());
+                const double t = media::frameTime(f.get(), (*in_)->streams[index_], media::origin(in_->get()));
                 next = std::isfinite(t) ? t - item.start : from;
                 // Sound that starts late is preceded by silence.
                 if (next > from) push(std::vector<char>(static_cast<std::size_t>(std::llround((next - from) * rate)) * bytesPerFrame, 0), request, stop);

@@ -54,9 +54,12 @@ struct Fd {
 
 // Copies a regular file as fast as the file system allows: a reflink clone
 // (copy-on-write file systems share the blocks, so even a huge video costs
-// nothing), else an in-kernel copy, else plain reads and writes. With
-// `durable` the copy is flushed to disk before returning. Throws CopyError.
-void copyFile(const fs::path& from, const fs::path& to, bool durable) {
+// nothing), else an in-kernel copy, else plain reads and writes. The copy
+// goes in chunks of a few tens of megabytes, so a stop request ends a copy
+// of many gigabytes within a fraction of a second. With `durable` the copy
+// is flushed to disk before returning. Throws CopyError, or Cancelled when
+// stopped (the partial copy is the caller's to remove).
+void copyFile(const fs::path& from, const fs::path& to, bool durable, const std::stop_token& stop = {}) {
     Fd in{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
     if (in.fd < 0) throw CopyError{errno};
     struct stat st {};
@@ -69,7 +72,8 @@ void copyFile(const fs::path& from, const fs::path& to, bool durable) {
     bool done = ::ioctl(out.fd, FICLONE, in.fd) == 0;
     bool inKernel = true;
     while (!done && inKernel) {
-        ssize_t n = ::copy_file_range(in.fd, nullptr, out.fd, nullptr, std::size_t{1} << 30, 0);
+        if (stop.stop_requested()) throw Cancelled();
+        ssize_t n = ::copy_file_range(in.fd, nullptr, out.fd, nullptr, std::size_t{32} << 20, 0);
         if (n > 0) continue;
         if (n == 0) done = true;
         else if (errno == EINTR) continue;
@@ -80,6 +84,7 @@ void copyFile(const fs::path& from, const fs::path& to, bool durable) {
         ::posix_fadvise(in.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
         std::vector<char> buffer(std::size_t{1} << 20);
         for (;;) {
+            if (stop.stop_requested()) throw Cancelled();
             ssize_t n = ::read(in.fd, buffer.data(), buffer.size());
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) throw CopyError{errno};
@@ -197,7 +202,7 @@ void ProjectStore::remove(const Uuid& id) {
 }
 
 Project ProjectStore::makeProject(const fs::path& from, const fs::path& root, bool move,
-                                  std::optional<std::string> name) {
+                                  std::optional<std::string> name, std::stop_token stop) {
     Project p;
     const fs::path folder = root / p.id.text();
     std::string extension = from.extension().string();
@@ -236,11 +241,15 @@ Project ProjectStore::makeProject(const fs::path& from, const fs::path& root, bo
                 throw CopyError{errno};
             }
         } else {
-            copyFile(from, video, false);
+            copyFile(from, video, false, stop);
+            if (stop.stop_requested()) throw Cancelled();
         }
     } catch (const CopyError& e) {
         undo();
         throw CaptionError::copyFailed(files::systemMessage(e.error));
+    } catch (const Cancelled&) {
+        undo();
+        throw;
     }
 
     try {

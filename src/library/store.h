@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -78,8 +79,13 @@ public:
     // when the copy cannot be probed, and the error itself when
     // "project.json" cannot be written. On every failure the new folder is
     // removed, and a moved file is first put back where it was.
+    // A stop request while the file is copied ends the copy within a
+    // fraction of a second: the new folder is removed and Cancelled thrown.
+    // (A move within one file system is a rename, done at once; it is not
+    // stopped.)
     [[nodiscard]] static Project makeProject(const std::filesystem::path& from, const std::filesystem::path& root,
-                                             bool move, std::optional<std::string> name = std::nullopt);
+                                             bool move, std::optional<std::string> name = std::nullopt,
+                                             std::stop_token stop = {});
 
 private:
     void notify();

@@ -4,6 +4,7 @@
 
 extern "C" {
 #include <libavutil/frame.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -78,13 +79,17 @@ void PicturePlacer::place(PixelView out, const AVFrame& src, Orientation o, Rect
     Point a = storedPoint(o, u(px0), v(py0), ws, hs), b = storedPoint(o, u(px1), v(py1), ws, hs);
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(src.format));
     if (!desc) return;
-    const int alignX = 1 << desc->log2_chroma_w, alignY = 1 << desc->log2_chroma_h;
+    // The crop starts on a whole chroma sample, a whole byte of a picture
+    // stored in bits, and a whole 2×2 cell of a Bayer mosaic.
+    int alignX = 1 << desc->log2_chroma_w, alignY = 1 << desc->log2_chroma_h;
+    if (desc->flags & AV_PIX_FMT_FLAG_BITSTREAM) alignX = std::max(alignX, 8);
+    if (desc->flags & AV_PIX_FMT_FLAG_BAYER) alignX = std::max(alignX, 2), alignY = std::max(alignY, 2);
     int x0 = static_cast<int>(std::floor(std::min(a.x, b.x))) / alignX * alignX;
     int y0 = static_cast<int>(std::floor(std::min(a.y, b.y))) / alignY * alignY;
     int x1 = std::min(ws, static_cast<int>(std::ceil(std::max(a.x, b.x))));
     int y1 = std::min(hs, static_cast<int>(std::ceil(std::max(a.y, b.y))));
-    x0 = std::clamp(x0, 0, ws - 1);
-    y0 = std::clamp(y0, 0, hs - 1);
+    x0 = std::clamp(x0, 0, ws - 1) / alignX * alignX;
+    y0 = std::clamp(y0, 0, hs - 1) / alignY * alignY;
     if (x1 <= x0) x1 = x0 + 1;
     if (y1 <= y0) y1 = y0 + 1;
 
@@ -94,18 +99,30 @@ void PicturePlacer::place(PixelView out, const AVFrame& src, Orientation o, Rect
     const int th = std::clamp(static_cast<int>(std::lround((y1 - y0) * kys)), 1, 16384);
     scratch_.resize(tw, th);
 
+    // Where the crop starts in each plane. A plane's row is a run of equal
+    // groups, each as long as the largest step among the components stored
+    // in it and covering one sample of that component: in packed 4:2:2
+    // (Y U Y V) a 4-byte group is two pixels, because U is subsampled; in
+    // NV12's chroma plane a 2-byte U V pair is two pixels as well. This is
+    // the rule FFmpeg's own line sizes follow. Rows of planes 1 and 2 are
+    // chroma rows, subsampled vertically.
+    int groupBytes[4] = {}, groupComponent[4] = {};
+    av_image_fill_max_pixsteps(groupBytes, groupComponent, desc);
     const std::uint8_t* planes[4] = {};
     int strides[4] = {};
     for (int i = 0; i < 4 && src.data[i]; ++i) {
-        bool chroma = desc->nb_components > 2 && (i == 1 || i == 2) && !(desc->flags & AV_PIX_FMT_FLAG_RGB);
-        int sx = chroma ? x0 >> desc->log2_chroma_w : x0, sy = chroma ? y0 >> desc->log2_chroma_h : y0;
-        int step = 0;
-        for (int c = 0; c < desc->nb_components; ++c)
-            if (desc->comp[c].plane == i) step = desc->comp[c].step;
-        if (desc->flags & AV_PIX_FMT_FLAG_PAL) step = (i == 0) ? 1 : 0;
-        planes[i] = src.data[i] + static_cast<std::ptrdiff_t>(sy) * src.linesize[i] + sx * step;
-        if (desc->flags & AV_PIX_FMT_FLAG_PAL && i == 1) planes[i] = src.data[i];
         strides[i] = src.linesize[i];
+        if (desc->flags & AV_PIX_FMT_FLAG_PAL && i == 1) {  // the palette
+            planes[i] = src.data[i];
+            continue;
+        }
+        const bool chromaGroups = groupComponent[i] == 1 || groupComponent[i] == 2;
+        const int sx = chromaGroups ? x0 >> desc->log2_chroma_w : x0;
+        const int sy = i == 1 || i == 2 ? y0 >> desc->log2_chroma_h : y0;
+        const std::ptrdiff_t columnBytes = desc->flags & AV_PIX_FMT_FLAG_BITSTREAM
+                                               ? static_cast<std::ptrdiff_t>(sx) * groupBytes[i] / 8
+                                               : static_cast<std::ptrdiff_t>(sx) * groupBytes[i];
+        planes[i] = src.data[i] + static_cast<std::ptrdiff_t>(sy) * src.linesize[i] + columnBytes;
     }
     // Shrinking averages the covered area; enlarging is bicubic. A picture
     // that is blurred afterwards needs no more than a fast bilinear pass.

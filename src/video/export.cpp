@@ -1,73 +1,30 @@
-// The export pipeline: decode → compose → encode on three threads, with
-// the sound decoded, trimmed and encoded alongside the encoder.
+// The export pipeline: decode → compose → encode on three threads joined
+// by Channels, with the sound (SoundTrack) written alongside the encoder.
 #include "video/export.h"
 
 #include "model/error.h"
 #include "render/compositor.h"
 #include "render/reframe.h"
 #include "render/scene.h"
+#include "video/channel.h"
 #include "video/media.h"
+#include "video/sound_track.h"
 
 extern "C" {
-#include <libavutil/audio_fifo.h>
 #include <libavutil/buffer.h>
-#include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 }
 
 #include <cmath>
-#include <condition_variable>
-#include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace orvana::VideoPipeline {
 
 namespace {
-
-// A short queue between two pipeline threads. push() waits while it is
-// full and pop() while it is empty; both give up when the queue is closed
-// (by either side, or on failure) or the stop token fires, even with items
-// still queued: once stopped, nothing more is worth encoding.
-template <class T>
-class Channel {
-public:
-    explicit Channel(std::size_t capacity) : capacity_(capacity) {}
-
-    bool push(T item, std::stop_token stop) {
-        std::unique_lock lock(m_);
-        if (!cv_.wait(lock, stop, [&] { return closed_ || items_.size() < capacity_; })) return false;
-        if (closed_ || stop.stop_requested()) return false;
-        items_.push_back(std::move(item));
-        cv_.notify_all();
-        return true;
-    }
-
-    std::optional<T> pop(std::stop_token stop) {
-        std::unique_lock lock(m_);
-        if (!cv_.wait(lock, stop, [&] { return closed_ || !items_.empty(); })) return std::nullopt;
-        if (items_.empty() || stop.stop_requested()) return std::nullopt;
-        T item = std::move(items_.front());
-        items_.pop_front();
-        cv_.notify_all();
-        return item;
-    }
-
-    // No more items will come; those queued can still be taken.
-    void close() {
-        std::lock_guard lock(m_);
-        closed_ = true;
-        cv_.notify_all();
-    }
-
-private:
-    std::mutex m_;  // guards items_ and closed_
-    std::condition_variable_any cv_;
-    std::deque<T> items_;
-    bool closed_ = false;
-    std::size_t capacity_;
-};
 
 // Frames for the encoder, their planes taken from pools so that the same
 // few buffers go round instead of fresh pages being mapped for every frame
@@ -128,46 +85,33 @@ struct OutputFormatCloser {
 };
 using OutputContext = std::unique_ptr<AVFormatContext, OutputFormatCloser>;
 
-struct FifoFreer {
-    void operator()(AVAudioFifo* f) const { av_audio_fifo_free(f); }
-};
+// The pipeline's helper threads, owned by one guard that is made before the
+// first of them starts. Its wake-up closes the queues they wait on and
+// stops them; finish() (and the destructor, on every way out, a throw
+// included) wakes them and joins them, so none is left blocked on a queue
+// that nobody will touch again. The threads report their own failures;
+// they must not throw.
+class Stages {
+public:
+    explicit Stages(std::function<void()> wake) : wake_(std::move(wake)) { threads_.reserve(2); }
+    Stages(const Stages&) = delete;
+    Stages& operator=(const Stages&) = delete;
+    ~Stages() { finish(); }
 
-// Seconds from the container's start, the time base all source times use.
-double origin(const AVFormatContext* ic) {
-    return ic->start_time != AV_NOPTS_VALUE ? static_cast<double>(ic->start_time) / AV_TIME_BASE : 0;
-}
-
-double frameTime(const AVFrame* f, const AVStream* s, double origin) {
-    int64_t ts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
-    if (ts == AV_NOPTS_VALUE) return std::nan("");
-    return static_cast<double>(ts) * av_q2d(s->time_base) - origin;
-}
-
-void seekTo(AVFormatContext* ic, int stream, double seconds) {
-    if (seconds <= 0) return;
-    const AVStream* s = ic->streams[stream];
-    auto ts = static_cast<int64_t>(std::floor((seconds + origin(ic)) / av_q2d(s->time_base)));
-    // A failed seek leaves the reader at the start, which only costs time.
-    av_seek_frame(ic, stream, ts, AVSEEK_FLAG_BACKWARD);
-}
-
-// The pictures of a source: its first video stream with a decoder, the
-// reader placed at the last key frame before `from` (source seconds).
-struct PictureReader {
-    media::Input in;
-    int index = -1;
-    media::CodecContext decoder;
-
-    PictureReader(const std::filesystem::path& source, std::stop_token stop, double from)
-        : in(source, std::move(stop)) {
-        in.completeStreamInfo(true);
-        index = in.firstVideoStream();
-        if (index < 0) throw CaptionError::notAVideo();
-        in.readOnly(index);
-        decoder = media::openDecoder(in->streams[index]);
-        if (!decoder) throw CaptionError::notAVideo();
-        seekTo(in.get(), index, from);
+    template <class F>
+    void start(F work) {
+        threads_.emplace_back(std::move(work));
     }
+
+    void finish() noexcept {
+        wake_();
+        for (std::thread& t : threads_)
+            if (t.joinable()) t.join();
+    }
+
+private:
+    std::function<void()> wake_;
+    std::vector<std::thread> threads_;
 };
 
 // `uhdLookahead`: frames x264 looks ahead above 1080p (x265's presets are
@@ -199,199 +143,6 @@ media::CodecContext openVideoEncoder(const std::string& name, const std::string&
     return ctx;
 }
 
-// The sound of the trimmed stretch, read from its own handle on the source
-// so it can keep pace with the pictures without a queue: decoded,
-// resampled for AAC, cut to the trim, encoded and written in step with the
-// video packets.
-class SoundTrack {
-public:
-    SoundTrack(const std::filesystem::path& source, double start, double end, std::stop_token stop, int bitRate)
-        : in_(source, stop), start_(start), stop_(std::move(stop)) {
-        in_.completeStreamInfo(false);
-        index_ = in_.firstAudioStream();
-        if (index_ < 0) return;
-        AVStream* s = in_->streams[index_];
-        decoder_ = media::openDecoder(s, 1);
-        if (!decoder_) return;
-        in_.readOnly(index_);
-
-        const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
-        if (!aac) throw CaptionError::exportFailed("the sound encoder is not available.");
-        encoder_.reset(avcodec_alloc_context3(aac));
-        if (!encoder_) throw std::bad_alloc();
-        int rate = decoder_->sample_rate > 0 ? decoder_->sample_rate : 48000;
-        bool supported = false;
-        for (const int* r = aac->supported_samplerates; r && *r; ++r) supported = supported || *r == rate;
-        encoder_->sample_rate = supported ? rate : 48000;
-        int channels = std::clamp(decoder_->ch_layout.nb_channels, 1, 2);
-        av_channel_layout_default(&encoder_->ch_layout, channels);
-        encoder_->sample_fmt = AV_SAMPLE_FMT_FLTP;
-        encoder_->bit_rate = channels == 1 ? bitRate / 2 : bitRate;
-        encoder_->time_base = {1, encoder_->sample_rate};
-        encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        media::check(avcodec_open2(encoder_.get(), aac, nullptr));
-        fifo_.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, channels, 4096));
-        if (!fifo_) throw std::bad_alloc();
-        total_ = std::llround((end - start) * encoder_->sample_rate);
-        seekTo(in_.get(), index_, start - 1);
-        packet_ = media::makePacket();
-    }
-
-    [[nodiscard]] bool present() const { return encoder_ != nullptr; }
-    [[nodiscard]] AVCodecContext* encoder() const { return encoder_.get(); }
-
-    void setStream(AVStream* s) { stream_ = s; }
-
-    // Writes sound up to `seconds` of output time (to the end when infinite).
-    void writeUntil(double seconds, AVFormatContext* out) {
-        if (!present() || finished_) return;
-        const int frameSize = encoder_->frame_size > 0 ? encoder_->frame_size : 1024;
-        while (!finished_ && static_cast<double>(written_) / encoder_->sample_rate < seconds) {
-            if (stop_.stop_requested()) return;
-            if (av_audio_fifo_size(fifo_.get()) >= frameSize) {
-                encodeFromFifo(frameSize, out);
-            } else if (!sourceDone_) {
-                readMore();
-            } else {
-                if (av_audio_fifo_size(fifo_.get()) > 0) encodeFromFifo(av_audio_fifo_size(fifo_.get()), out);
-                media::check(avcodec_send_frame(encoder_.get(), nullptr));
-                drain(out);
-                finished_ = true;
-            }
-        }
-    }
-
-private:
-    // Decodes one more packet's worth of sound into the FIFO (trimmed).
-    void readMore() {
-        int r = av_read_frame(in_.get(), packet_.get());
-        if (r == AVERROR_EOF) {
-            avcodec_send_packet(decoder_.get(), nullptr);
-            receiveDecoded();
-            resample(nullptr);  // what the resampler still holds
-            sourceDone_ = true;
-            return;
-        }
-        if (r < 0 && stop_.stop_requested()) {
-            sourceDone_ = true;
-            return;
-        }
-        media::check(r);
-        if (packet_->stream_index == index_) {
-            r = avcodec_send_packet(decoder_.get(), packet_.get());
-            if (r < 0 && r != AVERROR_INVALIDDATA && r != AVERROR(EAGAIN)) media::check(r);
-            receiveDecoded();
-        }
-        av_packet_unref(packet_.get());
-    }
-
-    void receiveDecoded() {
-        media::Frame frame = media::makeFrame();
-        for (;;) {
-            int r = avcodec_receive_frame(decoder_.get(), frame.get());
-            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) break;
-            if (r == AVERROR_INVALIDDATA) continue;
-            media::check(r);
-            resample(frame.get());
-            av_frame_unref(frame.get());
-        }
-    }
-
-    void resample(const AVFrame* in) {
-        if (in && !swr_) {
-            SwrContext* raw = nullptr;
-            media::check(swr_alloc_set_opts2(&raw, &encoder_->ch_layout, AV_SAMPLE_FMT_FLTP, encoder_->sample_rate,
-                                             const_cast<AVChannelLayout*>(&in->ch_layout), static_cast<AVSampleFormat>(in->format),
-                                             in->sample_rate, 0, nullptr));
-            swr_.reset(raw);
-            media::check(swr_init(swr_.get()));
-            double t0 = frameTime(in, in_->streams[index_], origin(in_.get()));
-            // Source time of the next resampled sample.
-            nextTime_ = std::isfinite(t0) ? t0 : start_;
-            if (nextTime_ > start_) appendSilence(std::llround((nextTime_ - start_) * encoder_->sample_rate));
-        }
-        if (!swr_) return;
-        media::Frame out = media::makeFrame();
-        out->format = AV_SAMPLE_FMT_FLTP;
-        out->sample_rate = encoder_->sample_rate;
-        media::check(av_channel_layout_copy(&out->ch_layout, &encoder_->ch_layout));
-        int room = swr_get_out_samples(swr_.get(), in ? in->nb_samples : 0);
-        if (room <= 0) return;
-        out->nb_samples = room;
-        media::check(av_frame_get_buffer(out.get(), 0));
-        int n = swr_convert(swr_.get(), out->data, room, in ? const_cast<const uint8_t**>(in->extended_data) : nullptr,
-                            in ? in->nb_samples : 0);
-        media::check(n);
-        // Keep only samples inside the trim.
-        int skip = 0;
-        if (nextTime_ < start_) {
-            auto before = std::llround((start_ - nextTime_) * encoder_->sample_rate);
-            skip = static_cast<int>(std::min<long long>(before, n));
-        }
-        nextTime_ += static_cast<double>(n) / encoder_->sample_rate;
-        long long keep = std::min<long long>(n - skip, total_ - queued_);
-        if (keep <= 0) {
-            if (queued_ >= total_) sourceDone_ = true;
-            return;
-        }
-        void* planes[8] = {};
-        for (int c = 0; c < encoder_->ch_layout.nb_channels && c < 8; ++c)
-            planes[c] = out->data[c] + static_cast<std::ptrdiff_t>(skip) * sizeof(float);
-        media::check(av_audio_fifo_write(fifo_.get(), planes, static_cast<int>(keep)));
-        queued_ += keep;
-        if (queued_ >= total_) sourceDone_ = true;
-    }
-
-    void appendSilence(long long samples) {
-        samples = std::min(samples, total_ - queued_);
-        if (samples <= 0) return;
-        std::vector<float> zeros(static_cast<std::size_t>(samples), 0.0f);
-        void* planes[8] = {};
-        for (int c = 0; c < encoder_->ch_layout.nb_channels && c < 8; ++c) planes[c] = zeros.data();
-        media::check(av_audio_fifo_write(fifo_.get(), planes, static_cast<int>(samples)));
-        queued_ += samples;
-    }
-
-    void encodeFromFifo(int samples, AVFormatContext* out) {
-        media::Frame frame = media::makeFrame();
-        frame->nb_samples = samples;
-        frame->format = AV_SAMPLE_FMT_FLTP;
-        frame->sample_rate = encoder_->sample_rate;
-        media::check(av_channel_layout_copy(&frame->ch_layout, &encoder_->ch_layout));
-        media::check(av_frame_get_buffer(frame.get(), 0));
-        media::check(av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(frame->data), samples));
-        frame->pts = written_;
-        written_ += samples;
-        media::check(avcodec_send_frame(encoder_.get(), frame.get()));
-        drain(out);
-    }
-
-    void drain(AVFormatContext* out) {
-        media::Packet p = media::makePacket();
-        for (;;) {
-            int r = avcodec_receive_packet(encoder_.get(), p.get());
-            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return;
-            media::check(r);
-            p->stream_index = stream_->index;
-            av_packet_rescale_ts(p.get(), encoder_->time_base, stream_->time_base);
-            media::check(av_interleaved_write_frame(out, p.get()));
-        }
-    }
-
-    media::Input in_;
-    int index_ = -1;
-    double start_;
-    std::stop_token stop_;
-    media::CodecContext decoder_, encoder_;
-    media::Resampler swr_;
-    std::unique_ptr<AVAudioFifo, FifoFreer> fifo_;
-    media::Packet packet_;
-    AVStream* stream_ = nullptr;
-    double nextTime_ = 0;
-    long long total_ = 0, queued_ = 0, written_ = 0;
-    bool sourceDone_ = false, finished_ = false;
-};
-
 }  // namespace
 
 double exportShortSide(ExportQuality quality) { return quality == ExportQuality::uhd ? 2160 : 1080; }
@@ -407,15 +158,15 @@ PixelBuffer composeFrame(const Project& project, const std::filesystem::path& vi
     if (!std::isfinite(time)) time = 0;
     const double at = std::clamp(prepared.start + time, prepared.start, prepared.end);
 
-    PictureReader reader(videoURL, {}, at);
+    media::PictureReader reader(videoURL, {}, at);
     media::Input& in = reader.in;
     const int index = reader.index;
     AVCodecContext* decoder = reader.decoder.get();
     // The last frame that started by `at`, or the first one after it.
     media::Frame shown;
-    const double o = origin(in.get());
+    const double o = media::origin(in.get());
     media::decodeStream(in, index, decoder, [&](media::Frame f) {
-        double t = frameTime(f.get(), in->streams[index], o);
+        double t = media::frameTime(f.get(), in->streams[index], o);
         if (shown && std::isfinite(t) && t > at + 1e-4) return false;
         shown = std::move(f);
         return true;
@@ -466,7 +217,7 @@ void exportVideo(const Project& project, const std::filesystem::path& videoURL, 
                 halt.request_stop();
             };
 
-            PictureReader reader(videoURL, halt.get_token(), prepared.start);
+            media::PictureReader reader(videoURL, halt.get_token(), prepared.start);
             media::Input& in = reader.in;
             const int vIndex = reader.index;
             AVCodecContext* decoder = reader.decoder.get();
@@ -504,13 +255,21 @@ void exportVideo(const Project& project, const std::filesystem::path& videoURL, 
 
             Channel<SourceFrame> decoded(6);
             Channel<media::Frame> composed(3);
+            // From here on, every way out of the job (a return, or a throw
+            // at any point, even while the threads are still being started)
+            // wakes the threads from their queues and joins them.
+            Stages stages([&] {
+                decoded.close();
+                composed.close();
+                halt.request_stop();
+            });
 
-            std::jthread decodeThread([&](std::stop_token) {
+            stages.start([&] {
                 try {
                     const AVStream* s = in->streams[vIndex];
-                    const double o = origin(in.get());
+                    const double o = media::origin(in.get());
                     media::decodeStream(in, vIndex, decoder, [&](media::Frame f) {
-                        double t = frameTime(f.get(), s, o);
+                        double t = media::frameTime(f.get(), s, o);
                         if (!std::isfinite(t)) return true;
                         bool pastEnd = t > prepared.end;
                         if (!decoded.push({std::move(f), t}, halt.get_token())) return false;
@@ -522,7 +281,7 @@ void exportVideo(const Project& project, const std::filesystem::path& videoURL, 
                 decoded.close();
             });
 
-            std::jthread composeThread([&](std::stop_token) {
+            stages.start([&] {
                 try {
                     CaptionCompositor compositor;
                     YuvFrames yuvFrames(static_cast<int>(canvas.width), static_cast<int>(canvas.height));
@@ -577,26 +336,18 @@ void exportVideo(const Project& project, const std::filesystem::path& videoURL, 
                 }
             };
             long long sent = 0;
-            try {
-                while (auto f = composed.pop(halt.get_token())) {
-                    media::check(avcodec_send_frame(encoder.get(), f->get()));
-                    writePackets();
-                    ++sent;
-                    job.publish(static_cast<double>(sent) / static_cast<double>(frames));
-                }
-                if (!halt.stop_requested() && sent == frames) {
-                    media::check(avcodec_send_frame(encoder.get(), nullptr));
-                    writePackets();
-                    sound.writeUntil(std::numeric_limits<double>::infinity(), out.get());
-                }
-            } catch (...) {
-                fail(std::current_exception());
+            while (auto f = composed.pop(halt.get_token())) {
+                media::check(avcodec_send_frame(encoder.get(), f->get()));
+                writePackets();
+                ++sent;
+                job.publish(static_cast<double>(sent) / static_cast<double>(frames));
             }
-            decoded.close();
-            composed.close();
-            halt.request_stop();
-            decodeThread.join();
-            composeThread.join();
+            if (!halt.stop_requested() && sent == frames) {
+                media::check(avcodec_send_frame(encoder.get(), nullptr));
+                writePackets();
+                sound.writeUntil(std::numeric_limits<double>::infinity(), out.get());
+            }
+            stages.finish();
             if (failure) std::rethrow_exception(failure);
             if (job.stopRequested()) return;
             if (sent != frames) throw std::runtime_error("the picture pipeline ended early");

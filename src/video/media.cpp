@@ -168,6 +168,34 @@ void decodeStream(Input& in, int index, AVCodecContext* decoder, const std::func
         if (!take(std::move(frame))) return;
 }
 
+double origin(const AVFormatContext* ic) {
+    return ic->start_time != AV_NOPTS_VALUE ? static_cast<double>(ic->start_time) / AV_TIME_BASE : 0;
+}
+
+double frameTime(const AVFrame* f, const AVStream* s, double origin) {
+    int64_t ts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
+    if (ts == AV_NOPTS_VALUE) return std::nan("");
+    return static_cast<double>(ts) * av_q2d(s->time_base) - origin;
+}
+
+void seekTo(AVFormatContext* ic, int stream, double seconds) {
+    const AVStream* s = ic->streams[stream];
+    auto ts = static_cast<int64_t>(std::floor((std::max(seconds, 0.0) + origin(ic)) / av_q2d(s->time_base)));
+    if (seconds <= 0 && s->start_time != AV_NOPTS_VALUE) ts = std::min(ts, s->start_time);
+    av_seek_frame(ic, stream, ts, AVSEEK_FLAG_BACKWARD);
+}
+
+PictureReader::PictureReader(const std::filesystem::path& source, std::stop_token stop, double from)
+    : in(source, std::move(stop)) {
+    in.completeStreamInfo(true);
+    index = in.firstVideoStream();
+    if (index < 0) throw CaptionError::notAVideo();
+    in.readOnly(index);
+    decoder = openDecoder(in->streams[index]);
+    if (!decoder) throw CaptionError::notAVideo();
+    seekTo(in.get(), index, from);
+}
+
 CodecContext openDecoder(const AVStream* stream, int threads) {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) return nullptr;
@@ -178,21 +206,6 @@ CodecContext openDecoder(const AVStream* stream, int threads) {
     ctx->thread_count = threads;
     check(avcodec_open2(ctx.get(), codec, nullptr));
     return ctx;
-}
-
-double frameSeconds(const AVFrame* frame, const AVStream* s, const AVFormatContext* in) {
-    const int64_t ts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
-    if (ts == AV_NOPTS_VALUE) return std::nan("");
-    const double origin = in->start_time != AV_NOPTS_VALUE ? static_cast<double>(in->start_time) / AV_TIME_BASE : 0;
-    return static_cast<double>(ts) * av_q2d(s->time_base) - origin;
-}
-
-void seekBefore(Input& in, int index, double seconds) {
-    const AVStream* s = in->streams[index];
-    const double origin = in->start_time != AV_NOPTS_VALUE ? static_cast<double>(in->start_time) / AV_TIME_BASE : 0;
-    auto ts = static_cast<int64_t>(std::floor((std::max(seconds, 0.0) + origin) / av_q2d(s->time_base)));
-    if (seconds <= 0 && s->start_time != AV_NOPTS_VALUE) ts = std::min(ts, s->start_time);
-    av_seek_frame(in.get(), index, ts, AVSEEK_FLAG_BACKWARD);
 }
 
 }  // namespace orvana::media

@@ -120,21 +120,35 @@ private:
     bool draining_ = false;
 };
 
+// Source time: seconds from the container's start, the clock every source
+// time in the pipeline uses (a file whose first packet is stamped 1.4 s
+// still shows its first picture at 0).
+[[nodiscard]] double origin(const AVFormatContext* ic);
+// A decoded frame's source time, or NaN when it carries no timestamp.
+[[nodiscard]] double frameTime(const AVFrame* f, const AVStream* s, double origin);
+// Places the reader at the last key frame of `stream` at or before
+// `seconds` (source time; the stream's start for 0 or less), for decoding
+// forward from there; a reader that already decoded flushes its decoder.
+// A failed seek leaves the reader where it was, which only costs reading
+// time for a reader that then decodes forward to where it wanted to be.
+void seekTo(AVFormatContext* ic, int stream, double seconds);
+
+// The pictures of a source: its first video stream with a decoder, the
+// reader placed at the last key frame before `from` (source seconds).
+// Throws what Input throws, and CaptionError::notAVideo when the file has
+// no video stream or no decoder for it.
+struct PictureReader {
+    Input in;
+    int index = -1;
+    CodecContext decoder;
+
+    PictureReader(const std::filesystem::path& source, std::stop_token stop, double from);
+};
+
 // Sends every packet of stream `index` to its decoder and hands each decoded
 // frame to `take` until it returns false, the file ends (the decoder is then
 // drained) or the input's stop token fires. Skips and throws as
 // StreamDecoder does.
 void decodeStream(Input& in, int index, AVCodecContext* decoder, const std::function<bool(Frame)>& take);
-
-// Seconds from the container's start (the time every source time uses) of
-// a frame decoded from stream `s` of `in`; NaN when the frame has no time.
-[[nodiscard]] double frameSeconds(const AVFrame* frame, const AVStream* s, const AVFormatContext* in);
-
-// Places the reader of `in` at the last key frame of stream `index` at or
-// before `seconds` (source seconds from the container's start; the start
-// for 0 or less), for decoding forward from there. The caller flushes its
-// decoder. A failed seek leaves the reader where it was, which costs only
-// time for a reader that then decodes forward to where it wanted to be.
-void seekBefore(Input& in, int index, double seconds);
 
 }  // namespace orvana::media

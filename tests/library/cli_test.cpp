@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <csignal>
 #include <fstream>
+#include <thread>
 
 using namespace orvana;
 using orvana::testing::BadFile;
@@ -70,4 +73,37 @@ TEST(CliLibrary, NewAndListWorkInTheGivenLibrary) {
     auto inspect = run({ORVANA_CLI, "inspect", folder.string(), "--library", library.string()});
     ASSERT_EQ(inspect.status, 0) << inspect.err;
     EXPECT_EQ(projectFromText(inspect.out).name, "Beach Day");
+}
+
+TEST(CliLibrary, CtrlCWhileTheVideoIsCopiedLeavesNoProject) {
+    TempDir tmp;
+    // Gigabytes that take the disk seconds to copy and cost it nothing to
+    // hold (a sparse file). It is no video, so only a stopped copy gives 130.
+    const fs::path big = fs::path(tmp.path()) / "long take.mp4";
+    std::ofstream(big).close();
+    fs::resize_file(big, std::uintmax_t{4} << 30);
+    const fs::path out = fs::path(tmp.path()) / "out.mp4";
+    for (const std::string command : {"new", "caption"}) {
+        SCOPED_TRACE(command);
+        const fs::path library = fs::path(tmp.path()) / command;
+        std::vector<std::string> argv = {ORVANA_CLI, command, big.string(), "--library", library.string()};
+        if (command == "caption") argv.insert(argv.end(), {"-o", out.string()});
+        // A project folder holding a video file: the copy is under way.
+        auto copying = [&] {
+            std::error_code ec;
+            for (fs::directory_iterator it(library, ec), end; !ec && it != end; it.increment(ec))
+                if (fs::exists(it->path() / "video.mp4")) return true;
+            return false;
+        };
+        orvana::testing::Background job(argv, (fs::path(tmp.path()) / (command + ".err")).string());
+        ASSERT_TRUE(job.started());
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!copying() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_TRUE(copying()) << job.err();
+        job.signal(SIGINT);
+        EXPECT_EQ(job.wait(), 130) << job.err();
+        EXPECT_TRUE(fs::is_empty(library)) << "no partial project";
+        EXPECT_FALSE(fs::exists(out));
+    }
 }

@@ -248,6 +248,14 @@ TEST(MakeProject, FailuresLeaveNoFolderAndLoseNothing) {
         EXPECT_TRUE(entries(root).empty());
     }
 
+    // Stopped while copying: the half-made folder goes, the user's file stays.
+    std::stop_source stop;
+    stop.request_stop();
+    fs::path video = orvana::testing::video();
+    EXPECT_THROW((void)ProjectStore::makeProject(video, root, false, std::nullopt, stop.get_token()), Cancelled);
+    EXPECT_TRUE(entries(root).empty());
+    EXPECT_TRUE(fs::exists(video));
+
     // A projects folder that cannot be made.
     write(fs::path(tmp.path()) / "plain file", "");
     root = fs::path(tmp.path()) / "plain file" / "Projects";

@@ -7,6 +7,7 @@
 
 extern "C" {
 #include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -244,4 +245,50 @@ TEST(PictureConversion, YuvForTheEncoderIsBt709LimitedRange) {
     EXPECT_NEAR(small->data[0][0], 63, 1);   // 16 + 219 × 0.2126
     EXPECT_NEAR(small->data[1][0], 102, 1);  // 128 − 112 × 0.2126 / 0.9278
     EXPECT_NEAR(small->data[2][0], 240, 1);  // 128 + 112
+}
+
+TEST(PicturePlacer, CropsEveryStoredPixelFormatAtTheSamePlace) {
+    // Blocks of 16×16 in eight colours. For every format libswscale can both
+    // write and read (packed 4:2:2 and 4:1:1, semi-planar, planar, RGB,
+    // grey, 1-bit…), the picture stored in that format is placed whole and
+    // then with its first 48 columns and 16 rows cut off; the cut picture
+    // must show the same block centres at the shifted places. Comparing a
+    // format with itself leaves its own conversion losses out of the test;
+    // block centres keep chroma interpolation across the cut out of it too.
+    constexpr std::uint32_t colours[8] = {0xFFE03030, 0xFF30E030, 0xFF3030E0, 0xFFE0E030,
+                                          0xFF30E0E0, 0xFFE030E0, 0xFFF0F0F0, 0xFF202020};
+    constexpr int w = 128, h = 64, block = 16, cutX = 48, cutY = 16;
+    Frame bgra = picture(w, h, [&](int x, int y) { return colours[(x / block + y / block * 3) % 8]; });
+    int checked = 0;
+    for (const AVPixFmtDescriptor* d = av_pix_fmt_desc_next(nullptr); d; d = av_pix_fmt_desc_next(d)) {
+        const AVPixelFormat format = av_pix_fmt_desc_get_id(d);
+        if (d->flags & AV_PIX_FMT_FLAG_HWACCEL || !sws_isSupportedInput(format) || !sws_isSupportedOutput(format))
+            continue;
+        SCOPED_TRACE(d->name);
+        Frame stored(av_frame_alloc());
+        stored->format = format;
+        stored->width = w;
+        stored->height = h;
+        ASSERT_GE(av_frame_get_buffer(stored.get(), 0), 0);
+        SwsContext* sws = sws_getContext(w, h, AV_PIX_FMT_BGRA, w, h, format, SWS_POINT, nullptr, nullptr, nullptr);
+        ASSERT_NE(sws, nullptr);
+        sws_scale(sws, bgra->data, bgra->linesize, 0, h, stored->data, stored->linesize);
+        sws_freeContext(sws);
+
+        PicturePlacer placer;
+        PixelBuffer whole, cut;
+        whole.resize(w, h);
+        cut.resize(w - cutX, h - cutY);
+        placer.place(whole.view(), *stored, Orientation::up, Rect{0, 0, w, h}, false);
+        placer.place(cut.view(), *stored, Orientation::up, Rect{-cutX, -cutY, w, h}, false);
+        int wrong = 0;
+        for (int y = block / 2; y < cut.height; y += block)
+            for (int x = block / 2; x < cut.width; x += block) {
+                auto a = channels(cut.view().row(y)[x]), b = channels(whole.view().row(y + cutY)[x + cutX]);
+                wrong += std::abs(a.r - b.r) > 4 || std::abs(a.g - b.g) > 4 || std::abs(a.b - b.b) > 4;
+            }
+        EXPECT_EQ(wrong, 0);
+        ++checked;
+    }
+    EXPECT_GT(checked, 50) << "libswscale reads and writes many formats";
 }

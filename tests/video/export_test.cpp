@@ -14,9 +14,14 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <thread>
+
+#include <sys/resource.h>
 
 using namespace orvana;
 using namespace orvana::VideoPipeline;
@@ -146,6 +151,34 @@ CaptionError exportError(const Project& p, const fs::path& source, const fs::pat
     return CaptionError::noSpeech();
 }
 
+// How many of the points sampled along `rows` (fractions of the height)
+// differ between two pictures of the same size by more than `tolerance` in
+// a channel. Points where `want` changes within a few pixels (a bar's edge)
+// are left out: there the two may round differently.
+int differences(PixelBuffer& want, PixelBuffer& got, const std::vector<double>& rows, int tolerance) {
+    EXPECT_EQ(got.width, want.width);
+    EXPECT_EQ(got.height, want.height);
+    if (got.width != want.width || got.height != want.height) return -1;
+    auto near = [](Rgb a, Rgb b, int t) {
+        return std::abs(a.r - b.r) <= t && std::abs(a.g - b.g) <= t && std::abs(a.b - b.b) <= t;
+    };
+    const int reach = want.width / 90;
+    int differ = 0;
+    for (double row : rows) {
+        const int y = static_cast<int>(row * want.height);
+        for (int x = reach; x < want.width - reach; x += want.width / 30) {
+            const Rgb w = at(want, x, y);
+            if (!near(at(want, x - reach, y), w, 4) || !near(at(want, x + reach, y), w, 4)) continue;
+            const Rgb g = at(got, x, y);
+            if (near(w, g, tolerance)) continue;
+            if (differ++ == 0)
+                ADD_FAILURE() << "first difference at (" << x << ", " << y << "): want " << w.r << "," << w.g << ","
+                              << w.b << " got " << g.r << "," << g.g << "," << g.b;
+        }
+    }
+    return differ;
+}
+
 }  // namespace
 
 TEST(Export, CanvasFollowsShapeQualityAndRotation) {
@@ -209,6 +242,41 @@ TEST(Export, PhoneVideoComesOutUpright) {
     EXPECT_GT(at(f, 1060, 20).r, 200);
     EXPECT_LT(at(f, 1060, 20).b, 60);
     for (auto [x, y] : {std::pair{20, 20}, {20, 1900}, {1060, 1900}, {540, 960}}) EXPECT_GT(at(f, x, y).b, 200);
+}
+
+// Webcams and some AVI files store packed 4:2:2 pictures (two pixels in one
+// Y U Y V group). Where only part of the picture is shown (a wide picture
+// filling a tall canvas, and the blurred backdrop behind a fitted one) the
+// preview and the export show the same part as of the planar picture.
+TEST(Export, PackedPixelFormatsShowTheSamePartOfThePicture) {
+    TempDir tmp;
+    // Colour bars: seven upright bars over the top two thirds.
+    const VideoSpec planar{.width = 320, .height = 240, .seconds = 1, .audio = false, .source = "smptebars",
+                           .codec = "rawvideo", .extension = "avi"};
+    const fs::path reference = orvana::testing::video(planar);
+    for (const char* format : {"yuyv422", "uyvy422"}) {
+        VideoSpec packed = planar;
+        packed.pixelFormat = format;
+        const fs::path source = orvana::testing::video(packed);
+        for (FillMode fill : {FillMode::fill, FillMode::blur}) {
+            SCOPED_TRACE(std::string(format) + (fill == FillMode::fill ? " fill" : " blur"));
+            Project p = projectFor(source, 0, 0.2);
+            p.aspect = Aspect::vertical;
+            p.fill = fill;
+            // Rows inside the bars: the cropped picture (fill), or the
+            // backdrop above the picture and the picture itself (blur).
+            const std::vector<double> rows = fill == FillMode::fill ? std::vector{0.2, 0.5} : std::vector{0.1, 0.25, 0.4};
+            PixelBuffer want = composeFrame(p, reference, 0.1, 720);
+            PixelBuffer preview = composeFrame(p, source, 0.1, 720);
+            EXPECT_EQ(differences(want, preview, rows, 6), 0) << "preview";
+
+            fs::path out = fs::path(tmp.path()) / "out.mp4";
+            exportVideo(p, source, out, {}, {}, quick);
+            PixelBuffer wantFull = composeFrame(p, reference, 0.1, 1080);
+            PixelBuffer exported = frameAt(out, 0.1);
+            EXPECT_EQ(differences(wantFull, exported, rows, 16), 0) << "export";
+        }
+    }
 }
 
 TEST(Export, FrameRateFollowsTheSourceWithinLimits) {
@@ -326,6 +394,47 @@ TEST(Export, CancellingLeavesNoFile) {
                      p, source, out, [&](double f) { if (f > 0.05) stop.request_stop(); }, stop.get_token()),
                  Cancelled);
     EXPECT_FALSE(fs::exists(out)) << "neither the old nor a partial file";
+}
+
+// For the length of a test, files this process writes may grow no larger
+// than `bytes`; a write past that fails with EFBIG (the signal that would
+// otherwise end the process is ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &oldAction_);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        sigaction(SIGXFSZ, &oldAction_, nullptr);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+    struct sigaction oldAction_ {};
+};
+
+TEST(Export, AWriteFailingWhileThePipelineRunsEndsItWithTheSystemsMessage) {
+    TempDir tmp;
+    fs::path source = orvana::testing::video({.width = 320, .height = 240, .seconds = 2});
+    fs::path out = fs::path(tmp.path()) / "out.mp4";
+    Project p = projectFor(source);
+    // The header fits; the first pictures do not, by which time decoding
+    // and composing run ahead of the encoder with full queues.
+    CaptionError error = [&] {
+        FileSizeLimit limit(64 * 1024);
+        return exportError(p, source, out, quick);
+    }();
+    EXPECT_EQ(error.message(), "The video could not be made: " + std::string(std::strerror(EFBIG)));
+    EXPECT_FALSE(fs::exists(out));
 }
 
 TEST(Export, MissingEncodersAreReportedWithoutTouchingTheTarget) {
