@@ -8,6 +8,7 @@
 #include <sphinxbase/fe.h>
 #include <sphinxbase/feat.h>
 
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -16,12 +17,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <set>
-#include <signal.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -180,9 +179,7 @@ int decodeSound(const Setup& setup, ps_decoder_t* ps, int command, Reporter& out
             throw std::runtime_error(wav + ": the recogniser needs 16 kHz sound, not " +
                                      std::to_string(pcm.sampleRate) + " Hz");
     } catch (const std::exception& e) {
-        std::string message = e.what();
-        std::replace(message.begin(), message.end(), '\n', ' ');
-        out.send(Unreadable{message});
+        out.send(Unreadable{e.what()});
         return soundUnreadable;
     }
     const auto spans = SpeechAudio::utterances(pcm.samples, pcm.sampleRate, setup.split);
@@ -223,13 +220,13 @@ int decodeSound(const Setup& setup, ps_decoder_t* ps, int command, Reporter& out
 
 void lead(const Setup& setup, int command, int results) {
     Reporter out(results);
-    // The library calls exit() on some damaged model files. exit() would run
-    // the parent's exit handlers and static destructors in this copy of it
-    // (removing its files, flushing its buffered output a second time);
-    // a handler registered now runs first and leaves at once instead.
+    // The library calls exit() on some damaged model files, in this process
+    // or in a worker forked from it. exit() would run this program's static
+    // destructors in every copy of it; a handler registered now runs first
+    // and leaves at once instead, with a status that says what happened.
+    // (Numbers in model files and settings are read in the C locale, which
+    // a program runs in until it sets another.)
     std::atexit([] { ::_exit(libraryExited); });
-    // Numbers in model files and settings are read in the C locale.
-    std::setlocale(LC_ALL, "C");
     err_set_logfp(nullptr);  // the library's chatter would land on our stderr
     int status = 1;
     try {

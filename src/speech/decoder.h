@@ -1,8 +1,8 @@
 // Recognition inside the worker processes, on PocketSphinx.
 //
-// The first worker loads the model while the caller is still taking the
-// sound out of the video, then reads the WAV file's name from its command
-// channel, cuts the sound into utterances and forks the other workers from
+// The first worker (the program orvana-speech-worker) loads the model
+// while the caller is still taking the sound out of the video, then reads
+// the WAV file's name from its command channel, cuts the sound into utterances and forks the other workers from
 // itself, so that each starts with a loaded decoder of its own (a
 // copy-on-write copy: no second load, and the model's memory is shared)
 // and with the samples. Every worker takes utterances one at a time, in

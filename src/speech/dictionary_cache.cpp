@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -41,9 +42,11 @@ fs::path find(const fs::path& key) {
         const std::string name = file.filename().string();
         if (name.starts_with(base + ".") && name.ends_with(".partial")) fs::remove(file, ec);
         if (!name.starts_with(prefix) || !name.ends_with(".dict")) continue;
-        const std::string size = name.substr(prefix.size(), name.size() - prefix.size() - 5);
-        if (!size.empty() && size.size() < 19 && size.find_first_not_of("0123456789") == std::string::npos &&
-            fs::file_size(file, ec) == std::stoull(size) && !ec)
+        const std::string_view size = std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - 5);
+        std::uintmax_t bytes = 0;
+        const auto [end, error] = std::from_chars(size.data(), size.data() + size.size(), bytes);
+        if (!size.empty() && error == std::errc{} && end == size.data() + size.size() &&
+            fs::file_size(file, ec) == bytes && !ec)
             return file;
         fs::remove(file, ec);
     }

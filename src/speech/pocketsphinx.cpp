@@ -25,6 +25,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+bool executable(const fs::path& file) {
+    std::error_code ec;
+    return fs::is_regular_file(file, ec) && ::access(file.c_str(), X_OK) == 0;
+}
+
 int availableCores() {
     cpu_set_t set;
     CPU_ZERO(&set);
@@ -35,7 +40,8 @@ int availableCores() {
 
 class PocketSphinxSession final : public SpeechEngine::Session {
 public:
-    explicit PocketSphinxSession(const SpeechWorker::Setup& setup) : tag_(setup.model.tag), worker_(setup) {}
+    PocketSphinxSession(const fs::path& program, const SpeechWorker::Setup& setup)
+        : tag_(setup.model.tag), worker_(program, setup) {}
 
     std::vector<CaptionBuilder::Piece> transcribe(const fs::path& wav, const SpeechEngine::Progress& progress,
                                                   std::stop_token stop) override;
@@ -115,6 +121,21 @@ std::vector<CaptionBuilder::Piece> PocketSphinxSession::transcribe(const fs::pat
 
 }  // namespace
 
+fs::path standardWorkerProgram() {
+    constexpr const char* name = "orvana-speech-worker";
+    std::vector<fs::path> places;
+    std::error_code ec;
+    if (const fs::path self = fs::read_symlink("/proc/self/exe", ec); !ec) {
+        places.push_back(self.parent_path() / name);
+        places.push_back(self.parent_path().parent_path() / "libexec" / "orvana" / name);
+    }
+    places.emplace_back(ORVANA_SPEECH_WORKER_INSTALLED);
+    places.emplace_back(ORVANA_SPEECH_WORKER_BUILT);
+    for (const auto& p : places)
+        if (executable(p)) return p;
+    return places.back();
+}
+
 PocketSphinxEngine::PocketSphinxEngine(std::vector<fs::path> roots) : PocketSphinxEngine(std::move(roots), {}) {}
 
 PocketSphinxEngine::PocketSphinxEngine(std::vector<fs::path> roots, Options options)
@@ -137,7 +158,7 @@ std::unique_ptr<SpeechEngine::Session> PocketSphinxEngine::begin(const std::stri
         const fs::path key = SpeechDictionaryCache::key(setup.model, options_.cache);
         setup.trimmed = SpeechDictionaryCache::find(key);
         if (setup.trimmed.empty()) setup.newTrimmed = key;
-        return std::make_unique<PocketSphinxSession>(setup);
+        return std::make_unique<PocketSphinxSession>(options_.worker, setup);
     }
     throw CaptionError::speechUnavailable();
 }

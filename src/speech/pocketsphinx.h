@@ -3,9 +3,11 @@
 //
 // Recognition cuts the recording into utterances at its pauses and decodes
 // them in parallel, one decoder per core, in worker processes (worker.h,
-// decoder.h) that load the model once and share its memory. A worker that
-// fails makes the engine unavailable for that call; the caller's process
-// carries on.
+// decoder.h) that load the model once and share its memory. The first of
+// them is a program of its own, installed beside the application's. A
+// worker that fails makes the engine unavailable for that call; the
+// caller's process carries on, whatever threads it runs and whatever
+// locale it is in.
 #pragma once
 
 #include "speech/audio.h"
@@ -18,6 +20,11 @@
 
 namespace orvana {
 
+// The worker program, orvana-speech-worker: beside the running program,
+// in ../libexec/orvana from it, where `cmake --install` puts it, or in the
+// build tree it was built in, whichever exists first (the last when none).
+[[nodiscard]] std::filesystem::path standardWorkerProgram();
+
 class PocketSphinxEngine final : public SpeechEngine {
 public:
     struct Options {
@@ -28,6 +35,8 @@ public:
         // recognises the same. Written after the first transcription with
         // the model; empty: none.
         std::filesystem::path cache = standardCacheFolder();
+        // The program that runs the first worker.
+        std::filesystem::path worker = standardWorkerProgram();
     };
 
     explicit PocketSphinxEngine(std::vector<std::filesystem::path> roots = standardModelRoots());
@@ -36,7 +45,8 @@ public:
     // Scans the roots on every call, so models installed meanwhile appear.
     [[nodiscard]] std::vector<std::string> languages() const override;
 
-    // Starts the worker that loads the model at once. A session's pieces
+    // Starts the worker that loads the model at once; throws
+    // CaptionError::speechUnavailable when the worker program is missing. A session's pieces
     // are single words. Any thread, but the session must end before that
     // thread does: the workers die with the thread that started them (so
     // that they can never outlive the application). Sessions may overlap.

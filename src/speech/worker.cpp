@@ -1,69 +1,123 @@
 #include "speech/worker.h"
 
-#include "speech/decoder.h"
+#include "model/error.h"
+#include "model/files.h"
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <stdexcept>
+#include <utility>
+#include <vector>
+
+extern char** environ;
 
 namespace orvana::SpeechWorker {
 
 namespace {
 
-// Moves fd above the standard streams (which a worker replaces).
-int aboveStandardStreams(int fd) { return fd > 2 ? fd : ::fcntl(fd, F_DUPFD, 3); }
+// A file descriptor closed when it goes out of scope.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    [[nodiscard]] int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+[[noreturn]] void fail(const char* what, int error) {
+    throw std::runtime_error(std::string(what) + ": " + files::systemMessage(error));
+}
+
+// Spawn attributes and file actions, destroyed on every way out.
+struct SpawnAttributes {
+    posix_spawnattr_t value;
+    SpawnAttributes() {
+        if (const int e = posix_spawnattr_init(&value)) fail("posix_spawnattr_init", e);
+    }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&value); }
+};
+struct SpawnActions {
+    posix_spawn_file_actions_t value;
+    SpawnActions() {
+        if (const int e = posix_spawn_file_actions_init(&value)) fail("posix_spawn_file_actions_init", e);
+    }
+    ~SpawnActions() { posix_spawn_file_actions_destroy(&value); }
+};
+
+// A close-on-exec copy numbered above the worker's own descriptors, so
+// that placing one channel cannot overwrite the other.
+Fd above(int fd) {
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, resultsChannel + 1);
+    if (copy < 0) fail("fcntl", errno);
+    return Fd(copy);
+}
 
 }  // namespace
 
-WorkerProcess::WorkerProcess(const Setup& setup) {
-    int results[2], command[2];
-    if (::pipe2(results, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+WorkerProcess::WorkerProcess(const std::filesystem::path& program, Setup setup) {
+    int pipe[2], socket[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0) fail("pipe", errno);
+    Fd resultsRead(pipe[0]), resultsWrite(pipe[1]);
     // The command channel is a socket so that writing to a worker that
     // has died fails with EPIPE instead of raising SIGPIPE here.
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, command) != 0) {
-        const int error = errno;
-        ::close(results[0]), ::close(results[1]);
-        throw std::runtime_error(std::string("pipe: ") + std::strerror(error));
-    }
-    const pid_t parent = ::getpid();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-        // The workers die with the parent, and keep only their pipes.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) ::_exit(1);
-        const int in = aboveStandardStreams(command[0]);
-        const int out = aboveStandardStreams(results[1]);
-        for (int fd = 3; fd < 1024; ++fd)
-            if (fd != in && fd != out) ::close(fd);
-        ::close_range(1024, ~0U, 0);
-        // Nothing a worker might print may mix with the parent's output,
-        // and a crash ends it quietly: the parent's crash handlers (a
-        // desktop's crash reporter, a sanitizer) are not for it.
-        if (const int null = ::open("/dev/null", O_RDWR); null >= 0) {
-            for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);
-            if (null > 2) ::close(null);
-        }
-        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::signal(sig, SIG_DFL);
-        ::signal(SIGCHLD, SIG_DFL);  // the first worker waits for the others
-        ::signal(SIGPIPE, SIG_DFL);
-        lead(setup, in, out);
-    }
-    const int error = errno;
-    ::close(results[1]);
-    ::close(command[0]);
-    if (pid_ < 0) {
-        ::close(results[0]), ::close(command[1]);
-        throw std::runtime_error(std::string("fork: ") + std::strerror(error));
-    }
-    results_ = results[0];
-    command_ = command[1];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, socket) != 0) fail("pipe", errno);
+    Fd commandWrite(socket[1]), commandRead(socket[0]);
+    const Fd in = above(commandRead.get()), out = above(resultsWrite.get());
+
+    // The worker gets its two channels, and the standard streams lead
+    // nowhere: nothing the library prints may mix with our output.
+    SpawnActions actions;
+    int e = posix_spawn_file_actions_addopen(&actions.value, 0, "/dev/null", O_RDONLY, 0);
+    if (!e) e = posix_spawn_file_actions_addopen(&actions.value, 1, "/dev/null", O_WRONLY, 0);
+    if (!e) e = posix_spawn_file_actions_adddup2(&actions.value, 1, 2);
+    if (!e) e = posix_spawn_file_actions_adddup2(&actions.value, in.get(), commandChannel);
+    if (!e) e = posix_spawn_file_actions_adddup2(&actions.value, out.get(), resultsChannel);
+    if (e) fail("posix_spawn_file_actions", e);
+
+    // Every signal starts with its default action (a handler of ours is
+    // gone with the exec anyway, but an ignored SIGCHLD would stop the
+    // worker from waiting for the others). Ctrl-C at a terminal reaches
+    // the whole foreground process group; the workers leave it to us to
+    // stop them, so that a stop is always seen as a stop.
+    SpawnAttributes attributes;
+    sigset_t all, terminal;
+    sigfillset(&all);
+    sigemptyset(&terminal);
+    sigaddset(&terminal, SIGINT);
+    sigaddset(&terminal, SIGQUIT);
+    e = posix_spawnattr_setflags(&attributes.value, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    if (!e) e = posix_spawnattr_setsigdefault(&attributes.value, &all);
+    if (!e) e = posix_spawnattr_setsigmask(&attributes.value, &terminal);
+    if (e) fail("posix_spawnattr", e);
+
+    setup.parent = ::getpid();
+    std::vector<std::string> argv = arguments(setup);
+    argv.insert(argv.begin(), program.string());
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+
+    pid_t pid = -1;
+    e = posix_spawn(&pid, program.c_str(), &actions.value, &attributes.value, args.data(), environ);
+    if (e == ENOENT || e == EACCES || e == ENOEXEC || e == ENOTDIR || e == ELOOP || e == ENAMETOOLONG)
+        throw CaptionError::speechUnavailable();  // not installed as it should be
+    if (e) fail(program.c_str(), e);
+    pid_ = pid;
+    results_ = resultsRead.release();
+    command_ = commandWrite.release();
 }
 
 WorkerProcess::~WorkerProcess() {

@@ -4,14 +4,20 @@
 // PocketSphinx ends the whole process (exit or crash) on some damaged model
 // files instead of reporting an error, and because a worker can be stopped
 // at once when the user cancels, even in the middle of loading a model or
-// finishing an utterance. A WorkerProcess starts the first worker (see
-// decoder.h), hands it the sound and gives the pipe its reports arrive on.
-// Whatever way it ends, the worker is killed (and the others with it) and
-// reaped, and the pipes are closed.
+// finishing an utterance. A WorkerProcess starts the first worker, the
+// program orvana-speech-worker (decoder.h), hands it the sound and gives
+// the pipe its reports arrive on. Whatever way it ends, the worker is
+// killed (and the others with it) and reaped, and the pipes are closed.
+//
+// The calling process is never forked: it may run other threads, and a
+// forked copy of it would inherit whatever locks they held at that moment.
+// The worker is started with posix_spawn, which runs nothing of ours
+// between the fork and the exec.
 #pragma once
 
 #include "speech/worker_protocol.h"
 
+#include <filesystem>
 #include <string>
 #include <sys/types.h>
 
@@ -19,10 +25,11 @@ namespace orvana::SpeechWorker {
 
 class WorkerProcess {
 public:
-    // Starts the first worker, which loads the model at once. The workers
-    // die with the thread that called this. Throws std::runtime_error when
-    // no process can be started.
-    explicit WorkerProcess(const Setup& setup);
+    // Starts `program` for `setup` (whose `parent` it fills in); the
+    // worker loads the model at once. The workers die with the thread that
+    // called this. Throws CaptionError::speechUnavailable when the program
+    // cannot be run, std::runtime_error when no process can be started.
+    WorkerProcess(const std::filesystem::path& program, Setup setup);
     ~WorkerProcess();
     WorkerProcess(const WorkerProcess&) = delete;
     WorkerProcess& operator=(const WorkerProcess&) = delete;

@@ -1,15 +1,17 @@
 // What the recogniser's worker processes are told and what they report.
 //
-// A worker is told the model and how to cut and share the work when it
-// starts (Setup), then the name of the sound file on its command channel.
-// All workers report on one pipe, a text line per event, each line written
-// in one piece (shorter than PIPE_BUF, so lines of different workers never
-// mix):
+// The first worker is a program of its own (orvana-speech-worker), told the
+// model and how to cut and share the work in its arguments (Setup), then
+// the name of the sound file on its command channel. All workers report on
+// one pipe, a text line per event, each line written in one piece (shorter
+// than PIPE_BUF, so lines of different workers never mix):
 //   "S <samples> <utterances> <seconds>"    the sound: samples to decode, utterances, length
 //   "E <message>"                           the sound file cannot be read
 //   "P <n>"                                 n more samples decoded
 //   "W <utterance> <start> <end> <token>"   a recognised token, seconds from the file start
 //   "U <utterance>"                         that utterance is finished
+// Numbers are written and read the same way whatever locale either process
+// runs in: a decimal point, no grouping.
 #pragma once
 
 #include "speech/audio.h"
@@ -22,8 +24,14 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace orvana::SpeechWorker {
+
+// The first worker's file descriptors for its command channel (it reads
+// the sound file's name up to the end) and for the results pipe.
+constexpr int commandChannel = 3;
+constexpr int resultsChannel = 4;
 
 // What the first worker knows from the start.
 struct Setup {
@@ -32,7 +40,16 @@ struct Setup {
     SpeechAudio::SplitOptions split;
     std::filesystem::path trimmed;     // the model's trimmed dictionary, when the cache holds a sound one
     std::filesystem::path newTrimmed;  // otherwise the key to write one under; empty: nowhere
+    long parent = 0;                   // the process that starts the first worker, which ends when it does
+    friend bool operator==(const Setup&, const Setup&) = default;
 };
+
+// The first worker's arguments (after the program's name) for a setup.
+[[nodiscard]] std::vector<std::string> arguments(const Setup& setup);
+
+// The setup in a first worker's arguments; nothing when they are not
+// complete arguments of ours.
+[[nodiscard]] std::optional<Setup> parseArguments(const std::vector<std::string_view>& arguments);
 
 struct Sound {
     std::size_t samples = 0;     // to decode, over all utterances
