@@ -2,10 +2,10 @@
 //
 // The first worker (the program orvana-speech-worker) loads the model
 // while the caller is still taking the sound out of the video, then reads
-// the WAV file's name from its command channel, cuts the sound into utterances and forks the other workers from
-// itself, so that each starts with a loaded decoder of its own (a
-// copy-on-write copy: no second load, and the model's memory is shared)
-// and with the samples. Every worker takes utterances one at a time, in
+// the WAV file's name from its command channel, cuts the sound into
+// utterances and forks the other workers from itself, so that each starts
+// with a loaded decoder of its own (a copy-on-write copy: no second load,
+// and the model's memory is shared) and with the samples. Every worker takes utterances one at a time, in
 // the decoding order, from a counter in shared memory until none is left,
 // and reports on the one results pipe (worker_protocol.h). The first worker
 // waits for the others and exits with status 0 when all went well; any
