@@ -44,6 +44,7 @@ struct SplitOptions {
     double margin = 0.15;     // seconds of quiet kept before and after speech (at most minPause / 2)
     double minSpeech = 0.1;   // seconds of sound an utterance needs; shorter blips are dropped
     double maxLength = 8;     // seconds; longer speech is cut at its quietest moment
+    friend bool operator==(const SplitOptions&, const SplitOptions&) = default;
 };
 
 // The utterances of the recording, in time order, not overlapping. Quiet

@@ -1,62 +1,29 @@
 // The speech engine on CMU PocketSphinx, recognising speech on this machine
-// with installed models.
-//
-// A model is a folder named by its language tag inside one of the model
-// roots: the user's `$XDG_DATA_HOME/Orvana/SpeechModels/<tag>/` and the
-// system's `/usr/share/pocketsphinx/model/<tag>/` (Debian's pocketsphinx-en-us
-// installs `en-us`). It holds an acoustic model folder (with `mdef`, `means`,
-// `variances`, `transition_matrices` and `mixture_weights` or `sendump`), a
-// language model (`*.lm.bin`, `*.lm`, `*.arpa` or `*.lm.dmp`; phone language
-// models are not word models and are passed over) and a pronunciation
-// dictionary (`*.dict` or `*.dic`).
+// with installed models (models.h).
 //
 // Recognition cuts the recording into utterances at its pauses and decodes
-// them in parallel, one decoder per core. The decoders run in worker
-// processes: one loads the model and forks the others from itself, so the
-// model is loaded once and its memory shared. Processes rather than
-// threads, because PocketSphinx ends the whole process (exit or crash) on
-// some damaged model files instead of reporting an error, and because a
-// worker can be stopped at once when the user cancels, even in the middle
-// of loading a model or finishing an utterance. A worker that fails makes
-// the engine unavailable for that call; the caller's process carries on.
+// them in parallel, one decoder per core, in worker processes (worker.h,
+// decoder.h) that load the model once and share its memory. The first of
+// them is a program of its own, installed beside the application's. A
+// worker that fails makes the engine unavailable for that call; the
+// caller's process carries on, whatever threads it runs and whatever
+// locale it is in.
 #pragma once
 
 #include "speech/audio.h"
 #include "speech/engine.h"
+#include "speech/models.h"
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace orvana {
 
-struct SpeechModel {
-    std::string tag;                      // canonical BCP 47 tag, "en-US"
-    std::filesystem::path acoustic;       // acoustic model folder
-    std::filesystem::path languageModel;  // n-gram language model file
-    std::filesystem::path dictionary;     // pronunciation dictionary file
-    friend bool operator==(const SpeechModel&, const SpeechModel&) = default;
-};
-
-// The model roots, the user's first so that a model the user installs
-// takes the place of the system's for the same language:
-// $XDG_DATA_HOME/Orvana/SpeechModels (default ~/.local/share/…) and
-// /usr/share/pocketsphinx/model.
-[[nodiscard]] std::vector<std::filesystem::path> standardModelRoots();
-
-// The model in one folder, if it is complete. Looks only at names and
-// sizes (every required file present and not empty), never loads anything.
-[[nodiscard]] std::optional<SpeechModel> readModelFolder(const std::filesystem::path& folder);
-
-// Where models' trimmed dictionaries are kept (see PocketSphinxEngine):
-// $XDG_CACHE_HOME/Orvana/SpeechModels (default ~/.cache/…); empty when
-// there is no home either.
-[[nodiscard]] std::filesystem::path standardCacheFolder();
-
-// The complete models in the roots: root by root, folders in name order;
-// a tag found again later is passed over. Missing roots are skipped.
-[[nodiscard]] std::vector<SpeechModel> findModels(const std::vector<std::filesystem::path>& roots);
+// The worker program, orvana-speech-worker: beside the running program,
+// in ../libexec/orvana from it, where `cmake --install` puts it, or in the
+// build tree it was built in, whichever exists first (the last when none).
+[[nodiscard]] std::filesystem::path standardWorkerProgram();
 
 class PocketSphinxEngine final : public SpeechEngine {
 public:
@@ -68,6 +35,8 @@ public:
         // recognises the same. Written after the first transcription with
         // the model; empty: none.
         std::filesystem::path cache = standardCacheFolder();
+        // The program that runs the first worker.
+        std::filesystem::path worker = standardWorkerProgram();
     };
 
     explicit PocketSphinxEngine(std::vector<std::filesystem::path> roots = standardModelRoots());
@@ -76,7 +45,8 @@ public:
     // Scans the roots on every call, so models installed meanwhile appear.
     [[nodiscard]] std::vector<std::string> languages() const override;
 
-    // Starts the worker that loads the model at once. A session's pieces
+    // Starts the worker that loads the model at once; throws
+    // CaptionError::speechUnavailable when the worker program is missing. A session's pieces
     // are single words. Any thread, but the session must end before that
     // thread does: the workers die with the thread that started them (so
     // that they can never outlive the application). Sessions may overlap.

@@ -225,6 +225,15 @@ TEST(PocketSphinx, ADamagedModelMakesTheEngineUnavailableAndNothingElse) {
         EXPECT_TRUE(noChildrenLeft()) << file;
     }
     EXPECT_THROW((void)Engine().engine.transcribe(wav, "de-DE", {}, {}), CaptionError);
+
+    PocketSphinxEngine::Options notInstalled;
+    notInstalled.worker = fs::path(ORVANA_SOURCE_DIR) / "no-such-worker";
+    try {
+        (void)PocketSphinxEngine({debianModels}, notInstalled).transcribe(wav, "en-US", {}, {});
+        ADD_FAILURE() << "no error without the worker program";
+    } catch (const CaptionError& e) {
+        EXPECT_EQ(e.kind(), CaptionError::Kind::speechUnavailable);
+    }
 }
 
 TEST(PocketSphinx, TheTrimmedDictionaryRecognisesTheSameWords) {

@@ -1,0 +1,251 @@
+#include "speech/decoder.h"
+
+#include "speech/dictionary_cache.h"
+
+#include <pocketsphinx.h>
+#include <sphinxbase/cmn.h>
+#include <sphinxbase/err.h>
+#include <sphinxbase/fe.h>
+#include <sphinxbase/feat.h>
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace orvana::SpeechWorker {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Shared {
+    std::atomic<std::uint32_t> next{0};
+};
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "the counter is shared between processes");
+
+// What all workers share once the sound is read.
+struct Work {
+    const SpeechAudio::Pcm* pcm;
+    const std::vector<SpeechAudio::Span>* utterances;
+    const std::vector<std::size_t>* order;  // the order to take the utterances in
+    Shared* shared;
+};
+
+struct ConfigFree {
+    void operator()(cmd_ln_t* c) const { cmd_ln_free_r(c); }
+};
+struct DecoderFree {
+    void operator()(ps_decoder_t* d) const { ps_free(d); }
+};
+using Decoder = std::unique_ptr<ps_decoder_t, DecoderFree>;
+
+// Decodes one utterance. The cepstral mean normalisation is primed with the
+// mean of the whole utterance, which is what a decoder fed the utterance in
+// one call would use; feeding it in small blocks instead keeps each call
+// short, so progress flows while it decodes.
+bool decodeUtterance(ps_decoder_t* ps, const std::int16_t* samples, std::size_t count, std::size_t begin,
+                     int rate, Reporter& out, std::uint32_t index) {
+    fe_t* fe = ps_get_fe(ps);  // borrowed from the decoder
+    const int width = fe_get_output_size(fe);
+    constexpr int rows = 256;
+    std::vector<mfcc_t> cep(static_cast<std::size_t>(rows * width));
+    std::vector<mfcc_t*> row(rows);
+    for (int r = 0; r < rows; ++r) row[static_cast<std::size_t>(r)] = cep.data() + r * width;
+    std::vector<double> sum(static_cast<std::size_t>(width), 0.0);
+    long frames = 0;
+    auto add = [&](int n) {
+        for (int r = 0; r < n; ++r)
+            for (int k = 0; k < width; ++k) sum[static_cast<std::size_t>(k)] += row[static_cast<std::size_t>(r)][k];
+        frames += n;
+    };
+    if (fe_start_utt(fe) < 0) return false;
+    const std::int16_t* p = samples;
+    std::size_t left = count;
+    while (left > 0) {
+        int32 n = rows;
+        const std::size_t before = left;
+        if (fe_process_frames(fe, &p, &left, row.data(), &n, nullptr) < 0) return false;
+        add(n);
+        if (n == 0 && left == before) break;
+    }
+    int32 tail = 0;
+    if (fe_end_utt(fe, row[0], &tail) < 0) return false;
+    add(tail);
+    if (frames > 0) {
+        std::vector<mfcc_t> mean(static_cast<std::size_t>(width));
+        for (int k = 0; k < width; ++k)
+            mean[static_cast<std::size_t>(k)] = FLOAT2MFCC(sum[static_cast<std::size_t>(k)] / double(frames));
+        cmn_live_set(ps_get_feat(ps)->cmn_struct, mean.data());
+    }
+
+    // A fresh stream makes frame numbers count from this utterance's start.
+    if (ps_start_stream(ps) < 0 || ps_start_utt(ps) < 0) return false;
+    const std::size_t block = static_cast<std::size_t>(rate) / 10;
+    for (std::size_t at = 0; at < count; at += block) {
+        const std::size_t n = std::min(block, count - at);
+        if (ps_process_raw(ps, samples + at, n, FALSE, FALSE) < 0) return false;
+        out.send(Decoded{n});
+    }
+    if (ps_end_utt(ps) < 0) return false;
+
+    const double frameRate = cmd_ln_int32_r(ps_get_config(ps), "-frate");
+    const double offset = double(begin) / rate;
+    for (ps_seg_t* s = ps_seg_iter(ps); s; s = ps_seg_next(s)) {
+        int sf = 0, ef = 0;
+        ps_seg_frames(s, &sf, &ef);
+        const char* word = ps_seg_word(s);
+        if (!word || !*word || std::strpbrk(word, " \n\r\t")) continue;
+        out.send(Token{index, offset + sf / frameRate, offset + (ef + 1) / frameRate, word});
+    }
+    out.send(Finished{index});
+    return true;
+}
+
+// Writes the model's trimmed dictionary under `key`.
+void writeTrimmedDictionary(ps_decoder_t* ps, const SpeechModel& model, const fs::path& key) {
+    // The decoder's own copy of the language model numbers its words by the
+    // dictionary; a fresh read lists the model's own vocabulary.
+    std::set<std::string> known;
+    ngram_model_t* lm = ngram_model_read(nullptr, model.languageModel.c_str(), NGRAM_AUTO, ps_get_logmath(ps));
+    if (!lm) return;
+    const std::uint32_t unigrams = ngram_model_get_counts(lm)[0];
+    for (std::uint32_t i = 0; i < unigrams; ++i)
+        if (const char* w = ngram_word(lm, static_cast<int32>(i))) known.insert(w);
+    ngram_model_free(lm);
+    SpeechDictionaryCache::write(key, model.dictionary, known);
+}
+
+Decoder loadDecoder(const SpeechModel& model, const fs::path& dictionary) {
+    const std::string hmm = model.acoustic.string(), lm = model.languageModel.string(), dict = dictionary.string();
+    // Utterances come already cut at pauses, so the decoder's own silence
+    // removal is off. The second, flat-lexicon search pass is off too: on
+    // our recordings it costs an eighth of the decoding time and makes as
+    // many words right as it makes wrong.
+    std::unique_ptr<cmd_ln_t, ConfigFree> config(cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm",
+                                                             lm.c_str(), "-dict", dict.c_str(), "-remove_silence",
+                                                             "no", "-fwdflat", "no", nullptr));
+    if (!config) return nullptr;
+    return Decoder(ps_init(config.get()));  // the decoder keeps its own reference to the configuration
+}
+
+// Takes utterances until none is left; false when decoding failed.
+bool decodeAll(const Work& work, ps_decoder_t* ps, Reporter& out) {
+    const auto& spans = *work.utterances;
+    for (;;) {
+        const std::uint32_t next = work.shared->next.fetch_add(1);
+        if (next >= spans.size()) return true;
+        const auto i = static_cast<std::uint32_t>((*work.order)[next]);
+        const auto& s = spans[i];
+        if (!decodeUtterance(ps, work.pcm->samples.data() + s.begin, s.size(), s.begin, work.pcm->sampleRate, out, i))
+            return false;
+    }
+}
+
+// Everything a command pipe carries, up to its end; empty when it broke.
+std::string readAll(int fd) {
+    std::string text;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return {};
+        if (n == 0) return text;
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+}
+
+// Decodes the sound named on `command` with the loaded decoder; the exit
+// status of the first worker.
+int decodeSound(const Setup& setup, ps_decoder_t* ps, int command, Reporter& out) {
+    const std::string wav = readAll(command);
+    if (wav.empty()) return 1;  // the caller gave up before the sound was ready
+    SpeechAudio::Pcm pcm;
+    try {
+        pcm = SpeechAudio::readWav(wav);
+        if (pcm.sampleRate != 16000)
+            throw std::runtime_error(wav + ": the recogniser needs 16 kHz sound, not " +
+                                     std::to_string(pcm.sampleRate) + " Hz");
+    } catch (const std::exception& e) {
+        out.send(Unreadable{e.what()});
+        return soundUnreadable;
+    }
+    const auto spans = SpeechAudio::utterances(pcm.samples, pcm.sampleRate, setup.split);
+    std::size_t total = 0;
+    for (const auto& s : spans) total += s.size();
+    out.send(Sound{total, spans.size(), pcm.duration()});
+
+    void* memory = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return 1;
+    Shared* shared = new (memory) Shared;  // shared with the other workers; gone with the processes
+    const int count = std::max(1, std::min<int>(setup.workers, static_cast<int>(spans.size())));
+    const auto order = SpeechAudio::decodingOrder(spans, count);
+    const Work work{&pcm, &spans, &order, shared};
+
+    const pid_t leader = ::getpid();
+    std::vector<pid_t> others;
+    for (int k = 1; k < count; ++k) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != leader) ::_exit(1);
+            ::_exit(decodeAll(work, ps, out) ? 0 : 1);
+        }
+        if (pid > 0) others.push_back(pid);  // without it, the rest share the work
+    }
+    bool ok = decodeAll(work, ps, out);
+    for (const pid_t pid : others) {
+        int status = 0;
+        pid_t r;
+        do r = ::waitpid(pid, &status, 0);
+        while (r < 0 && errno == EINTR);
+        ok = ok && r == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+
+void lead(const Setup& setup, int command, int results) {
+    Reporter out(results);
+    // The library calls exit() on some damaged model files, in this process
+    // or in a worker forked from it. exit() would run this program's static
+    // destructors in every copy of it; a handler registered now runs first
+    // and leaves at once instead, with a status that says what happened.
+    // (Numbers in model files and settings are read in the C locale, which
+    // a program runs in until it sets another.)
+    std::atexit([] { ::_exit(libraryExited); });
+    err_set_logfp(nullptr);  // the library's chatter would land on our stderr
+    int status = 1;
+    try {
+        Decoder ps;
+        // A trimmed dictionary that does not load is no reason to fail: the
+        // model's own one is the reference. It goes, so the next session
+        // makes a sound one instead of loading twice again.
+        if (!setup.trimmed.empty()) {
+            ps = loadDecoder(setup.model, setup.trimmed);
+            if (!ps) ::unlink(setup.trimmed.c_str());
+        }
+        if (!ps) ps = loadDecoder(setup.model, setup.model.dictionary);
+        if (!ps) ::_exit(loadFailed);
+        status = decodeSound(setup, ps.get(), command, out);
+        if (status == 0 && !setup.newTrimmed.empty()) writeTrimmedDictionary(ps.get(), setup.model, setup.newTrimmed);
+    } catch (...) {
+        status = 1;
+    }
+    ::_exit(status);
+}
+
+}  // namespace orvana::SpeechWorker

@@ -1,0 +1,155 @@
+#include "speech/worker.h"
+
+#include "model/error.h"
+#include "model/files.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace orvana::SpeechWorker {
+
+namespace {
+
+// A file descriptor closed when it goes out of scope.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    [[nodiscard]] int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+[[noreturn]] void fail(const char* what, int error) {
+    throw std::runtime_error(std::string(what) + ": " + files::systemMessage(error));
+}
+
+// Spawn attributes and file actions, destroyed on every way out.
+struct SpawnAttributes {
+    posix_spawnattr_t value;
+    SpawnAttributes() {
+        if (const int e = posix_spawnattr_init(&value)) fail("posix_spawnattr_init", e);
+    }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&value); }
+};
+struct SpawnActions {
+    posix_spawn_file_actions_t value;
+    SpawnActions() {
+        if (const int e = posix_spawn_file_actions_init(&value)) fail("posix_spawn_file_actions_init", e);
+    }
+    ~SpawnActions() { posix_spawn_file_actions_destroy(&value); }
+};
+
+// A close-on-exec copy numbered above the worker's own descriptors, so
+// that placing one channel cannot overwrite the other.
+Fd above(int fd) {
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, resultsChannel + 1);
+    if (copy < 0) fail("fcntl", errno);
+    return Fd(copy);
+}
+
+}  // namespace
+
+WorkerProcess::WorkerProcess(const std::filesystem::path& program, Setup setup) {
+    int pipe[2], socket[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0) fail("pipe", errno);
+    Fd resultsRead(pipe[0]), resultsWrite(pipe[1]);
+    // The command channel is a socket so that writing to a worker that
+    // has died fails with EPIPE instead of raising SIGPIPE here.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, socket) != 0) fail("pipe", errno);
+    Fd commandWrite(socket[1]), commandRead(socket[0]);
+    const Fd in = above(commandRead.get()), out = above(resultsWrite.get());
+
+    // The worker gets its two channels, and the standard streams lead
+    // nowhere: nothing the library prints may mix with our output.
+    SpawnActions actions;
+    int e = posix_spawn_file_actions_addopen(&actions.value, 0, "/dev/null", O_RDONLY, 0);
+    if (!e) e = posix_spawn_file_actions_addopen(&actions.value, 1, "/dev/null", O_WRONLY, 0);
+    if (!e) e = posix_spawn_file_actions_adddup2(&actions.value, 1, 2);
+    if (!e) e = posix_spawn_file_actions_adddup2(&actions.value, in.get(), commandChannel);
+    if (!e) e = posix_spawn_file_actions_adddup2(&actions.value, out.get(), resultsChannel);
+    if (e) fail("posix_spawn_file_actions", e);
+
+    // Every signal starts with its default action (a handler of ours is
+    // gone with the exec anyway, but an ignored SIGCHLD would stop the
+    // worker from waiting for the others). Ctrl-C at a terminal reaches
+    // the whole foreground process group; the workers leave it to us to
+    // stop them, so that a stop is always seen as a stop.
+    SpawnAttributes attributes;
+    sigset_t all, terminal;
+    sigfillset(&all);
+    sigemptyset(&terminal);
+    sigaddset(&terminal, SIGINT);
+    sigaddset(&terminal, SIGQUIT);
+    e = posix_spawnattr_setflags(&attributes.value, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    if (!e) e = posix_spawnattr_setsigdefault(&attributes.value, &all);
+    if (!e) e = posix_spawnattr_setsigmask(&attributes.value, &terminal);
+    if (e) fail("posix_spawnattr", e);
+
+    setup.parent = ::getpid();
+    std::vector<std::string> argv = arguments(setup);
+    argv.insert(argv.begin(), program.string());
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+
+    pid_t pid = -1;
+    e = posix_spawn(&pid, program.c_str(), &actions.value, &attributes.value, args.data(), environ);
+    if (e == ENOENT || e == EACCES || e == ENOEXEC || e == ENOTDIR || e == ELOOP || e == ENAMETOOLONG)
+        throw CaptionError::speechUnavailable();  // not installed as it should be
+    if (e) fail(program.c_str(), e);
+    pid_ = pid;
+    results_ = resultsRead.release();
+    command_ = commandWrite.release();
+}
+
+WorkerProcess::~WorkerProcess() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        (void)reap();
+    }
+    if (results_ >= 0) ::close(results_);
+    if (command_ >= 0) ::close(command_);
+}
+
+void WorkerProcess::send(const std::string& wav) {
+    const char* p = wav.data();
+    std::size_t left = wav.size();
+    while (left > 0) {
+        const ssize_t n = ::send(command_, p, left, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // the worker is gone; reading its pipe tells why
+        p += n, left -= static_cast<std::size_t>(n);
+    }
+    ::close(command_);
+    command_ = -1;
+}
+
+bool WorkerProcess::reap() {
+    int status = 0;
+    pid_t r;
+    do r = ::waitpid(pid_, &status, 0);
+    while (r < 0 && errno == EINTR);
+    pid_ = -1;
+    if (r < 0) return errno == ECHILD;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace orvana::SpeechWorker

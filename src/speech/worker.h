@@ -1,0 +1,54 @@
+// The recogniser's worker processes, seen from the process that uses them.
+//
+// Recognition runs in worker processes rather than threads, because
+// PocketSphinx ends the whole process (exit or crash) on some damaged model
+// files instead of reporting an error, and because a worker can be stopped
+// at once when the user cancels, even in the middle of loading a model or
+// finishing an utterance. A WorkerProcess starts the first worker, the
+// program orvana-speech-worker (decoder.h), hands it the sound and gives
+// the pipe its reports arrive on. Whatever way it ends, the worker is
+// killed (and the others with it) and reaped, and the pipes are closed.
+//
+// The calling process is never forked: it may run other threads, and a
+// forked copy of it would inherit whatever locks they held at that moment.
+// The worker is started with posix_spawn, which runs nothing of ours
+// between the fork and the exec.
+#pragma once
+
+#include "speech/worker_protocol.h"
+
+#include <filesystem>
+#include <string>
+#include <sys/types.h>
+
+namespace orvana::SpeechWorker {
+
+class WorkerProcess {
+public:
+    // Starts `program` for `setup` (whose `parent` it fills in); the
+    // worker loads the model at once. The workers die with the thread that
+    // called this. Throws CaptionError::speechUnavailable when the program
+    // cannot be run, std::runtime_error when no process can be started.
+    WorkerProcess(const std::filesystem::path& program, Setup setup);
+    ~WorkerProcess();
+    WorkerProcess(const WorkerProcess&) = delete;
+    WorkerProcess& operator=(const WorkerProcess&) = delete;
+
+    // Hands the worker the sound file's name; once only.
+    void send(const std::string& wav);
+
+    // The read end of the workers' pipe; at its end every worker has ended.
+    [[nodiscard]] int results() const { return results_; }
+
+    // Waits for the first worker to end; false when it failed. A program
+    // that ignores SIGCHLD never sees its children's ends; then only the
+    // work delivered can tell.
+    bool reap();
+
+private:
+    pid_t pid_ = -1;
+    int results_ = -1;
+    int command_ = -1;
+};
+
+}  // namespace orvana::SpeechWorker

@@ -1,0 +1,209 @@
+#include "speech/worker_protocol.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <map>
+#include <system_error>
+
+namespace orvana::SpeechWorker {
+
+namespace {
+
+constexpr std::size_t longest = 1000;
+constexpr std::size_t longestMessage = 900;
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+
+// std::to_chars and std::from_chars never consult the locale, unlike
+// printf and scanf, which write and read a decimal comma in many.
+
+void put(std::string& out, std::integral auto value) {
+    char buf[24];
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
+}
+
+// Fixed notation with `decimals` places; the times need no more than the
+// decoder's 10 ms frames give.
+void put(std::string& out, double value, int decimals) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    out.append(buf, r.ec == std::errc{} ? r.ptr : buf);
+}
+
+// The shortest text that reads back as the same double.
+void put(std::string& out, double value) {
+    char buf[64];
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
+}
+
+// A whole field as a number; nothing when any of it is not.
+template <class T>
+std::optional<T> number(std::string_view field) {
+    T value{};
+    const char* end = field.data() + field.size();
+    const auto r = std::from_chars(field.data(), end, value);
+    if (field.empty() || r.ec != std::errc{} || r.ptr != end) return std::nullopt;
+    return value;
+}
+
+// Splits off the text up to the next space.
+std::string_view field(std::string_view& rest) {
+    const auto space = rest.find(' ');
+    const std::string_view f = rest.substr(0, space);
+    rest = space == std::string_view::npos ? std::string_view{} : rest.substr(space + 1);
+    return f;
+}
+
+std::optional<Event> parseSound(std::string_view rest) {
+    const auto samples = number<std::size_t>(field(rest));
+    const auto utterances = number<std::size_t>(field(rest));
+    const auto seconds = number<double>(field(rest));
+    if (!samples || !utterances || !seconds || !rest.empty()) return std::nullopt;
+    return Sound{*samples, *utterances, *seconds};
+}
+
+std::optional<Event> parseToken(std::string_view rest) {
+    const auto utterance = number<std::uint32_t>(field(rest));
+    const auto start = number<double>(field(rest));
+    const auto end = number<double>(field(rest));
+    if (!utterance || !start || !end || rest.empty()) return std::nullopt;
+    return Token{*utterance, *start, *end, std::string(rest)};
+}
+
+}  // namespace
+
+std::string line(const Event& event) {
+    std::string out;
+    std::visit(Overloaded{
+                   [&](const Sound& e) {
+                       out = "S ";
+                       put(out, e.samples), out += ' ';
+                       put(out, e.utterances), out += ' ';
+                       put(out, e.seconds, 6);
+                   },
+                   [&](const Unreadable& e) {
+                       out = "E " + e.message.substr(0, longestMessage);
+                       std::replace(out.begin(), out.end(), '\n', ' ');
+                   },
+                   [&](const Decoded& e) {
+                       out = "P ";
+                       put(out, e.samples);
+                   },
+                   [&](const Token& e) {
+                       out = "W ";
+                       put(out, e.utterance), out += ' ';
+                       put(out, e.start, 4), out += ' ';
+                       put(out, e.end, 4), out += ' ';
+                       out += e.text;
+                   },
+                   [&](const Finished& e) {
+                       out = "U ";
+                       put(out, e.utterance);
+                   },
+               },
+               event);
+    if (out.size() > longest) out.resize(longest);
+    return out;
+}
+
+std::optional<Event> parse(std::string_view text) {
+    if (text.size() < 3 || text[1] != ' ') return std::nullopt;
+    const std::string_view rest = text.substr(2);
+    switch (text[0]) {
+    case 'S':
+        return parseSound(rest);
+    case 'E':
+        return Unreadable{std::string(rest)};
+    case 'P':
+        if (auto n = number<std::size_t>(rest)) return Decoded{*n};
+        return std::nullopt;
+    case 'W':
+        return parseToken(rest);
+    case 'U':
+        if (auto n = number<std::uint32_t>(rest)) return Finished{*n};
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+// Arguments are "--name value" pairs; a path may be empty.
+std::vector<std::string> arguments(const Setup& setup) {
+    auto text = [](auto value) {
+        std::string s;
+        put(s, value);
+        return s;
+    };
+    return {
+        "--tag", setup.model.tag,
+        "--acoustic", setup.model.acoustic.string(),
+        "--language-model", setup.model.languageModel.string(),
+        "--dictionary", setup.model.dictionary.string(),
+        "--workers", text(setup.workers),
+        "--min-pause", text(setup.split.minPause),
+        "--margin", text(setup.split.margin),
+        "--min-speech", text(setup.split.minSpeech),
+        "--max-length", text(setup.split.maxLength),
+        "--trimmed", setup.trimmed.string(),
+        "--new-trimmed", setup.newTrimmed.string(),
+        "--parent", text(setup.parent),
+    };
+}
+
+std::optional<Setup> parseArguments(const std::vector<std::string_view>& arguments) {
+    if (arguments.size() % 2 != 0) return std::nullopt;
+    std::map<std::string_view, std::string_view> given;
+    for (std::size_t k = 0; k < arguments.size(); k += 2)
+        if (!given.emplace(arguments[k], arguments[k + 1]).second) return std::nullopt;
+    Setup setup;
+    bool ok = given.size() == 12;
+    auto take = [&](std::string_view name) {
+        const auto it = given.find(name);
+        if (it == given.end()) {
+            ok = false;
+            return std::string_view{};
+        }
+        return it->second;
+    };
+    auto value = [&]<class T>(std::string_view name, T& to) {
+        if (const auto v = number<T>(take(name)))
+            to = *v;
+        else
+            ok = false;
+    };
+    setup.model.tag = take("--tag");
+    setup.model.acoustic = take("--acoustic");
+    setup.model.languageModel = take("--language-model");
+    setup.model.dictionary = take("--dictionary");
+    value("--workers", setup.workers);
+    value("--min-pause", setup.split.minPause);
+    value("--margin", setup.split.margin);
+    value("--min-speech", setup.split.minSpeech);
+    value("--max-length", setup.split.maxLength);
+    setup.trimmed = take("--trimmed");
+    setup.newTrimmed = take("--new-trimmed");
+    value("--parent", setup.parent);
+    if (!ok || setup.workers < 1) return std::nullopt;
+    return setup;
+}
+
+void Reporter::send(const Event& event) {
+    std::string text = line(event);
+    text += '\n';
+    const char* p = text.data();
+    std::size_t n = text.size();
+    while (n > 0) {
+        const ssize_t w = ::write(fd_, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) ::_exit(1);  // the reader is gone
+        p += w, n -= static_cast<std::size_t>(w);
+    }
+}
+
+}  // namespace orvana::SpeechWorker

@@ -1,0 +1,99 @@
+// What the recogniser's worker processes are told and what they report.
+//
+// The first worker is a program of its own (orvana-speech-worker), told the
+// model and how to cut and share the work in its arguments (Setup), then
+// the name of the sound file on its command channel. All workers report on
+// one pipe, a text line per event, each line written in one piece (shorter
+// than PIPE_BUF, so lines of different workers never mix):
+//   "S <samples> <utterances> <seconds>"    the sound: samples to decode, utterances, length
+//   "E <message>"                           the sound file cannot be read
+//   "P <n>"                                 n more samples decoded
+//   "W <utterance> <start> <end> <token>"   a recognised token, seconds from the file start
+//   "U <utterance>"                         that utterance is finished
+// Numbers are written and read the same way whatever locale either process
+// runs in: a decimal point, no grouping.
+#pragma once
+
+#include "speech/audio.h"
+#include "speech/models.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace orvana::SpeechWorker {
+
+// The first worker's file descriptors for its command channel (it reads
+// the sound file's name up to the end) and for the results pipe.
+constexpr int commandChannel = 3;
+constexpr int resultsChannel = 4;
+
+// What the first worker knows from the start.
+struct Setup {
+    SpeechModel model;
+    int workers = 1;  // decoders wanted, at least 1
+    SpeechAudio::SplitOptions split;
+    std::filesystem::path trimmed;     // the model's trimmed dictionary, when the cache holds a sound one
+    std::filesystem::path newTrimmed;  // otherwise the key to write one under; empty: nowhere
+    long parent = 0;                   // the process that starts the first worker, which ends when it does
+    friend bool operator==(const Setup&, const Setup&) = default;
+};
+
+// The first worker's arguments (after the program's name) for a setup.
+[[nodiscard]] std::vector<std::string> arguments(const Setup& setup);
+
+// The setup in a first worker's arguments; nothing when they are not
+// complete arguments of ours.
+[[nodiscard]] std::optional<Setup> parseArguments(const std::vector<std::string_view>& arguments);
+
+struct Sound {
+    std::size_t samples = 0;     // to decode, over all utterances
+    std::size_t utterances = 0;
+    double seconds = 0;          // the whole file's length
+    friend bool operator==(const Sound&, const Sound&) = default;
+};
+struct Unreadable {
+    std::string message;  // one line
+    friend bool operator==(const Unreadable&, const Unreadable&) = default;
+};
+struct Decoded {
+    std::size_t samples = 0;  // decoded since the last report
+    friend bool operator==(const Decoded&, const Decoded&) = default;
+};
+struct Token {
+    std::uint32_t utterance = 0;
+    double start = 0, end = 0;  // seconds from the start of the file
+    std::string text;           // no white space
+    friend bool operator==(const Token&, const Token&) = default;
+};
+struct Finished {
+    std::uint32_t utterance = 0;
+    friend bool operator==(const Finished&, const Finished&) = default;
+};
+using Event = std::variant<Sound, Unreadable, Decoded, Token, Finished>;
+
+// The line for an event, without its newline; at most 1000 bytes (a long
+// message is cut).
+[[nodiscard]] std::string line(const Event& event);
+
+// The event a line (without its newline) reports; nothing for a line that
+// is none of ours.
+[[nodiscard]] std::optional<Event> parse(std::string_view line);
+
+// Writes events to a worker's end of the pipe. A worker whose reader is
+// gone has nobody to work for, and ends at once.
+class Reporter {
+public:
+    explicit Reporter(int fd) : fd_(fd) {}
+    void send(const Event& event);
+
+private:
+    int fd_;
+};
+
+}  // namespace orvana::SpeechWorker

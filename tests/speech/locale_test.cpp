@@ -1,0 +1,130 @@
+// The recogniser inside a process like the editor's: other threads already
+// running and the user's locale set. German writes and reads numbers with a
+// decimal comma, so any number that crosses between the processes through
+// the C library's formatting would come out wrong or not at all. A program
+// of its own, so that the locale it sets reaches no other test.
+#include "speech/pocketsphinx.h"
+#include "speech/transcriber.h"
+#include "speech/worker_protocol.h"
+
+#include "fixtures/speech.h"
+#include "support/process.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <clocale>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace orvana {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The whole process in the German locale for as long as it lives.
+class German {
+public:
+    German() : previous_(std::setlocale(LC_ALL, nullptr)) { set_ = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr; }
+    ~German() { std::setlocale(LC_ALL, previous_.c_str()); }
+    German(const German&) = delete;
+    German& operator=(const German&) = delete;
+    [[nodiscard]] bool set() const { return set_; }
+
+private:
+    std::string previous_;
+    bool set_ = false;
+};
+
+#define ASSERT_GERMAN(g)                                                                                    \
+    ASSERT_TRUE((g).set()) << "the de_DE.UTF-8 locale is not installed; scripts/setup generates it";     \
+    {                                                                                                       \
+        char decimal[8];                                                                                    \
+        std::snprintf(decimal, sizeof decimal, "%.1f", 0.5);                                               \
+        ASSERT_STREQ(decimal, "0,5") << "the locale in force writes a decimal comma";                    \
+    }
+
+TEST(SpeechWorkerProtocol, NumbersCrossInAnyLocale) {
+    using namespace SpeechWorker;
+    German german;
+    ASSERT_GERMAN(german);
+    const Event events[] = {
+        Sound{428000, 5, 26.73125},
+        Unreadable{"x.wav: not a 16-bit mono PCM WAV file (format 3, 2 channels, 32 bits)"},
+        Decoded{1600},
+        Token{4, 0.2412, 26.4501, "sensibility"},
+        Token{0, 0, 1e-4, "<sil>"},
+        Finished{4294967295u},
+    };
+    for (const auto& e : events) EXPECT_EQ(parse(line(e)), e) << line(e);
+    EXPECT_EQ(line(Token{1, 0.5, 1.25, "a"}), "W 1 0.5000 1.2500 a");
+
+    // What the other side would have written in this locale, and damage.
+    for (const char* bad : {"W 1 0,5000 1,2500 a", "S 10 2 3,5", "W 1 0.5 x", "W 1x 0.5 0.7 a", "P -3", "P ",
+                            "U 4294967296", "Q 1", "W 1 0.5 0.7 "})
+        EXPECT_EQ(parse(bad), std::nullopt) << bad;
+
+    SpeechWorker::Setup setup;
+    setup.model = {"en-US", "/models/en us/am", "/models/en us/en.lm.bin", "/models/en us/dict"};
+    setup.workers = 3;
+    setup.split = {.minPause = 0.35, .margin = 0.125, .minSpeech = 0.1, .maxLength = 7.5};
+    setup.trimmed = "/cache/0123-456.dict";
+    setup.parent = 4242;
+    const auto written = SpeechWorker::arguments(setup);
+    std::vector<std::string_view> arguments(written.begin(), written.end());
+    EXPECT_EQ(parseArguments(arguments), setup);
+    arguments.pop_back();
+    EXPECT_EQ(parseArguments(arguments), std::nullopt);
+}
+
+std::vector<std::string> texts(const std::vector<Word>& words) {
+    std::vector<std::string> out;
+    for (const auto& w : words) out.push_back(w.text);
+    return out;
+}
+
+TEST(PocketSphinxInAnApplication, TheUsersLocaleAndOtherThreadsChangeNoWord) {
+    const auto video = testing::speechVideo(testing::librivoxRecordings(), 0.5);
+    testing::TempDir cache;
+    PocketSphinxEngine::Options options;
+    options.cache = cache.path();
+    const PocketSphinxEngine engine({"/usr/share/pocketsphinx/model"}, options);
+    const auto reference = Transcriber::transcribe(engine, video, "en-US", {}, {}, "en");
+    ASSERT_GE(reference.size(), 60u);
+
+    // Threads that are busy in the C library (allocating, taking locks)
+    // while the workers start.
+    std::vector<std::jthread> others;
+    std::mutex mutex;
+    for (int k = 0; k < 3; ++k)
+        others.emplace_back([&mutex](std::stop_token stop) {
+            std::condition_variable_any wake;
+            while (!stop.stop_requested()) {
+                std::unique_lock lock(mutex);
+                std::string noise(4096, 'x');
+                wake.wait_for(lock, stop, std::chrono::milliseconds(1), [] { return false; });
+            }
+        });
+    German german;
+    ASSERT_GERMAN(german);
+    const auto words = Transcriber::transcribe(engine, video, "en-US", {}, {}, "en");
+    ASSERT_EQ(texts(words), texts(reference));
+    // Which worker decodes which utterance depends on timing, and a
+    // decoder's boundaries in one utterance can move by a few 10 ms frames
+    // with the utterances it decoded before; a number read wrongly would
+    // be off by far more, or lose its word.
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        EXPECT_NEAR(words[k].start, reference[k].start, 0.15) << k << ": " << words[k].text;
+        EXPECT_NEAR(words[k].end, reference[k].end, 0.15) << k << ": " << words[k].text;
+    }
+    EXPECT_TRUE(::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD) << "no worker outlives the transcription";
+}
+
+}  // namespace
+}  // namespace orvana
