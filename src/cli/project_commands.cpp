@@ -5,6 +5,9 @@
 
 #include "model/project.h"
 #include "model/subtitles.h"
+#include "render/fonts.h"
+#include "render/reframe.h"
+#include "video/export.h"
 
 #include <nlohmann/json.hpp>
 
@@ -29,13 +32,48 @@ int inspect(const Args& a) {
     return 0;
 }
 
+// The canvas the project's video would be exported on at the smaller
+// quality, which ASS positions and sizes refer to. Without a readable
+// video, the canvas for a 16:9 source, and a note saying so.
+Size subtitleCanvas(const Project& p, const fs::path& projectPath) {
+    std::error_code ec;
+    const fs::path folder = fs::is_directory(projectPath, ec) ? projectPath : projectPath.parent_path();
+    const double shortSide = VideoPipeline::exportShortSide(ExportQuality::hd);
+    const fs::path video = folder / p.videoFile;
+    try {
+        return VideoPipeline::canvasFor(p, VideoPipeline::info(video), shortSide);
+    } catch (const std::exception& e) {
+        std::cerr << "orvana-cli: " << video.string() << ": " << e.what()
+                  << "; placing the captions for a 16:9 video\n";
+        return Reframe::canvasSize(p.aspect, shortSide, Size{1920, 1080});
+    }
+}
+
+// The font the video's captions are drawn with, as ASS renderers name and size it.
+SubtitleWriter::AssFont subtitleFont(const CaptionStyle& style) {
+    FontLibrary fonts;
+    auto face = fonts.resolve(style.font);
+    if (!face) return {style.font, 1};
+    const std::string& name = face->postscriptName().empty() ? face->familyName() : face->postscriptName();
+    const double height = (face->ascender() + face->descender()) / face->unitsPerEm();
+    return {name, height > 0 ? height : 1};
+}
+
 int subtitles(const Args& a) {
     if (a.positional.size() != 1) throw UsageError{"expected one PATH"};
     auto format = a.get("--format");
-    if (!format || (*format != "srt" && *format != "vtt")) throw UsageError{"--format must be srt or vtt"};
+    if (!format || (*format != "srt" && *format != "vtt" && *format != "ass"))
+        throw UsageError{"--format must be srt, vtt or ass"};
+    const bool wordTimes = a.has("--word-times");
+    if (wordTimes && *format != "vtt")
+        throw UsageError{"--word-times goes with --format vtt (ASS always carries word times, SRT cannot)"};
     Project p = loadProject(a.positional[0]);
-    std::string text = *format == "srt" ? SubtitleWriter::srt(p.lines, p.trimStart, p.trimEnd)
-                                        : SubtitleWriter::vtt(p.lines, p.trimStart, p.trimEnd);
+    std::string text;
+    if (*format == "srt") text = SubtitleWriter::srt(p.lines, p.trimStart, p.trimEnd);
+    else if (*format == "vtt")
+        text = SubtitleWriter::vtt(p.lines, p.trimStart, p.trimEnd,
+                                   wordTimes ? SubtitleWriter::Timing::words : SubtitleWriter::Timing::lines);
+    else text = SubtitleWriter::ass(p, subtitleCanvas(p, a.positional[0]), subtitleFont(p.style));
     if (auto out = a.get("-o")) writeText(*out, text);
     else std::cout << text;
     return 0;
@@ -50,11 +88,16 @@ std::vector<Command> projectCommands() {
          "PATH is a project folder or its project.json. Prints the project with every\n"
          "default and limit applied, in the project file format.\n",
          {"--library"}, {}, inspect},
-        {"subtitles", "write a project's captions as SRT or WebVTT",
-         "Usage: orvana-cli subtitles PATH --format srt|vtt [-o FILE]\n\n"
+        {"subtitles", "write a project's captions as SRT, WebVTT or ASS",
+         "Usage: orvana-cli subtitles PATH --format srt|vtt|ass [--word-times] [-o FILE]\n\n"
          "Writes the captions inside the project's trim range, timed from the trim\n"
-         "start, to FILE or to standard output.\n",
-         {"--format", "-o", "--library"}, {}, subtitles},
+         "start, to FILE or to standard output.\n\n"
+         "  --format ass    an ASS script with the project's font, size, colours and\n"
+         "                  position on the exported video's canvas, and karaoke timing,\n"
+         "                  so players highlight each word as it is spoken\n"
+         "  --word-times    with --format vtt: a timestamp before each word, for\n"
+         "                  players that style spoken and coming words apart\n",
+         {"--format", "-o", "--library"}, {"--word-times"}, subtitles},
     };
 }
 

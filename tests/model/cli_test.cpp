@@ -1,10 +1,13 @@
 // orvana-cli's project commands, run as a user would run them.
+#include "fixtures/videos.h"
 #include "model/project.h"
 #include "support/process.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 
@@ -79,7 +82,192 @@ TEST(CliSubtitles, WritesTheTrimmedCaptions) {
     std::string written((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(written, "WEBVTT\n\n00:00:01.000 --> 00:00:02.500\ninside\n");
 
-    EXPECT_EQ(run({ORVANA_CLI, "subtitles", folder.string(), "--format", "ass"}).status, 2);
-    EXPECT_EQ(run({ORVANA_CLI, "subtitles", folder.string()}).status, 2);
+    auto timed = run({ORVANA_CLI, "subtitles", folder.string(), "--format", "vtt", "--word-times"});
+    ASSERT_EQ(timed.status, 0) << timed.err;
+    EXPECT_EQ(timed.out, "WEBVTT\n\n00:00:01.000 --> 00:00:02.500\ninside\n");
+
     EXPECT_EQ(run({ORVANA_CLI, "subtitles", (fs::path(tmp.path()) / "none").string(), "--format", "srt"}).status, 1);
+}
+
+TEST(CliSubtitles, WrongUsageExitsWithTwoAndSaysWhy) {
+    TempDir tmp;
+    write(fs::path(tmp.path()) / "project.json", R"({"duration": 5, "lines": []})");
+    const std::string project = (fs::path(tmp.path()) / "project.json").string();
+    struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"--format", "sub"}, "--format must be srt, vtt or ass"},
+        {{}, "--format must be srt, vtt or ass"},
+        {{"--format", "srt", "--word-times"}, "--word-times goes with --format vtt"},
+        {{"--format", "ass", "--word-times"}, "--word-times goes with --format vtt"},
+        {{"--format", "vtt", "--word-times", "extra"}, "expected one PATH"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv{ORVANA_CLI, "subtitles", project};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        auto r = run(argv);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+namespace {
+
+// A picture as 8-bit RGB triples, row by row.
+struct Picture {
+    int width = 0, height = 0;
+    std::string rgb;
+
+    [[nodiscard]] std::array<int, 3> at(int x, int y) const {
+        auto p = reinterpret_cast<const unsigned char*>(rgb.data()) + (static_cast<std::size_t>(y) * width + x) * 3;
+        return {p[0], p[1], p[2]};
+    }
+    [[nodiscard]] bool ink(int x, int y) const {
+        auto c = at(x, y);
+        return std::max({c[0], c[1], c[2]}) > 60;
+    }
+};
+
+Picture rgbFrom(std::vector<std::string> ffmpegInput, int width, int height) {
+    std::vector<std::string> argv{"ffmpeg", "-v", "error", "-nostdin"};
+    argv.insert(argv.end(), ffmpegInput.begin(), ffmpegInput.end());
+    for (std::string a : {"-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"}) argv.push_back(a);
+    auto r = run(argv);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.size(), static_cast<std::size_t>(width) * height * 3) << r.err;
+    if (r.out.size() != static_cast<std::size_t>(width) * height * 3) return {};
+    return {width, height, r.out};
+}
+
+// The frame libass draws for an ASS file on black at `time` seconds.
+Picture libassFrame(const fs::path& ass, int width, int height, double time) {
+    return rgbFrom({"-f", "lavfi", "-i",
+                    "color=c=black:s=" + std::to_string(width) + "x" + std::to_string(height) + ":r=100:d=0.01",
+                    "-vf", "setpts=PTS+" + std::to_string(std::lround(time * 100)) + ",ass=filename=" + ass.string()},
+                   width, height);
+}
+
+struct Box {
+    int left = 0, top = 0, right = -1, bottom = -1;  // inclusive; empty when right < left
+};
+
+// The caption's inked area, and its words as runs of inked columns (letters
+// stand a few pixels apart, words a space apart).
+Box inkBox(const Picture& p) {
+    Box b{p.width, p.height, -1, -1};
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            if (p.ink(x, y)) b = {std::min(b.left, x), std::min(b.top, y), std::max(b.right, x), std::max(b.bottom, y)};
+    return b;
+}
+
+std::vector<std::pair<int, int>> wordColumns(const Picture& p, const Box& b) {
+    std::vector<std::pair<int, int>> words;
+    int blank = 0;
+    for (int x = b.left; x <= b.right; ++x) {
+        bool inked = false;
+        for (int y = b.top; y <= b.bottom && !inked; ++y) inked = p.ink(x, y);
+        if (!inked) {
+            ++blank;
+            continue;
+        }
+        if (words.empty() || blank >= 15) words.push_back({x, x});
+        words.back().second = x;
+        blank = 0;
+    }
+    return words;
+}
+
+// Pixels of the highlight (gold, 255 219 26) and of the text colour (white) in some columns.
+std::pair<int, int> colours(const Picture& p, const Box& b, std::pair<int, int> columns) {
+    int gold = 0, white = 0;
+    for (int y = b.top; y <= b.bottom; ++y)
+        for (int x = columns.first; x <= columns.second; ++x) {
+            auto c = p.at(x, y);
+            if (c[0] > 200 && c[1] > 170 && c[1] < 245 && c[2] < 90) ++gold;
+            if (c[0] > 215 && c[1] > 215 && c[2] > 215) ++white;
+        }
+    return {gold, white};
+}
+
+}  // namespace
+
+TEST(CliSubtitles, AssIsDrawnByLibassWithTheSpokenWordHighlightedWhereTheVideoShowsIt) {
+    TempDir tmp;
+    fs::path folder = fs::path(tmp.path()) / "p";
+    fs::create_directories(folder);
+    fs::copy_file(orvana::testing::video({.width = 320, .height = 180, .seconds = 4, .audio = false,
+                                          .source = "color=c=black"}),
+                  folder / "video.mp4");
+    // Spoken 0.5-1.0, a pause, 1.2-2.0, then 2.0-2.6; the trim starts 0.25 s in.
+    write(folder / "project.json", R"({"duration": 4, "trimStart": 0.25, "trimEnd": 4, "videoFile": "video.mp4",
+        "aspect": "vertical", "lines": [{"words": [{"text": "MMM", "start": 0.5, "end": 1.0},
+        {"text": "MMM", "start": 1.2, "end": 2.0}, {"text": "MMM", "start": 2.0, "end": 2.6}]}]})");
+    const fs::path ass = fs::path(tmp.path()) / "captions.ass";
+    auto r = run({ORVANA_CLI, "subtitles", folder.string(), "--format", "ass", "-o", ass.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "") << "the video was read";
+
+    struct {
+        double time;  // seconds from the trim start
+        bool secondWordStarted;
+    } moments[] = {{0.85, false}, {1.7, true}};  // in the pause; near the end of the second word
+    for (auto m : moments) {
+        Picture frame = libassFrame(ass, 1080, 1920, m.time);
+        ASSERT_EQ(frame.width, 1080);
+        Box box = inkBox(frame);
+        auto words = wordColumns(frame, box);
+        ASSERT_EQ(words.size(), 3u) << "at " << m.time;
+        auto [gold1, white1] = colours(frame, box, words[0]);
+        auto [gold2, white2] = colours(frame, box, words[1]);
+        auto [gold3, white3] = colours(frame, box, words[2]);
+        EXPECT_GT(gold1, 500) << "a spoken word stays in the highlight, at " << m.time;
+        EXPECT_LT(white1, gold1 / 50) << "at " << m.time;
+        if (m.secondWordStarted) {
+            EXPECT_GT(gold2, 4 * white2) << "the word being spoken fills with the highlight";
+        } else {
+            EXPECT_EQ(gold2, 0) << "the pause is carried: the next word has not begun";
+            EXPECT_GT(white2, 500);
+        }
+        EXPECT_EQ(gold3, 0) << "a word to come is in the text colour, at " << m.time;
+        EXPECT_GT(white3, 500) << "at " << m.time;
+    }
+
+    // Where, and how big, the video itself draws the same caption.
+    const fs::path png = fs::path(tmp.path()) / "frame.png";
+    auto f = run({ORVANA_CLI, "frame", folder.string(), "--time", "1.7", "--short-side", "1080", "-o", png.string()});
+    ASSERT_EQ(f.status, 0) << f.err;
+    Picture video = rgbFrom({"-i", png.string()}, 1080, 1920);
+    Picture subtitles = libassFrame(ass, 1080, 1920, 1.7);
+    ASSERT_EQ(video.width, 1080);
+    Box v = inkBox(video), s = inkBox(subtitles);
+    EXPECT_NEAR((s.top + s.bottom) / 2.0, (v.top + v.bottom) / 2.0, 25) << "the same height on the picture";
+    EXPECT_NEAR((s.left + s.right) / 2.0, 540, 10);
+    EXPECT_NEAR(s.bottom - s.top, v.bottom - v.top, 0.12 * (v.bottom - v.top)) << "the same text size";
+    EXPECT_NEAR(s.right - s.left, v.right - v.left, 0.1 * (v.right - v.left));
+}
+
+TEST(CliSubtitles, AssWithoutTheVideoTakesTheCanvasOfA16By9Source) {
+    TempDir tmp;
+    struct {
+        const char* aspect;
+        const char* playRes;
+    } cases[] = {
+        {"vertical", "PlayResX: 1080\nPlayResY: 1920\n"},
+        {"square", "PlayResX: 1080\nPlayResY: 1080\n"},
+        {"original", "PlayResX: 1920\nPlayResY: 1080\n"},
+    };
+    for (auto c : cases) {
+        write(fs::path(tmp.path()) / "project.json",
+              std::string(R"({"duration": 5, "videoFile": "gone.mp4", "aspect": ")") + c.aspect +
+                  R"(", "lines": [{"words": [{"text": "hi", "start": 1, "end": 2}]}]})");
+        auto r = run({ORVANA_CLI, "subtitles", tmp.path(), "--format", "ass"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(c.playRes), std::string::npos) << c.aspect << "\n" << r.out;
+        EXPECT_NE(r.err.find("gone.mp4"), std::string::npos) << r.err;
+        EXPECT_NE(r.out.find("Style: Default,Inter-Black,"), std::string::npos) << "the renderer's font for system-black";
+        EXPECT_NE(r.out.find("Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,"), std::string::npos);
+    }
 }

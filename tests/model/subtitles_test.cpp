@@ -1,23 +1,23 @@
 #include "model/subtitles.h"
+#include "support/words.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <locale>
+#include <map>
+#include <random>
 #include <sstream>
+#include <stdexcept>
 
 using namespace orvana;
 namespace fs = std::filesystem;
+using orvana::testing::word;
 
 namespace {
-
-Word word(std::string text, double start, double end) {
-    Word w;
-    w.text = std::move(text);
-    w.start = start;
-    w.end = end;
-    return w;
-}
 
 CaptionLine line(std::vector<Word> words) { return CaptionLine{Uuid::random(), std::move(words)}; }
 
@@ -90,6 +90,488 @@ TEST(Subtitles, Stamps) {
         {360000, ",", "100:00:00,000"}, {59.9994, ".", "00:00:59.999"}, {59.9996, ".", "00:01:00.000"},
     };
     for (auto c : cases) EXPECT_EQ(SubtitleWriter::stamp(c.t, c.sep), c.text) << c.t;
+}
+
+// ---- WebVTT with word times ----
+
+namespace {
+
+long long vttMilliseconds(std::string_view t) {
+    // HH+:MM:SS.mmm
+    auto colon = t.find(':');
+    if (colon == std::string_view::npos || colon < 2 || t.size() != colon + 10 || t[colon + 3] != ':' ||
+        t[colon + 6] != '.')
+        throw std::runtime_error("bad timestamp " + std::string(t));
+    for (std::size_t i = 0; i < t.size(); ++i)
+        if (i != colon && i != colon + 3 && i != colon + 6 && !std::isdigit(static_cast<unsigned char>(t[i])))
+            throw std::runtime_error("bad timestamp " + std::string(t));
+    long long h = std::stoll(std::string(t.substr(0, colon)));
+    int m = std::stoi(std::string(t.substr(colon + 1, 2))), sec = std::stoi(std::string(t.substr(colon + 4, 2)));
+    if (m > 59 || sec > 59) throw std::runtime_error("bad timestamp " + std::string(t));
+    return ((h * 60 + m) * 60 + sec) * 1000 + std::stoi(std::string(t.substr(colon + 7, 3)));
+}
+
+struct VttCue {
+    long long start = 0, end = 0;
+    std::vector<long long> stamps;  // the timestamp tags, in order
+    std::string text;               // references resolved, tags removed
+};
+
+// A strict reader for the WebVTT this writer produces: the header, then
+// blocks of a timing line and a payload, one empty line between blocks. In
+// a payload "<" only opens a timestamp tag, which is later than the cue
+// start and every tag before it and earlier than the cue end; "&" only
+// starts &amp; &lt; &gt;; no line is empty or holds "-->". Throws
+// std::runtime_error saying what is wrong.
+std::vector<VttCue> parseVtt(const std::string& file) {
+    if (file.rfind("WEBVTT\n\n", 0) != 0) throw std::runtime_error("no header");
+    std::vector<std::string> lines;
+    std::string body = file.substr(8);
+    if (body.empty()) return {};
+    if (body.back() != '\n') throw std::runtime_error("no final line break");
+    std::istringstream in(body);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    std::vector<VttCue> cues;
+    std::size_t i = 0;
+    while (i < lines.size()) {
+        if (!cues.empty()) {
+            if (!lines[i].empty()) throw std::runtime_error("no empty line before: " + lines[i]);
+            ++i;
+        }
+        if (i >= lines.size()) throw std::runtime_error("empty line at the end");
+        const std::string& timing = lines[i++];
+        auto arrow = timing.find(" --> ");
+        if (arrow == std::string::npos) throw std::runtime_error("not a timing line: " + timing);
+        VttCue cue;
+        cue.start = vttMilliseconds(std::string_view(timing).substr(0, arrow));
+        cue.end = vttMilliseconds(std::string_view(timing).substr(arrow + 5));
+        if (cue.end <= cue.start) throw std::runtime_error("cue ends before it starts: " + timing);
+        std::size_t payload = 0;
+        for (; i < lines.size() && !lines[i].empty(); ++i, ++payload) {
+            const std::string& l = lines[i];
+            if (l.find("-->") != std::string::npos) throw std::runtime_error("arrow in the text: " + l);
+            if (payload) cue.text.push_back('\n');
+            long long last = cue.start;
+            if (!cue.stamps.empty()) last = cue.stamps.back();
+            for (std::size_t k = 0; k < l.size(); ++k) {
+                if (l[k] == '<') {
+                    auto close = l.find('>', k);
+                    if (close == std::string::npos) throw std::runtime_error("open tag: " + l);
+                    long long at = vttMilliseconds(std::string_view(l).substr(k + 1, close - k - 1));
+                    if (at <= last || at >= cue.end)
+                        throw std::runtime_error("timestamp out of order or outside the cue: " + l);
+                    cue.stamps.push_back(last = at);
+                    k = close;
+                } else if (l[k] == '&') {
+                    auto semi = l.find(';', k);
+                    std::string ref = semi == std::string::npos ? "" : l.substr(k, semi - k + 1);
+                    static const std::map<std::string, char> refs{{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}};
+                    auto it = refs.find(ref);
+                    if (it == refs.end()) throw std::runtime_error("bad reference: " + l);
+                    cue.text.push_back(it->second);
+                    k = semi;
+                } else if (l[k] == '>') {
+                    throw std::runtime_error("bare > in: " + l);
+                } else {
+                    cue.text.push_back(l[k]);
+                }
+            }
+        }
+        if (payload == 0) throw std::runtime_error("cue without text: " + timing);
+        cues.push_back(std::move(cue));
+    }
+    return cues;
+}
+
+std::string wordTimed(const std::vector<CaptionLine>& lines, double trimStart, double trimEnd) {
+    return SubtitleWriter::vtt(lines, trimStart, trimEnd, SubtitleWriter::Timing::words);
+}
+
+}  // namespace
+
+TEST(SubtitlesWordTimes, TagEachLaterWordWithItsStart) {
+    std::vector<CaptionLine> lines{line({word("second", 3, 3.6), word("caption", 3.6, 4.1)}),
+                                   line({word("first", 1.25, 1.5), word("caption", 1.5, 2), word("words", 2, 2.9)})};
+    EXPECT_EQ(wordTimed(lines, 0, 10),
+              "WEBVTT\n\n00:00:01.250 --> 00:00:02.900\nfirst <00:00:01.500>caption <00:00:02.000>words\n\n"
+              "00:00:03.000 --> 00:00:04.100\nsecond <00:00:03.600>caption\n");
+    EXPECT_EQ(wordTimed(lines, 1.5, 3.3),
+              "WEBVTT\n\n00:00:00.000 --> 00:00:01.400\nfirst caption <00:00:00.500>words\n\n"
+              "00:00:01.500 --> 00:00:01.800\nsecond caption\n")
+        << "times from the trim start; words at or before the cue start, or at its end, take no tag";
+    EXPECT_EQ(wordTimed({}, 0, 10), "WEBVTT\n\n");
+    EXPECT_EQ(SubtitleWriter::vtt(lines, 0, 10, SubtitleWriter::Timing::lines), SubtitleWriter::vtt(lines, 0, 10));
+}
+
+TEST(SubtitlesWordTimes, PayloadEdgeCases) {
+    struct {
+        const char* what;
+        std::vector<Word> words;
+        const char* payload;
+    } cases[] = {
+        {"same start", {word("a", 1, 1.5), word("b", 1, 2)}, "a b"},
+        {"same millisecond", {word("a", 1, 1.0004), word("b", 1.0004, 2)}, "a b"},
+        {"going back in time", {word("a", 1, 1.5), word("b", 0.5, 2), word("c", 1.2, 2)}, "a b <00:00:01.200>c"},
+        {"a later tag only after an earlier one",
+         {word("a", 1, 1.5), word("b", 1.7, 2), word("c", 1.6, 2), word("d", 1.8, 2)},
+         "a <00:00:01.700>b c <00:00:01.800>d"},
+        {"emoji word dropped", {word("so", 0, 1), word("🔥", 1, 2), word("good", 2, 3)}, "so <00:00:02.000>good"},
+        {"markup escaped", {word("R&D", 0, 1), word("<b>x</b>", 1, 2), word("a-->b", 2, 3)},
+         "R&amp;D <00:00:01.000>&lt;b&gt;x&lt;/b&gt; <00:00:02.000>a--&gt;b"},
+        {"line breaks kept, never an empty line", {word("\n\none\r\n\r\ntwo", 0, 1), word("\n", 1, 2)},
+         "one\ntwo <00:00:01.000>"},
+    };
+    for (const auto& c : cases) {
+        std::string out = wordTimed({line(c.words)}, 0, 10);
+        auto nl = out.find('\n', 8);
+        ASSERT_NE(nl, std::string::npos) << c.what;
+        EXPECT_EQ(out.substr(nl + 1), std::string(c.payload) + "\n") << c.what;
+        EXPECT_NO_THROW(parseVtt(out)) << c.what << ": " << out;
+    }
+}
+
+TEST(SubtitlesWordTimes, EveryFileIsStrictWebVttWithTheLinesCuesAndText) {
+    std::mt19937 random(7);
+    auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); };
+    const std::vector<std::string> texts{"hello", "R&D", "<i>", "a>b", "😀", "it's", "x", "ünïcode", "--", "3.5"};
+    for (int round = 0; round < 200; ++round) {
+        std::vector<CaptionLine> lines;
+        int count = static_cast<int>(uniform(0, 6));
+        for (int l = 0; l < count; ++l) {
+            std::vector<Word> words;
+            double t = uniform(0, 20);
+            int n = static_cast<int>(uniform(1, 6));
+            for (int k = 0; k < n; ++k) {
+                // Mostly in order, sometimes overlapping or going back, with
+                // times that do not fall on whole milliseconds.
+                double start = t + uniform(-0.2, 0.4), end = start + uniform(0, 0.6);
+                words.push_back(word(texts[static_cast<std::size_t>(uniform(0, 10))], start, end));
+                t = end;
+            }
+            lines.push_back(line(words));
+        }
+        double trimStart = uniform(0, 8), trimEnd = trimStart + uniform(0.1, 15);
+        std::string out = wordTimed(lines, trimStart, trimEnd);
+        std::vector<VttCue> parsed;
+        ASSERT_NO_THROW(parsed = parseVtt(out)) << out;
+        auto expected = SubtitleWriter::cues(lines, trimStart, trimEnd);
+        ASSERT_EQ(parsed.size(), expected.size()) << out;
+        for (std::size_t k = 0; k < parsed.size(); ++k) {
+            EXPECT_EQ(parsed[k].text, expected[k].text);
+            EXPECT_EQ(SubtitleWriter::stamp(static_cast<double>(parsed[k].start) / 1000, "."),
+                      SubtitleWriter::stamp(expected[k].start, "."));
+        }
+    }
+}
+
+TEST(SubtitlesWordTimes, WordCuesKeepEachWordInsideItsCue) {
+    auto cs = SubtitleWriter::wordCues({line({word("early", 3, 4.5), word("🎉", 4.5, 5), word("late", 5, 12, true)})},
+                                       4, 10);
+    ASSERT_EQ(cs.size(), 1u);
+    EXPECT_EQ(cs[0].start, 0);
+    EXPECT_EQ(cs[0].end, 6);
+    EXPECT_EQ(cs[0].words, (std::vector<SubtitleWriter::CueWord>{{"early", 0, 0.5, false}, {"late", 1, 6, true}}));
+}
+
+// ---- ASS ----
+
+namespace {
+
+struct AssFile {
+    std::map<std::string, std::string> info;  // [Script Info] keys
+    std::map<std::string, std::string> style;  // the Default style, field by field
+    std::vector<std::map<std::string, std::string>> events;
+};
+
+std::vector<std::string> splitFields(const std::string& s, std::size_t count) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (out.size() + 1 < count) {
+        auto comma = s.find(',', at);
+        if (comma == std::string::npos) break;
+        out.push_back(s.substr(at, comma - at));
+        at = comma + 1;
+    }
+    out.push_back(s.substr(at));  // the last field keeps its commas (event text)
+    return out;
+}
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && s.front() == ' ') s.erase(s.begin());
+    return s;
+}
+
+// Reads the sections and fields by their Format lines, as ASS readers do.
+AssFile parseAss(const std::string& text) {
+    AssFile f;
+    std::istringstream in(text);
+    std::string section;
+    std::vector<std::string> format;
+    for (std::string l; std::getline(in, l);) {
+        if (l.empty() || l[0] == ';') continue;
+        if (l[0] == '[') {
+            section = l;
+            format.clear();
+            continue;
+        }
+        auto colon = l.find(':');
+        if (colon == std::string::npos) throw std::runtime_error("not a key: " + l);
+        std::string key = l.substr(0, colon), value = trimmed(l.substr(colon + 1));
+        if (section == "[Script Info]") {
+            f.info[key] = value;
+        } else if (key == "Format") {
+            format.clear();
+            for (auto& name : splitFields(value, 100)) format.push_back(trimmed(name));
+        } else if (key == "Style" || key == "Dialogue") {
+            auto values = splitFields(value, format.size());
+            if (values.size() != format.size()) throw std::runtime_error("wrong field count: " + l);
+            std::map<std::string, std::string> m;
+            for (std::size_t k = 0; k < format.size(); ++k) m[format[k]] = values[k];
+            if (key == "Style") f.style = m;
+            else f.events.push_back(m);
+        } else {
+            throw std::runtime_error("unexpected line: " + l);
+        }
+    }
+    return f;
+}
+
+long long assCentiseconds(const std::string& t) {
+    // H:MM:SS.cc
+    int h = 0, m = 0, s = 0, c = 0;
+    char tail = 0;
+    if (std::sscanf(t.c_str(), "%d:%2d:%2d.%2d%c", &h, &m, &s, &c, &tail) != 4 || t.size() < 10)
+        throw std::runtime_error("bad ASS time " + t);
+    return ((h * 60LL + m) * 60 + s) * 100 + c;
+}
+
+struct Syllables {
+    std::vector<std::pair<long long, long long>> times;  // per visible syllable, from the event start, cs
+    std::string text;                                     // the text a renderer shows
+    std::vector<std::string> tags;                        // every override tag
+};
+
+// Splits an event text the way ASS renderers read it: an unescaped "{"
+// opens an override block up to "}", "\{" and "\}" are braces, "\N" a line
+// break; a backslash before anything else (here a word joiner) is itself.
+// Karaoke syllables follow each other; empty ones (pauses, spaces) are not
+// listed.
+Syllables syllables(const std::string& t) {
+    Syllables out;
+    long long at = 0, pending = -1;
+    std::string syllable;
+    auto finish = [&] {
+        if (pending >= 0) {
+            bool visible = syllable.find_first_not_of(' ') != std::string::npos;
+            if (visible) out.times.push_back({at, at + pending});
+            at += pending;
+        }
+        syllable.clear();
+    };
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == '{') {
+            auto close = t.find('}', i);
+            if (close == std::string::npos) throw std::runtime_error("open block in " + t);
+            std::string block = t.substr(i + 1, close - i - 1);
+            for (std::size_t b = block.find('\\'); b != std::string::npos;) {
+                auto next = block.find('\\', b + 1);
+                std::string tag = block.substr(b + 1, next == std::string::npos ? std::string::npos : next - b - 1);
+                out.tags.push_back(tag);
+                if (tag.rfind("kf", 0) == 0 || (tag.rfind("k", 0) == 0 && tag.size() > 1 && std::isdigit(tag[1]))) {
+                    finish();
+                    pending = std::stoll(tag.substr(tag[1] == 'f' ? 2 : 1));
+                }
+                b = next;
+            }
+            i = close;
+        } else if (t[i] == '\\' && i + 1 < t.size() && (t[i + 1] == '{' || t[i + 1] == '}')) {
+            syllable += t[++i];
+            out.text += t[i];
+        } else if (t[i] == '\\' && i + 1 < t.size() && (t[i + 1] == 'N' || t[i + 1] == 'n' || t[i + 1] == 'h')) {
+            syllable += '\n';
+            out.text += t[i + 1] == 'h' ? ' ' : '\n';
+            ++i;
+        } else {
+            syllable += t[i];
+            out.text += t[i];
+        }
+    }
+    finish();
+    return out;
+}
+
+const SubtitleWriter::AssFont inter{"Inter-Black", 1.21};
+
+Project assProject(std::vector<CaptionLine> lines, double trimStart = 0, double trimEnd = 60) {
+    Project p;
+    p.duration = 60;
+    p.trimStart = trimStart;
+    p.trimEnd = trimEnd;
+    p.lines = std::move(lines);
+    return p;
+}
+
+std::string withoutWordJoiners(std::string s) {
+    for (std::size_t at; (at = s.find("\u2060")) != std::string::npos;) s.erase(at, std::string("\u2060").size());
+    return s;
+}
+
+}  // namespace
+
+TEST(SubtitlesAss, ScriptAndStyleCarryTheCanvasAndTheLook) {
+    struct {
+        const char* what;
+        CaptionStyle style;
+        Size canvas;
+        std::map<std::string, std::string> fields;
+    } cases[] = {
+        {"karaoke on a vertical canvas", CaptionStyle::preset(StyleKind::karaoke), {1080, 1920},
+         {{"Fontname", "Inter-Black"}, {"Fontsize", "98.01"}, {"PrimaryColour", "&H001ADBFF"},
+          {"SecondaryColour", "&H00FFFFFF"}, {"OutlineColour", "&H00000000"}, {"BorderStyle", "1"},
+          {"Outline", "4.86"}, {"Alignment", "5"}, {"MarginL", "65"}, {"MarginR", "65"}}},
+        {"translucent colours", [] {
+             auto s = CaptionStyle::preset(StyleKind::outline);
+             s.text = {0.2, 0.4, 0.6, 0.5};
+             s.highlight = {1, 0, 0, 0};
+             s.outline = {0, 1, 0, 1};
+             s.size = 0.1;
+             return s;
+         }(), {1920, 1080},
+         {{"PrimaryColour", "&HFF0000FF"}, {"SecondaryColour", "&H7F996633"}, {"OutlineColour", "&H0000FF00"},
+          {"Fontsize", "130.68"}, {"Outline", "10.8"}, {"MarginL", "115"}}},
+        {"boxed: the box as an opaque box", CaptionStyle::preset(StyleKind::boxed), {1080, 1080},
+         {{"BorderStyle", "3"}, {"OutlineColour", "&H14FF4573"}}},
+        {"lower third: smaller, at the left", CaptionStyle::preset(StyleKind::lowerThird), {1080, 1920},
+         {{"Fontsize", "62.73"}, {"Alignment", "4"}, {"BorderStyle", "3"}}},
+    };
+    for (const auto& c : cases) {
+        Project p = assProject({line({word("hi", 1, 2)})});
+        p.style = c.style;
+        AssFile f;
+        ASSERT_NO_THROW(f = parseAss(SubtitleWriter::ass(p, c.canvas, inter))) << c.what;
+        EXPECT_EQ(f.info["ScriptType"], "v4.00+") << c.what;
+        EXPECT_EQ(f.info["PlayResX"], std::to_string(static_cast<int>(c.canvas.width))) << c.what;
+        EXPECT_EQ(f.info["PlayResY"], std::to_string(static_cast<int>(c.canvas.height))) << c.what;
+        EXPECT_EQ(f.style["Name"], "Default") << c.what;
+        for (const auto& [key, value] : c.fields) EXPECT_EQ(f.style[key], value) << c.what << ": " << key;
+        ASSERT_EQ(f.events.size(), 1u) << c.what;
+        EXPECT_EQ(f.events[0]["Style"], "Default");
+    }
+    Project p = assProject({});
+    auto f = parseAss(SubtitleWriter::ass(p, {1080, 1920}, {"Odd, Name", 1}));
+    EXPECT_EQ(f.style["Fontname"], "Odd  Name") << "a comma would shift every later field";
+    EXPECT_TRUE(f.events.empty());
+}
+
+TEST(SubtitlesAss, EventsArePlacedAtTheStylesHeight) {
+    struct {
+        StyleKind kind;
+        double y;
+        const char* pos;
+    } cases[] = {
+        {StyleKind::karaoke, 0.75, "{\\pos(540,1440)}"},
+        {StyleKind::pop, 0.5, "{\\pos(540,960)}"},
+        {StyleKind::pop, 0, "{\\pos(540,170.5)}"},  // kept inside the 6 % margin
+        {StyleKind::lowerThird, 0.86, "{\\pos(65,1651.2)}"},
+    };
+    for (auto c : cases) {
+        Project p = assProject({line({word("hi", 1, 2)})});
+        p.style = CaptionStyle::preset(c.kind);
+        p.style.y = c.y;
+        auto f = parseAss(SubtitleWriter::ass(p, {1080, 1920}, inter));
+        ASSERT_EQ(f.events.size(), 1u);
+        EXPECT_EQ(f.events[0]["Text"].rfind(c.pos, 0), 0u) << f.events[0]["Text"];
+    }
+}
+
+TEST(SubtitlesAss, KaraokeSyllablesFollowTheWordTimes) {
+    struct {
+        const char* what;
+        std::vector<Word> words;
+        double trimStart;
+        // Each visible word's (start, end) in centiseconds from the trim start.
+        std::vector<std::pair<long long, long long>> expected;
+    } cases[] = {
+        {"back to back", {word("a", 1, 1.5), word("b", 1.5, 2.25)}, 0, {{100, 150}, {150, 225}}},
+        {"pauses carried", {word("a", 1, 1.2), word("b", 1.7, 2), word("c", 2.9, 3)}, 0,
+         {{100, 120}, {170, 200}, {290, 300}}},
+        {"from the trim start", {word("a", 3, 4), word("b", 4.5, 5)}, 3.5, {{0, 50}, {100, 150}}},
+        {"emoji word's time becomes a pause", {word("so", 0, 1), word("🔥", 1, 2), word("good", 2, 3)}, 0,
+         {{0, 100}, {200, 300}}},
+        {"overlapping words wait their turn", {word("a", 1, 2), word("b", 1.5, 2.5)}, 0, {{100, 200}, {200, 250}}},
+        {"no drift over many short words",
+         {word("w", 0, 1.0 / 3), word("w", 1.0 / 3, 2.0 / 3), word("w", 2.0 / 3, 1), word("w", 1, 4.0 / 3),
+          word("w", 4.0 / 3, 5.0 / 3), word("w", 5.0 / 3, 2)},
+         0, {{0, 33}, {33, 67}, {67, 100}, {100, 133}, {133, 167}, {167, 200}}},
+    };
+    for (const auto& c : cases) {
+        auto f = parseAss(SubtitleWriter::ass(assProject({line(c.words)}, c.trimStart), {1080, 1920}, inter));
+        ASSERT_EQ(f.events.size(), 1u) << c.what;
+        long long start = assCentiseconds(f.events[0]["Start"]);
+        EXPECT_EQ(start, c.expected.front().first) << c.what;
+        EXPECT_EQ(assCentiseconds(f.events[0]["End"]), c.expected.back().second) << c.what;
+        auto s = syllables(f.events[0]["Text"]);
+        ASSERT_EQ(s.times.size(), c.expected.size()) << c.what << ": " << f.events[0]["Text"];
+        for (std::size_t k = 0; k < s.times.size(); ++k)
+            EXPECT_EQ(std::pair(s.times[k].first + start, s.times[k].second + start), c.expected[k])
+                << c.what << ", word " << k;
+    }
+    auto f = parseAss(SubtitleWriter::ass(
+        assProject({line({word("b", 5, 6)}), line({word("a", 3725.5, 3726)}), line({word("a", 1, 2)})}, 0, 4000),
+        {1080, 1920}, inter));
+    ASSERT_EQ(f.events.size(), 3u);
+    EXPECT_EQ(f.events[0]["Start"], "0:00:01.00");
+    EXPECT_EQ(f.events[1]["Start"], "0:00:05.00");
+    EXPECT_EQ(f.events[2]["Start"], "1:02:05.50");
+    EXPECT_EQ(f.events[2]["End"], "1:02:06.00");
+}
+
+TEST(SubtitlesAss, UserTextNeverBecomesMarkup) {
+    std::vector<Word> words{word("{\\i1}open", 0, 1), word("a\\Nb", 1, 2), word("back\\", 2, 3),
+                            word("x}y{", 3, 4), word("two\nrows", 4, 5)};
+    auto f = parseAss(SubtitleWriter::ass(assProject({line(words)}), {1080, 1920}, inter));
+    ASSERT_EQ(f.events.size(), 1u);
+    auto s = syllables(f.events[0]["Text"]);
+    EXPECT_EQ(withoutWordJoiners(s.text), "{\\i1}open a\\Nb back\\ x}y{ two\nrows");
+    EXPECT_EQ(s.times.size(), 5u);
+    for (const auto& tag : s.tags)
+        EXPECT_TRUE(tag.rfind("pos(", 0) == 0 || tag.rfind("k", 0) == 0) << "unexpected tag " << tag;
+}
+
+TEST(SubtitlesAss, EmphasisAndCaseFollowTheStyle) {
+    Project p = assProject({line({word("straße", 0, 1), word("big", 1, 2, true), word("end", 2, 3)})});
+    p.style = CaptionStyle::preset(StyleKind::bigWord);
+    p.style.uppercase = true;
+    p.style.highlight = {1, 0, 0, 1};
+    p.style.text = {1, 1, 1, 0.5};
+    auto f = parseAss(SubtitleWriter::ass(p, {1080, 1920}, inter));
+    ASSERT_EQ(f.events.size(), 1u);
+    auto s = syllables(f.events[0]["Text"]);
+    EXPECT_EQ(s.text, "STRASSE BIG END");
+    EXPECT_NE(f.events[0]["Text"].find("{\\kf100\\2c&H0000FF&\\2a&H00&\\fscx122\\fscy122}BIG"), std::string::npos)
+        << "an emphasised word is in the highlight before it is spoken too, and bigger";
+    EXPECT_NE(f.events[0]["Text"].find("{\\kf100\\2c&HFFFFFF&\\2a&H7F&\\fscx100\\fscy100}END"), std::string::npos);
+    p.style.uppercase = false;
+    EXPECT_EQ(syllables(parseAss(SubtitleWriter::ass(p, {1080, 1920}, inter)).events[0]["Text"]).text,
+              "straße big end");
+}
+
+TEST(SubtitlesAss, NumbersIgnoreTheUsersLocale) {
+    Project p = assProject({line({word("hi", 1.234, 2.5)})});
+    p.style.y = 0.333;
+    const std::string plain = SubtitleWriter::ass(p, {1080, 1920}, inter);
+    ASSERT_NE(plain.find("98.01"), std::string::npos);
+    std::locale german;
+    try {
+        german = std::locale("de_DE.UTF-8");
+    } catch (const std::runtime_error&) {
+        GTEST_SKIP() << "no German locale installed";
+    }
+    // Sets the C library's locale too, which printf-style formatting reads.
+    auto old = std::locale::global(german);
+    const std::string written = SubtitleWriter::ass(p, {1080, 1920}, inter);
+    std::locale::global(old);
+    EXPECT_EQ(written, plain);
 }
 
 TEST(ExportDoc, WritesTextOrACopyReplacingTheTarget) {
