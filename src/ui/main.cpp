@@ -35,25 +35,45 @@ bool hasDisplay() {
 // frames were drawn. For bench/window_timing.sh.
 void watchFrames(QQuickWindow* window, orvana::Browser* browser, const QElapsedTimer* sinceMain, bool quit,
                  bool waitForImport) {
-    auto last = std::make_shared<qint64>(-1);
-    auto longest = std::make_shared<qint64>(0);
-    auto framesAfterImport = std::make_shared<int>(waitForImport ? -1 : 0);
-    QObject::connect(browser, &orvana::Browser::importFinished, window, [=] { *framesAfterImport = 0; });
+    struct Log {
+        qint64 last = -1;
+        qint64 longest = 0;
+        qint64 importStart = -1;
+        int importFrames = 0;
+        qint64 importLongest = 0;
+        int framesAfterImport = -1;
+    };
+    auto log = std::make_shared<Log>();
+    if (!waitForImport) log->framesAfterImport = 0;
+    QObject::connect(browser, &orvana::Browser::copyingChanged, window, [=] {
+        if (browser->copying()) log->importStart = sinceMain->elapsed();
+    });
+    QObject::connect(browser, &orvana::Browser::importFinished, window, [=] {
+        std::fprintf(stderr, "orvana: import took %lld ms; %d frames drawn meanwhile, longest gap %lld ms\n",
+                     static_cast<long long>(sinceMain->elapsed() - log->importStart), log->importFrames,
+                     static_cast<long long>(log->importLongest));
+        log->framesAfterImport = 0;
+    });
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [=] {
         const qint64 now = sinceMain->elapsed();
-        if (*last < 0) {
+        if (log->last < 0) {
             std::fprintf(stderr, "orvana: first frame %lld ms after main, at %lld ms since the epoch\n",
                          static_cast<long long>(now),
                          static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
-        } else if (now - *last > 50) {
-            std::fprintf(stderr, "orvana: frame gap %lld ms%s\n", static_cast<long long>(now - *last),
-                         browser->copying() ? " (importing)" : "");
+        } else {
+            const qint64 gap = now - log->last;
+            if (gap > 50) std::fprintf(stderr, "orvana: frame gap %lld ms%s\n", static_cast<long long>(gap),
+                                       browser->copying() ? " (importing)" : "");
+            log->longest = std::max(log->longest, gap);
+            if (browser->copying() && log->importStart >= 0) {
+                ++log->importFrames;
+                log->importLongest = std::max(log->importLongest, gap);
+            }
         }
-        if (*last >= 0) *longest = std::max(*longest, now - *last);
-        *last = now;
-        if (*framesAfterImport >= 0) ++*framesAfterImport;
-        if (quit && *framesAfterImport >= 3) {
-            std::fprintf(stderr, "orvana: longest frame gap %lld ms\n", static_cast<long long>(*longest));
+        log->last = now;
+        if (log->framesAfterImport >= 0) ++log->framesAfterImport;
+        if (quit && log->framesAfterImport == 3) {
+            std::fprintf(stderr, "orvana: longest frame gap %lld ms\n", static_cast<long long>(log->longest));
             QCoreApplication::quit();
         }
     });
@@ -108,8 +128,12 @@ int main(int argc, char** argv) {
 
     if (!videos.isEmpty()) {
         // What a file manager's "Open With" passes: a path, or a file:// URL.
+        // Imported once the window shows, so "Copying the video…" is seen.
         const QUrl url = QUrl::fromUserInput(videos.front(), QDir::currentPath(), QUrl::AssumeLocalFile);
-        browser.importVideo(url);
+        QObject::connect(window, &QQuickWindow::frameSwapped, &browser,
+                         [&browser, url] { browser.importVideo(url); }, Qt::SingleShotConnection);
     }
+    if (qEnvironmentVariableIsSet("ORVANA_TIMING"))
+        std::fprintf(stderr, "orvana: window loaded %lld ms after main\n", static_cast<long long>(sinceMain.elapsed()));
     return app.exec();
 }

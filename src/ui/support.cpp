@@ -1,5 +1,7 @@
 #include "ui/support.h"
 
+#include "ui/shell.h"
+
 #include <QDesktopServices>
 #include <QUrlQuery>
 
@@ -23,6 +25,8 @@ QString Support::address() { return QStringLiteral(ORVANA_SUPPORT_ADDRESS); }
 QString Support::version() { return QStringLiteral(ORVANA_VERSION); }
 
 QUrl Support::featureRequestURL() { return SupportLink::featureRequestURL(address(), version()); }
+
+QColor Support::accent() { return accentColor; }
 
 void Support::requestFeature() { QDesktopServices::openUrl(featureRequestURL()); }
 

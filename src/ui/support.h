@@ -3,6 +3,7 @@
 // in the CMake cache) so a distributor can point it at their own tracker.
 #pragma once
 
+#include <QColor>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -25,12 +26,15 @@ class Support : public QObject {
     QML_ELEMENT
     Q_PROPERTY(QString address READ address CONSTANT)
     Q_PROPERTY(QUrl featureRequestURL READ featureRequestURL CONSTANT)
+    // The application's accent colour, for the window's palette.
+    Q_PROPERTY(QColor accent READ accent CONSTANT)
 
 public:
     using QObject::QObject;
     [[nodiscard]] static QString address();
     [[nodiscard]] static QString version();
     [[nodiscard]] static QUrl featureRequestURL();
+    [[nodiscard]] static QColor accent();
     // Opens the feature-request mail in the user's mail program.
     Q_INVOKABLE static void requestFeature();
 };

@@ -15,6 +15,9 @@ ApplicationWindow {
     minimumWidth: 960
     minimumHeight: 620
     visible: true
+    // The system's light or dark palette, with the accent as its highlight.
+    palette.highlight: support.accent
+    palette.highlightedText: "white"
 
     Support { id: support }
 
