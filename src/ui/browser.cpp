@@ -1,0 +1,191 @@
+#include "ui/browser.h"
+
+#include <QMimeDatabase>
+
+#include <algorithm>
+#include <set>
+
+namespace orvana {
+
+namespace fs = std::filesystem;
+
+Browser::Browser(ProjectStore& store, fs::path exportsFolder, QObject* parent)
+    : QObject(parent), store_(store), exportsFolder_(std::move(exportsFolder)), list_(store) {
+    store_.onChange([this] { storeChanged(); });
+    // A burst of file events (a copy, an atomic rename, a folder removal)
+    // becomes one reload.
+    reloadSoon_.setSingleShot(true);
+    reloadSoon_.setInterval(150);
+    connect(&reloadSoon_, &QTimer::timeout, this, [this] {
+        store_.reload();
+        watchProjects();
+        emit reloaded();
+    });
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { reloadSoon_.start(); });
+    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { reloadSoon_.start(); });
+    watchProjects();
+}
+
+Browser::~Browser() {
+    closeEditor();
+    store_.onChange({});
+}
+
+void Browser::watchProjects() {
+    // A project.json replaced by rename drops out of the watch, and new
+    // projects bring new files: the watch list is brought up to date after
+    // every reload.
+    QStringList wanted{QString::fromStdString(store_.root().string())};
+    std::error_code ec;
+    for (fs::directory_iterator it(store_.root(), ec), end; !ec && it != end; it.increment(ec)) {
+        auto file = it->path() / "project.json";
+        if (fs::exists(file, ec)) wanted << QString::fromStdString(file.string());
+    }
+    QStringList watched = watcher_.files() + watcher_.directories();
+    QStringList gone, fresh;
+    for (const auto& p : watched)
+        if (!wanted.contains(p)) gone << p;
+    for (const auto& p : wanted)
+        if (!watched.contains(p)) fresh << p;
+    if (!gone.isEmpty()) watcher_.removePaths(gone);
+    if (!fresh.isEmpty()) watcher_.addPaths(fresh);
+}
+
+void Browser::storeChanged() {
+    list_.refresh();
+    // A project removed on disk by another program closes its editor.
+    if (!selection_.isEmpty() && list_.indexOf(selection_) < 0) select({});
+}
+
+void Browser::setShowSettings(bool show) {
+    if (show == showSettings_) return;
+    showSettings_ = show;
+    emit showSettingsChanged();
+}
+
+void Browser::setPickFile(bool pick) {
+    if (pick == pickFile_) return;
+    pickFile_ = pick;
+    emit pickFileChanged();
+}
+
+void Browser::setCopying(bool c) {
+    if (c == copying_) return;
+    copying_ = c;
+    emit copyingChanged();
+}
+
+void Browser::setErrorText(const QString& text) {
+    if (text == errorText_) return;
+    errorText_ = text;
+    emit errorTextChanged();
+}
+
+QStringList Browser::videoNameFilters() {
+    std::set<QString> patterns;
+    for (const QMimeType& type : QMimeDatabase().allMimeTypes()) {
+        if (!type.name().startsWith(QLatin1String("video/"))) continue;
+        for (const QString& glob : type.globPatterns()) patterns.insert(glob);
+    }
+    QStringList globs(patterns.begin(), patterns.end());
+    if (globs.isEmpty()) globs = {"*.mp4", "*.m4v", "*.mov", "*.mkv", "*.webm", "*.avi"};
+    return {QStringLiteral("Video files (%1)").arg(globs.join(QLatin1Char(' '))), QStringLiteral("All files (*)")};
+}
+
+void Browser::select(const QString& projectID) {
+    QString id = projectID;
+    if (!id.isEmpty() && list_.indexOf(id) < 0) id.clear();
+    if (id == selection_) return;
+    closeEditor();
+    selection_ = id;
+    emit selectionChanged();
+    openEditor();
+}
+
+void Browser::openEditor() {
+    if (selection_.isEmpty()) return;
+    const auto uuid = Uuid::parse(selection_.toStdString());
+    const auto project = uuid ? store_.project(*uuid) : std::nullopt;
+    if (!project) return;
+    auto services = EditorModel::Services::installed();
+    services.exportsFolder = exportsFolder_;
+    editor_ = new EditorSession(*project, store_, std::move(services), this);
+    emit editorChanged();
+    editor_->model()->load();
+}
+
+void Browser::closeEditor() {
+    if (!editor_) return;
+    EditorSession* old = editor_;
+    editor_ = nullptr;
+    old->model()->close();
+    emit editorChanged();
+    // The views let go of it first; they still hold it during this event.
+    old->deleteLater();
+}
+
+void Browser::start() {
+    if (cleanup_.joinable()) return;
+    cleanup_ = std::jthread([folder = exportsFolder_] {
+        std::error_code ec;
+        fs::remove_all(folder, ec);  // a missing folder or a failure is no concern
+    });
+}
+
+void Browser::chooseFile() { setPickFile(true); }
+
+void Browser::fileChosen(const QUrl& file) {
+    setPickFile(false);
+    importVideo(file);
+}
+
+void Browser::importVideo(const QUrl& file) {
+    setCopying(true);
+    const fs::path path = file.isLocalFile() ? fs::path(file.toLocalFile().toStdString())
+                                             : fs::path(file.toString().toStdString());
+    importer_.start(path, store_.root(), [this](Importer::Result result) {
+        if (auto* project = std::get_if<Project>(&result)) {
+            store_.add(*project);
+            watchProjects();
+            select(QString::fromStdString(project->id.text()));
+            setCopying(false);
+            emit importFinished(true);
+        } else {
+            setErrorText(QString::fromStdString(std::get<std::string>(result)));
+            setCopying(false);
+            emit importFinished(false);
+        }
+    });
+}
+
+bool Browser::drop(const QList<QUrl>& files) {
+    if (files.isEmpty()) return false;
+    importVideo(files.front());
+    return true;
+}
+
+void Browser::clearError() { setErrorText({}); }
+
+void Browser::requestDelete(const QString& projectID) {
+    if (projectID == confirmDelete_) return;
+    confirmDelete_ = projectID;
+    emit confirmDeleteChanged();
+}
+
+void Browser::confirmDeletion() {
+    if (!confirmDelete_.isEmpty()) {
+        const QString id = confirmDelete_;
+        if (selection_ == id) select({});
+        if (auto uuid = Uuid::parse(id.toStdString())) store_.remove(*uuid);
+        watchProjects();
+    }
+    cancelDeletion();
+}
+
+void Browser::cancelDeletion() {
+    if (confirmDelete_.isEmpty()) return;
+    confirmDelete_.clear();
+    emit confirmDeleteChanged();
+}
+
+}  // namespace orvana

@@ -1,0 +1,132 @@
+// The browser is the state behind the main window's content: the selected
+// project, the running imports, the failed-import alert, the pending
+// deletion, the settings sheet and the file chooser, plus the sidebar's
+// project list. The views bind to its properties and forward the user's
+// actions to its operations; every decision is made here.
+//
+// It also keeps the list current when another program changes the projects
+// folder (a project made with orvana-cli appears at once): the folder and
+// every project.json are watched, and the store reloads shortly after a
+// change.
+//
+// Threading: main thread only. Imports and the removal of the temporary
+// exports folder run on worker threads owned by the browser, which joins
+// them when it is destroyed.
+#pragma once
+
+#include "library/store.h"
+#include "ui/editor_session.h"
+#include "ui/importer.h"
+#include "ui/project_list_model.h"
+
+#include <QFileSystemWatcher>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <filesystem>
+#include <thread>
+
+
+namespace orvana {
+
+class Browser : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application makes the browser")
+
+    Q_PROPERTY(orvana::ProjectListModel* projects READ projects CONSTANT)
+    Q_PROPERTY(QString selection READ selection WRITE select NOTIFY selectionChanged)
+    Q_PROPERTY(bool copying READ copying NOTIFY copyingChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
+    Q_PROPERTY(QString confirmDelete READ confirmDelete NOTIFY confirmDeleteChanged)
+    Q_PROPERTY(bool showSettings READ showSettings WRITE setShowSettings NOTIFY showSettingsChanged)
+    Q_PROPERTY(bool pickFile READ pickFile WRITE setPickFile NOTIFY pickFileChanged)
+    Q_PROPERTY(orvana::EditorSession* editor READ editor NOTIFY editorChanged)
+    // Name filters for the video chooser: the video types the system knows
+    // (from its MIME database), then "All files".
+    Q_PROPERTY(QStringList videoNameFilters READ videoNameFilters CONSTANT)
+
+public:
+    // `exportsFolder` is the temporary folder exports go to, removed by start().
+    Browser(ProjectStore& store, std::filesystem::path exportsFolder, QObject* parent = nullptr);
+    ~Browser() override;
+
+    [[nodiscard]] ProjectStore& store() { return store_; }
+    [[nodiscard]] ProjectListModel* projects() { return &list_; }
+    [[nodiscard]] QString selection() const { return selection_; }
+    [[nodiscard]] bool copying() const { return copying_; }
+    [[nodiscard]] QString errorText() const { return errorText_; }
+    [[nodiscard]] QString confirmDelete() const { return confirmDelete_; }
+    [[nodiscard]] bool showSettings() const { return showSettings_; }
+    void setShowSettings(bool show);
+    [[nodiscard]] bool pickFile() const { return pickFile_; }
+    void setPickFile(bool pick);
+    [[nodiscard]] EditorSession* editor() const { return editor_; }
+    [[nodiscard]] static QStringList videoNameFilters();
+
+    // Shows the project with this id in the detail area (an empty or unknown
+    // id shows the start screen). The editor of the previous selection is
+    // closed first.
+    void select(const QString& projectID);
+    // Once, when the window is first shown: removes the exports folder in
+    // the background.
+    Q_INVOKABLE void start();
+    // Opens the video chooser (toolbar, start screen, Ctrl+N).
+    Q_INVOKABLE void chooseFile();
+    // The chooser ended with a file.
+    Q_INVOKABLE void fileChosen(const QUrl& file);
+    // Imports `file` as a new project, then lists and opens it; a failure
+    // shows the alert. The path the chooser, a drop and `orvana VIDEO` share.
+    Q_INVOKABLE void importVideo(const QUrl& file);
+    // A drop of files on the window: imports the first; false when there
+    // is none (the drop is refused).
+    Q_INVOKABLE bool drop(const QList<QUrl>& files);
+    Q_INVOKABLE void clearError();
+    Q_INVOKABLE void requestDelete(const QString& projectID);
+    Q_INVOKABLE void confirmDeletion();
+    Q_INVOKABLE void cancelDeletion();
+    // Closes the open editor (saving its last edit); the window is going away.
+    Q_INVOKABLE void closeEditor();
+
+signals:
+    void selectionChanged();
+    void copyingChanged();
+    void errorTextChanged();
+    void confirmDeleteChanged();
+    void showSettingsChanged();
+    void pickFileChanged();
+    void editorChanged();
+    // An import ended, well or not (for tests and benchmarks).
+    void importFinished(bool ok);
+    // The store was read again after a change on disk.
+    void reloaded();
+
+private:
+    void setCopying(bool c);
+    void setErrorText(const QString& text);
+    void storeChanged();
+    void watchProjects();
+    void openEditor();
+
+    ProjectStore& store_;
+    std::filesystem::path exportsFolder_;
+    ProjectListModel list_;
+    Importer importer_;
+    QFileSystemWatcher watcher_;
+    QTimer reloadSoon_;
+
+    QString selection_;
+    bool copying_ = false;
+    QString errorText_;
+    QString confirmDelete_;
+    bool showSettings_ = false;
+    bool pickFile_ = false;
+    QPointer<EditorSession> editor_;
+    std::jthread cleanup_;
+};
+
+}  // namespace orvana

@@ -1,0 +1,117 @@
+#include "ui/editor_session.h"
+
+#include "ui/save_file.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QStandardPaths>
+
+#include <cmath>
+
+namespace orvana {
+
+EditorSession::EditorSession(Project project, ProjectStore& store, QObject* parent)
+    : EditorSession(std::move(project), store, EditorModel::Services::installed(), parent) {}
+
+EditorSession::EditorSession(Project project, ProjectStore& store, EditorModel::Services services, QObject* parent)
+    : QObject(parent), model_(new EditorModel(std::move(project), store, std::move(services), this)) {
+    connect(model_, &EditorModel::exportFractionChanged, this, &EditorSession::exportChanged);
+    connect(model_, &EditorModel::exportedVideoChanged, this, &EditorSession::exportChanged);
+}
+
+QStringList EditorSession::tabs() { return {"captions", "style", "format", "export"}; }
+
+QStringList EditorSession::tabTitles() {
+    QStringList titles;
+    for (QString t : tabs()) {
+        t[0] = t[0].toUpper();
+        titles << t;
+    }
+    return titles;
+}
+
+void EditorSession::setTab(const QString& tab) {
+    if (tab == tab_ || !tabs().contains(tab)) return;
+    tab_ = tab;
+    emit tabChanged();
+}
+
+QString EditorSession::progressText() const {
+    const auto f = model_->exportFraction();
+    if (!f) return {};
+    // Truncated, so 0.999 reads 99 %, not a premature 100 %.
+    const int p = static_cast<int>(std::floor(std::clamp(*f, 0.0, 1.0) * 100));
+    return QStringLiteral("Making the video… %1%").arg(p);
+}
+
+QString EditorSession::readyText() const {
+    const auto& file = model_->exportedVideo();
+    if (!file) return {};
+    return QStringLiteral("Your video is ready: ") + QString::fromStdString(file->filename().string());
+}
+
+void EditorSession::setShowExporter(bool show) {
+    if (show == showExporter_) return;
+    showExporter_ = show;
+    emit exporterChanged();
+}
+
+QUrl EditorSession::suggestedFile() const {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
+    return QUrl::fromLocalFile(QDir(folder).filePath(suggestedFileName(exportName_, exportExtension_)));
+}
+
+QStringList EditorSession::nameFilters() const {
+    if (exportExtension_ == QLatin1String("srt")) return {QStringLiteral("SubRip subtitles (*.srt)")};
+    if (exportExtension_ == QLatin1String("vtt")) return {QStringLiteral("WebVTT subtitles (*.vtt)")};
+    return {QStringLiteral("MPEG-4 video (*.mp4)")};
+}
+
+void EditorSession::setNote(const QString& note) {
+    if (note == note_) return;
+    note_ = note;
+    emit noteChanged();
+}
+
+void EditorSession::exportVideo() {
+    setNote({});
+    QPointer<EditorSession> self(this);
+    model_->exportVideo(std::nullopt, [self](std::optional<std::filesystem::path> file) {
+        if (self && file) self->save(*file);
+    });
+}
+
+void EditorSession::cancelExport() { model_->cancelExport(); }
+
+void EditorSession::saveExportedVideo() {
+    if (const auto& file = model_->exportedVideo()) save(*file);
+}
+
+void EditorSession::save(const std::filesystem::path& video) {
+    exportDoc_ = ExportDoc{video, std::nullopt};
+    exportExtension_ = QStringLiteral("mp4");
+    exportName_ = QString::fromStdString(video.stem().string());
+    emit exporterChanged();
+    setShowExporter(true);
+}
+
+void EditorSession::saveText(const QString& ext) {
+    const bool srt = ext == QLatin1String("srt");
+    exportDoc_ = ExportDoc{std::nullopt, (srt ? model_->subtitleSRT() : model_->subtitleVTT()).toStdString()};
+    exportExtension_ = srt ? QStringLiteral("srt") : QStringLiteral("vtt");
+    exportName_ = model_->fileStem();
+    emit exporterChanged();
+    setShowExporter(true);
+}
+
+void EditorSession::saveTo(const QUrl& file) {
+    setShowExporter(false);
+    if (!exportDoc_) return;
+    if (auto failure = saveExportDoc(*exportDoc_, file))
+        model_->setErrorTextValue(*failure);
+    else
+        setNote(QStringLiteral("Saved."));
+}
+
+}  // namespace orvana

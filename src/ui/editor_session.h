@@ -1,0 +1,116 @@
+// The editor screen's state for one open project: its EditorModel (made
+// with the session, loaded when the screen is shown, closed when it goes
+// away), the inspector tab shown, and the export tab's save flow: the
+// document the save dialog writes (the exported video or a subtitle text),
+// the name it suggests and the "Saved." note.
+//
+// Threading: main thread only. The model's export reports back there.
+#pragma once
+
+#include "editor/editor_model.h"
+#include "editor/lines_model.h"
+#include "editor/preview_player.h"
+#include "model/subtitles.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+#include <QtQml/qqml.h>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+namespace orvana {
+
+class EditorSession : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The browser opens editors")
+
+    Q_PROPERTY(orvana::EditorModel* model READ model CONSTANT)
+    // The inspector tab: "captions", "style", "format" or "export".
+    Q_PROPERTY(QString tab READ tab WRITE setTab NOTIFY tabChanged)
+    Q_PROPERTY(QStringList tabs READ tabs CONSTANT)
+    Q_PROPERTY(QStringList tabTitles READ tabTitles CONSTANT)
+    // "Making the video… {p}%" while an export runs, else empty.
+    Q_PROPERTY(QString progressText READ progressText NOTIFY exportChanged)
+    // "Your video is ready: {file name}" once an export finished, else empty.
+    Q_PROPERTY(QString readyText READ readyText NOTIFY exportChanged)
+    Q_PROPERTY(QString note READ note NOTIFY noteChanged)
+    // The save dialog: open while showExporter; it suggests suggestedFile
+    // and offers nameFilters for the document's type.
+    Q_PROPERTY(bool showExporter READ showExporter WRITE setShowExporter NOTIFY exporterChanged)
+    Q_PROPERTY(QString exportName READ exportName NOTIFY exporterChanged)
+    Q_PROPERTY(QUrl suggestedFile READ suggestedFile NOTIFY exporterChanged)
+    Q_PROPERTY(QStringList nameFilters READ nameFilters NOTIFY exporterChanged)
+
+public:
+    EditorSession(Project project, ProjectStore& store, QObject* parent = nullptr);
+    EditorSession(Project project, ProjectStore& store, EditorModel::Services services, QObject* parent = nullptr);
+
+    [[nodiscard]] EditorModel* model() const { return model_; }
+    [[nodiscard]] QString tab() const { return tab_; }
+    void setTab(const QString& tab);
+    [[nodiscard]] static QStringList tabs();
+    [[nodiscard]] static QStringList tabTitles();
+    [[nodiscard]] QString progressText() const;
+    [[nodiscard]] QString readyText() const;
+    [[nodiscard]] QString note() const { return note_; }
+    [[nodiscard]] bool showExporter() const { return showExporter_; }
+    void setShowExporter(bool show);
+    [[nodiscard]] QString exportName() const { return exportName_; }
+    [[nodiscard]] QUrl suggestedFile() const;
+    [[nodiscard]] QStringList nameFilters() const;
+
+    // "Export video": exports into the model's exports folder; the save
+    // dialog opens by itself when a file comes back.
+    Q_INVOKABLE void exportVideo();
+    // "Cancel" during an export.
+    Q_INVOKABLE void cancelExport();
+    // "Save to Files": offers the exported video again.
+    Q_INVOKABLE void saveExportedVideo();
+    // "Save SRT file" / "Save VTT file": `ext` is "srt" or "vtt".
+    Q_INVOKABLE void saveText(const QString& ext);
+    // The save dialog chose `file`: writes the document there.
+    Q_INVOKABLE void saveTo(const QUrl& file);
+
+signals:
+    void tabChanged();
+    void exportChanged();
+    void noteChanged();
+    void exporterChanged();
+
+private:
+    void save(const std::filesystem::path& video);
+    void setNote(const QString& note);
+
+    EditorModel* model_;
+    QString tab_ = QStringLiteral("captions");
+    std::optional<ExportDoc> exportDoc_;
+    QString exportExtension_ = QStringLiteral("mp4");
+    QString exportName_;
+    bool showExporter_ = false;
+    QString note_;
+};
+
+// The editor's types as QML sees them (made by C++ only).
+struct EditorModelForeign {
+    Q_GADGET
+    QML_FOREIGN(orvana::EditorModel)
+    QML_NAMED_ELEMENT(EditorModel)
+    QML_UNCREATABLE("Editors make their models")
+};
+struct PreviewPlayerForeign {
+    Q_GADGET
+    QML_FOREIGN(orvana::PreviewPlayer)
+    QML_NAMED_ELEMENT(PreviewPlayer)
+    QML_UNCREATABLE("Editor models make their players")
+};
+struct CaptionLinesModelForeign {
+    Q_GADGET
+    QML_FOREIGN(orvana::CaptionLinesModel)
+    QML_NAMED_ELEMENT(CaptionLinesModel)
+    QML_UNCREATABLE("Editor models make their line lists")
+};
+
+}  // namespace orvana

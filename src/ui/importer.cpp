@@ -1,0 +1,40 @@
+#include "ui/importer.h"
+
+#include "library/store.h"
+#include "model/error.h"
+
+#include <QMetaObject>
+
+namespace orvana {
+
+Importer::Importer(QObject* parent) : QObject(parent) {}
+
+Importer::~Importer() {
+    // Joining here, while this object still exists, means no worker can
+    // post to it afterwards; the reports still queued die with it.
+    workers_.clear();
+}
+
+void Importer::start(std::filesystem::path video, std::filesystem::path root, std::function<void(Result)> done) {
+    auto slot = workers_.emplace(workers_.end());
+    *slot = std::jthread([this, slot, video = std::move(video), root = std::move(root), done = std::move(done)] {
+        Result result;
+        try {
+            result = ProjectStore::makeProject(video, root, false);
+        } catch (const CaptionError& e) {
+            result = e.message();
+        } catch (const std::exception& e) {
+            result = std::string(e.what());
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, slot, done, result = std::move(result)]() mutable {
+                // The worker has finished its work; joining it is immediate.
+                workers_.erase(slot);
+                done(std::move(result));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+}  // namespace orvana

@@ -1,0 +1,43 @@
+// The importer turns a video file into a new project folder off the main
+// thread: ProjectStore::makeProject copies and probes the file, which can
+// take seconds for a large video, and the window must keep drawing
+// meanwhile. Several imports may run at once; each reports exactly once.
+//
+// Threading: an Importer lives on the main thread, start() is called there
+// and `done` is called there. Every worker thread is owned by the importer
+// and joined when it is destroyed, before its queued reports are discarded
+// with it, so a report never reaches a destroyed receiver.
+#pragma once
+
+#include "model/project.h"
+
+#include <QObject>
+
+#include <filesystem>
+#include <functional>
+#include <list>
+#include <string>
+#include <thread>
+#include <variant>
+
+namespace orvana {
+
+class Importer : public QObject {
+    Q_OBJECT
+public:
+    // The new project, or the message the user sees.
+    using Result = std::variant<Project, std::string>;
+
+    explicit Importer(QObject* parent = nullptr);
+    ~Importer() override;
+
+    // Copies `video` into a new project folder under `root`. `done` runs on
+    // the main thread with the result.
+    void start(std::filesystem::path video, std::filesystem::path root, std::function<void(Result)> done);
+    [[nodiscard]] int running() const { return static_cast<int>(workers_.size()); }
+
+private:
+    std::list<std::jthread> workers_;  // main thread only
+};
+
+}  // namespace orvana

@@ -1,0 +1,139 @@
+// orvana: the window. `orvana [--library DIR] [VIDEO]`.
+#include "library/store.h"
+#include "ui/browser.h"
+#include "ui/shell.h"
+
+#include <QCommandLineParser>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+Q_IMPORT_QML_PLUGIN(OrvanaPlugin)
+
+namespace {
+
+bool hasDisplay() {
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
+}
+
+// ORVANA_TIMING=1 prints when the first frame was shown and every frame gap
+// over 50 ms; ORVANA_TIMING=quit also quits after the first frame, or once
+// the import of the video given on the command line has ended and the next
+// frames were drawn. For bench/window_timing.sh.
+void watchFrames(QQuickWindow* window, orvana::Browser* browser, const QElapsedTimer* sinceMain, bool quit,
+                 bool waitForImport) {
+    struct Log {
+        qint64 last = -1;
+        qint64 longest = 0;
+        qint64 importStart = -1;
+        int importFrames = 0;
+        qint64 importLongest = 0;
+        int framesAfterImport = -1;
+    };
+    auto log = std::make_shared<Log>();
+    if (!waitForImport) log->framesAfterImport = 0;
+    QObject::connect(browser, &orvana::Browser::copyingChanged, window, [=] {
+        if (browser->copying()) log->importStart = sinceMain->elapsed();
+    });
+    QObject::connect(browser, &orvana::Browser::importFinished, window, [=] {
+        std::fprintf(stderr, "orvana: import took %lld ms; %d frames drawn meanwhile, longest gap %lld ms\n",
+                     static_cast<long long>(sinceMain->elapsed() - log->importStart), log->importFrames,
+                     static_cast<long long>(log->importLongest));
+        log->framesAfterImport = 0;
+    });
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [=] {
+        const qint64 now = sinceMain->elapsed();
+        if (log->last < 0) {
+            std::fprintf(stderr, "orvana: first frame %lld ms after main, at %lld ms since the epoch\n",
+                         static_cast<long long>(now),
+                         static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+        } else {
+            const qint64 gap = now - log->last;
+            if (gap > 50) std::fprintf(stderr, "orvana: frame gap %lld ms%s\n", static_cast<long long>(gap),
+                                       browser->copying() ? " (importing)" : "");
+            log->longest = std::max(log->longest, gap);
+            if (browser->copying() && log->importStart >= 0) {
+                ++log->importFrames;
+                log->importLongest = std::max(log->importLongest, gap);
+            }
+        }
+        log->last = now;
+        if (log->framesAfterImport >= 0) ++log->framesAfterImport;
+        if (quit && log->framesAfterImport == 3) {
+            std::fprintf(stderr, "orvana: longest frame gap %lld ms\n", static_cast<long long>(log->longest));
+            QCoreApplication::quit();
+        }
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QElapsedTimer sinceMain;
+    sinceMain.start();
+    if (!hasDisplay()) {
+        std::fputs("orvana: there is no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                   "use orvana-cli for the same work without a window, e.g. `orvana-cli --help`.\n",
+                   stderr);
+        return 1;
+    }
+
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Orvana"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(ORVANA_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral(ORVANA_APP_ID));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Orvana/icons/orvana.svg")));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Animated, word-timed captions for videos."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    QCommandLineOption library(QStringLiteral("library"), QStringLiteral("Use DIR as the projects folder."),
+                               QStringLiteral("DIR"));
+    parser.addOption(library);
+    parser.addPositionalArgument(QStringLiteral("VIDEO"), QStringLiteral("A video to make a new project from."),
+                                 QStringLiteral("[VIDEO]"));
+    parser.process(app);
+
+    std::optional<std::filesystem::path> root;
+    if (parser.isSet(library)) root = std::filesystem::absolute(parser.value(library).toStdString());
+    orvana::ProjectStore store(root);
+
+    std::error_code ec;
+    auto temp = std::filesystem::temp_directory_path(ec);
+    orvana::Browser browser(store, (ec ? std::filesystem::path("/tmp") : temp) / "Exports");
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &browser, &orvana::Browser::closeEditor);
+
+    orvana::applyLook(app);
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = orvana::loadMainWindow(engine, browser);
+    if (!window) return 1;
+
+    const QByteArray timing = qgetenv("ORVANA_TIMING");
+    const QStringList videos = parser.positionalArguments();
+    if (!timing.isEmpty()) watchFrames(window, &browser, &sinceMain, timing == "quit", !videos.isEmpty());
+
+    if (!videos.isEmpty()) {
+        // What a file manager's "Open With" passes: a path, or a file:// URL.
+        // Imported once the window shows, so "Copying the video…" is seen.
+        const QUrl url = QUrl::fromUserInput(videos.front(), QDir::currentPath(), QUrl::AssumeLocalFile);
+        QObject::connect(window, &QQuickWindow::frameSwapped, &browser,
+                         [&browser, url] { browser.importVideo(url); }, Qt::SingleShotConnection);
+    }
+    if (qEnvironmentVariableIsSet("ORVANA_TIMING"))
+        std::fprintf(stderr, "orvana: window loaded %lld ms after main\n", static_cast<long long>(sinceMain.elapsed()));
+    return app.exec();
+}

@@ -1,0 +1,101 @@
+// The editor of the selected project: the preview beside the inspector when
+// wider than 760, above it otherwise. The inspector's tab picker chooses
+// between the captions, style, format and export tabs. Its session (and so
+// its editor model) is made, loaded and closed by the browser.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtQuick.Dialogs
+import Orvana
+
+Item {
+    id: screen
+    objectName: "editorScreen"
+    required property EditorSession session
+    readonly property bool wide: width > 760
+
+    PreviewPane {
+        id: preview
+        objectName: "preview"
+        model: screen.session.model
+        x: screen.wide ? 12 : 8
+        y: screen.wide ? 12 : 4
+        width: screen.wide ? screen.width - inspector.width - 24 : screen.width - 16
+        height: screen.wide ? screen.height - 24 : screen.height * 0.46
+    }
+
+    Rectangle {
+        objectName: "inspectorBackground"
+        visible: screen.wide
+        anchors.fill: inspector
+        color: Qt.rgba(palette.highlight.r, palette.highlight.g, palette.highlight.b, 0.04)
+    }
+
+    ColumnLayout {
+        id: inspector
+        objectName: "inspector"
+        x: screen.wide ? screen.width - width : 0
+        y: screen.wide ? 0 : preview.y + preview.height
+        width: screen.wide ? Math.min(0.44 * screen.width, 430) : screen.width
+        height: screen.wide ? screen.height : screen.height - y
+        spacing: 0
+
+        TabBar {
+            id: tabs
+            objectName: "tabs"
+            Accessible.name: "Section"
+            Layout.fillWidth: true
+            Layout.margins: 10
+            currentIndex: screen.session.tabs.indexOf(screen.session.tab)
+            Repeater {
+                model: screen.session.tabTitles
+                TabButton {
+                    required property string modelData
+                    required property int index
+                    objectName: "tab-" + screen.session.tabs[index]
+                    text: modelData
+                    Accessible.name: modelData
+                    onClicked: screen.session.tab = screen.session.tabs[index]
+                }
+            }
+        }
+
+        ScrollView {
+            id: scroll
+            objectName: "inspectorScroll"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentWidth: availableWidth
+            ScrollBar.vertical.policy: ScrollBar.AsNeeded
+
+            Loader {
+                x: 14
+                width: scroll.availableWidth - 28
+                sourceComponent: {
+                    switch (screen.session.tab) {
+                    case "style": return styleTab
+                    case "format": return formatTab
+                    case "export": return exportTab
+                    default: return captionsTab
+                    }
+                }
+            }
+        }
+    }
+
+    Component { id: captionsTab; CaptionsTab { model: screen.session.model } }
+    Component { id: styleTab; StyleTab { model: screen.session.model } }
+    Component { id: formatTab; FormatTab { model: screen.session.model } }
+    Component { id: exportTab; ExportTab { session: screen.session } }
+
+    FileDialog {
+        objectName: "saveDialog"
+        title: "Save"
+        fileMode: FileDialog.SaveFile
+        nameFilters: screen.session.nameFilters
+        selectedFile: screen.session.suggestedFile
+        visible: screen.session.showExporter
+        onAccepted: screen.session.saveTo(selectedFile)
+        onRejected: screen.session.showExporter = false
+    }
+}

@@ -1,0 +1,74 @@
+// The start screen shown while no project is selected.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+Item {
+    id: start
+    objectName: "emptyStart"
+    required property bool copying
+    signal chooseFile()
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 60, 520)
+        spacing: 16
+
+        Image {
+            source: "icons/captions.svg"
+            sourceSize: Qt.size(56, 56)
+            Layout.alignment: Qt.AlignHCenter
+        }
+        Label {
+            text: "Captions for any video"
+            font.pixelSize: 26
+            font.bold: true
+            horizontalAlignment: Text.AlignHCenter
+            Layout.fillWidth: true
+        }
+        Label {
+            text: "Choose a video. Orvana listens on this device, writes the captions with every word timed, and animates them in the style you pick. Unlimited videos, no watermark."
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            Layout.maximumWidth: 460
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignHCenter
+        }
+        ColumnLayout {
+            objectName: "copying"
+            visible: start.copying
+            spacing: 8
+            Layout.alignment: Qt.AlignHCenter
+            BusyIndicator {
+                running: start.copying
+                Accessible.name: "Copying the video…"
+                Layout.alignment: Qt.AlignHCenter
+            }
+            Label {
+                text: "Copying the video…"
+                Layout.alignment: Qt.AlignHCenter
+            }
+        }
+        Button {
+            objectName: "chooseVideo"
+            visible: !start.copying
+            text: "Choose a video…"
+            Accessible.name: text
+            icon.source: "icons/folder.svg"
+            highlighted: true
+            font.pixelSize: 15
+            implicitHeight: 40
+            Layout.minimumWidth: 220
+            Layout.alignment: Qt.AlignHCenter
+            onClicked: start.chooseFile()
+        }
+        Label {
+            objectName: "dropHint"
+            visible: !start.copying
+            text: "or drop a video file here"
+            font.pixelSize: 13
+            color: palette.highlight
+            Layout.alignment: Qt.AlignHCenter
+        }
+    }
+}

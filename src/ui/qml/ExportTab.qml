@@ -1,0 +1,175 @@
+// The export tab: quality and format, the video export with its progress,
+// saving the finished video, and the subtitle files.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Orvana
+
+ColumnLayout {
+    id: tab
+    objectName: "exportTab"
+    required property EditorSession session
+    readonly property EditorModel model: session.model
+    readonly property bool exporting: model.exportFraction !== undefined
+
+    spacing: 14
+
+    Label {
+        objectName: "previewError"
+        visible: !tab.model.ready && tab.model.errorText !== ""
+        text: tab.model.errorText
+        color: "#d32f2f"
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
+        Layout.topMargin: 4
+    }
+    Label {
+        text: "Video"
+        font.bold: true
+        font.pixelSize: 15
+        Layout.topMargin: 4
+    }
+    TabBar {
+        objectName: "quality"
+        Accessible.name: "Quality"
+        Layout.fillWidth: true
+        currentIndex: tab.model.quality === "uhd" ? 1 : 0
+        TabButton {
+            objectName: "quality-hd"
+            text: "1080p"
+            Accessible.name: text
+            onClicked: tab.model.quality = "hd"
+        }
+        TabButton {
+            objectName: "quality-uhd"
+            text: "4K"
+            Accessible.name: text
+            onClicked: tab.model.quality = "uhd"
+        }
+    }
+    RowLayout {
+        Layout.fillWidth: true
+        Label { text: "Format" }
+        ComboBox {
+            objectName: "codec"
+            Accessible.name: "Format"
+            Layout.fillWidth: true
+            textRole: "text"
+            valueRole: "value"
+            model: [
+                { value: "h264", text: "H.264 (plays everywhere)" },
+                { value: "hevc", text: "HEVC (smaller file)" }
+            ]
+            currentIndex: tab.model.codec === "hevc" ? 1 : 0
+            onActivated: tab.model.codec = currentValue
+        }
+    }
+
+    Button {
+        objectName: "exportVideo"
+        visible: !tab.exporting
+        enabled: tab.model.ready
+        text: "Export video"
+        Accessible.name: text
+        icon.source: "icons/export.svg"
+        highlighted: true
+        implicitHeight: 40
+        Layout.fillWidth: true
+        onClicked: tab.session.exportVideo()
+    }
+    ColumnLayout {
+        visible: tab.exporting
+        Layout.fillWidth: true
+        ProgressBar {
+            objectName: "exportProgress"
+            Accessible.name: tab.session.progressText
+            from: 0
+            to: 1
+            value: tab.exporting ? tab.model.exportFraction : 0
+            Layout.fillWidth: true
+        }
+        RowLayout {
+            Label {
+                objectName: "exportProgressText"
+                text: tab.session.progressText
+                Layout.fillWidth: true
+            }
+            Button {
+                objectName: "cancelExport"
+                text: "Cancel"
+                Accessible.name: text
+                onClicked: tab.session.cancelExport()
+            }
+        }
+    }
+
+    ColumnLayout {
+        visible: tab.session.readyText !== ""
+        Layout.fillWidth: true
+        Label {
+            objectName: "readyText"
+            text: tab.session.readyText
+            font.pixelSize: 13
+            color: palette.highlight
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+        Button {
+            objectName: "saveToFiles"
+            text: "Save to Files"
+            Accessible.name: text
+            icon.source: "icons/folder.svg"
+            onClicked: tab.session.saveExportedVideo()
+        }
+    }
+    Label {
+        objectName: "saveNote"
+        visible: tab.session.note !== ""
+        text: tab.session.note
+        font.pixelSize: 11
+        color: palette.highlight
+    }
+    Label {
+        objectName: "exportError"
+        visible: tab.model.ready && tab.model.errorText !== ""
+        text: tab.model.errorText
+        font.pixelSize: 13
+        color: "#d32f2f"
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
+    }
+    Label {
+        text: "Exported videos never carry a watermark and keep the sound of the source video."
+        font.pixelSize: 11
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
+    }
+    MenuSeparator { Layout.fillWidth: true }
+    Label {
+        text: "Subtitle files"
+        font.bold: true
+        font.pixelSize: 15
+    }
+    Label {
+        text: "For YouTube, Vimeo and video editors. Only the captions inside the trimmed part are included."
+        font.pixelSize: 11
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
+    }
+    RowLayout {
+        enabled: tab.model.lineCount > 0
+        Layout.bottomMargin: 20
+        Button {
+            objectName: "saveSRT"
+            text: "Save SRT file"
+            Accessible.name: text
+            onClicked: tab.session.saveText("srt")
+        }
+        Button {
+            objectName: "saveVTT"
+            text: "Save VTT file"
+            Accessible.name: text
+            onClicked: tab.session.saveText("vtt")
+        }
+    }
+}

@@ -1,0 +1,64 @@
+// The application window: title, sizes, the two menus, and the browser as
+// its content. A drop of files anywhere on the window starts an import.
+import QtQuick
+import QtQuick.Controls
+import Orvana
+
+ApplicationWindow {
+    id: window
+    objectName: "main"
+    required property Browser browser
+
+    title: "Orvana"
+    width: 1180
+    height: 760
+    minimumWidth: 960
+    minimumHeight: 620
+    visible: true
+    // The system's light or dark palette, with the accent as its highlight.
+    palette.highlight: support.accent
+    palette.highlightedText: "white"
+
+    Support { id: support }
+
+    menuBar: MenuBar {
+        objectName: "menuBar"
+        Menu {
+            objectName: "fileMenu"
+            title: qsTr("&File")
+            Action {
+                objectName: "newProjectAction"
+                text: "New Project from a Video…"
+                shortcut: StandardKey.New
+                onTriggered: window.browser.chooseFile()
+            }
+        }
+        Menu {
+            objectName: "helpMenu"
+            title: qsTr("&Help")
+            Action {
+                objectName: "requestFeatureAction"
+                text: "Request a feature"
+                onTriggered: support.requestFeature()
+            }
+        }
+    }
+
+    RootView {
+        anchors.fill: parent
+        browser: window.browser
+        supportAddress: support.address
+    }
+
+    DropArea {
+        objectName: "dropArea"
+        anchors.fill: parent
+        keys: ["text/uri-list"]
+        onDropped: drop => {
+            if (window.browser.drop(drop.urls))
+                drop.accept(Qt.CopyAction)
+        }
+    }
+
+    Component.onCompleted: browser.start()
+}

@@ -1,0 +1,163 @@
+// The main window's content: the project list beside the detail area (the
+// editor of the selected project, or the start screen), with the file
+// chooser, the settings sheet, the failed-import alert and the delete
+// confirmation.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Orvana
+
+Item {
+    id: root
+    required property Browser browser
+    required property string supportAddress
+
+    SplitView {
+        id: split
+        anchors.fill: parent
+        orientation: Qt.Horizontal
+
+        Page {
+            id: sidebar
+            objectName: "sidebar"
+            SplitView.minimumWidth: 220
+            SplitView.preferredWidth: 250
+
+            header: ToolBar {
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 8
+                    anchors.rightMargin: 8
+                    Label {
+                        text: "Orvana"
+                        font.bold: true
+                        Layout.fillWidth: true
+                    }
+                    ToolButton {
+                        objectName: "newProject"
+                        text: "New project"
+                        icon.source: "icons/plus.svg"
+                        display: AbstractButton.IconOnly
+                        Accessible.name: text
+                        ToolTip.visible: hovered
+                        ToolTip.text: "Make captions for a new video"
+                        onClicked: root.browser.chooseFile()
+                    }
+                    ToolButton {
+                        objectName: "settings"
+                        text: "Settings"
+                        icon.source: "icons/gear.svg"
+                        display: AbstractButton.IconOnly
+                        Accessible.name: text
+                        ToolTip.visible: hovered
+                        ToolTip.text: text
+                        onClicked: root.browser.showSettings = true
+                    }
+                }
+            }
+
+            ProjectList {
+                anchors.fill: parent
+                browser: root.browser
+            }
+        }
+
+        Loader {
+            id: detail
+            objectName: "detail"
+            SplitView.fillWidth: true
+            sourceComponent: root.browser.editor ? editorScreen : emptyStart
+        }
+    }
+
+    Component {
+        id: emptyStart
+        EmptyStart {
+            copying: root.browser.copying
+            onChooseFile: root.browser.chooseFile()
+        }
+    }
+
+    Component {
+        id: editorScreen
+        EditorScreen {
+            session: root.browser.editor
+        }
+    }
+
+    FileDialog {
+        id: chooser
+        objectName: "videoChooser"
+        title: "Choose a video"
+        fileMode: FileDialog.OpenFile
+        nameFilters: root.browser.videoNameFilters
+        visible: root.browser.pickFile
+        onAccepted: root.browser.fileChosen(selectedFile)
+        onRejected: root.browser.pickFile = false
+    }
+
+    SettingsView {
+        objectName: "settingsSheet"
+        supportAddress: root.supportAddress
+        visible: root.browser.showSettings
+        onClosed: root.browser.showSettings = false
+    }
+
+    Dialog {
+        id: alert
+        objectName: "errorAlert"
+        title: "Something went wrong"
+        anchors.centerIn: Overlay.overlay
+        modal: true
+        width: 420
+        visible: root.browser.errorText !== ""
+        onClosed: root.browser.clearError()
+        contentItem: Label {
+            objectName: "errorMessage"
+            text: root.browser.errorText
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "errorOK"
+                text: "OK"
+                Accessible.name: text
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+    }
+
+    Dialog {
+        id: deleteDialog
+        objectName: "deleteDialog"
+        title: "Delete this project?"
+        anchors.centerIn: Overlay.overlay
+        modal: true
+        width: 420
+        visible: root.browser.confirmDelete !== ""
+        onClosed: root.browser.cancelDeletion()
+        contentItem: Label {
+            text: "The project and its copy of the video are removed from this app. Your original video is not touched."
+            wrapMode: Text.Wrap
+        }
+        footer: Pane {
+            RowLayout {
+                anchors.right: parent.right
+                spacing: 8
+                Button {
+                    objectName: "cancelDelete"
+                    text: "Cancel"
+                    Accessible.name: text
+                    onClicked: deleteDialog.reject()
+                }
+                Button {
+                    objectName: "confirmDelete"
+                    text: "Delete"
+                    Accessible.name: text
+                    onClicked: root.browser.confirmDeletion()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,23 @@
+// Writing what a save dialog was given (an exported video or a subtitle
+// text) to the file the user picked, with the texts the export tab shows.
+#pragma once
+
+#include "model/subtitles.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace orvana {
+
+// Writes `doc` to the local file `to` through ExportDoc::write. Nothing on
+// success; otherwise "The file could not be saved: " and the system's
+// description of the failure.
+[[nodiscard]] std::optional<QString> saveExportDoc(const ExportDoc& doc, const QUrl& to);
+
+// The file name a save dialog suggests for `stem` and the extension of the
+// chosen type ("mp4", "srt", "vtt").
+[[nodiscard]] QString suggestedFileName(const QString& stem, const QString& extension);
+
+}  // namespace orvana

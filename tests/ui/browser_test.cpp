@@ -1,0 +1,326 @@
+// The main window on a temporary library: the start screen, importing,
+// the failed-import alert, deleting, the chooser, the settings sheet, the
+// menus, the window's sizes, and keeping the list in step with the disk.
+#include "fixtures/videos.h"
+#include "model/error.h"
+#include "ui/support.h"
+#include "window.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <fstream>
+
+using namespace orvana;
+using orvana::testing::BadFile;
+using orvana::testing::Window;
+namespace fs = std::filesystem;
+
+namespace {
+
+QUrl fileUrl(const fs::path& p) { return QUrl::fromLocalFile(QString::fromStdString(p.string())); }
+
+std::size_t projectFolders(const fs::path& root) {
+    std::size_t n = 0;
+    for (const auto& e : fs::directory_iterator(root)) n += e.is_directory();
+    return n;
+}
+
+// A project made by another program (or an earlier run) in the library.
+Project putProject(ProjectStore& store, const std::string& name) {
+    Project p = ProjectStore::makeProject(orvana::testing::video(), store.root(), false, name);
+    store.add(p);
+    return p;
+}
+
+}  // namespace
+
+class BrowserTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { orvana::testing::catchWarnings(); }
+    void cleanup() {
+        const QStringList warnings = std::exchange(orvana::testing::caughtWarnings(), {});
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+    }
+
+    void startsOnTheStartScreenWithAnEmptyList() {
+        Window w;
+        QVERIFY(w.window);
+        QCOMPARE(w.window->title(), QStringLiteral("Orvana"));
+        QCOMPARE(w.window->size(), QSize(1180, 760));
+        QCOMPARE(w.window->minimumSize(), QSize(960, 620));
+        QVERIFY(w.shown("emptyStart"));
+        QVERIFY(w.shown("chooseVideo"));
+        QCOMPARE(w.text("chooseVideo"), QStringLiteral("Choose a video…"));
+        QCOMPARE(w.text("dropHint"), QStringLiteral("or drop a video file here"));
+        QVERIFY(!w.shown("copying"));
+        QVERIFY(w.shown("emptyList"));
+        QCOMPARE(w.text("emptyList"), QStringLiteral("Your projects appear here."));
+        w.settle();
+        w.screenshot(QStringLiteral("start-1180x760"));
+        w.resize(960, 620);
+        w.screenshot(QStringLiteral("start-960x620"));
+    }
+
+    void menusHoldOnlyTheirOneCommand() {
+        Window w;
+        for (auto [menu, action, text] : {std::tuple{"fileMenu", "newProjectAction", "New Project from a Video…"},
+                                          std::tuple{"helpMenu", "requestFeatureAction", "Request a feature"}}) {
+            QObject* m = w.find(menu);
+            QVERIFY(m);
+            QCOMPARE(m->property("count").toInt(), 1);
+            QCOMPARE(w.find(action)->property("text").toString(), QString::fromUtf8(text));
+        }
+    }
+
+    void importingAVideoListsAndOpensIt() {
+        Window w;
+        QSignalSpy finished(&w.browser, &Browser::importFinished);
+        w.browser.importVideo(fileUrl(orvana::testing::video({.seconds = 3})));
+        QVERIFY(w.browser.copying());
+        QVERIFY(w.shown("copying"));
+        QVERIFY(!w.shown("chooseVideo"));
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.front().front().toBool(), true);
+        QVERIFY(!w.browser.copying());
+
+        QCOMPARE(w.store.projects().size(), std::size_t{1});
+        const Project& p = w.store.projects().front();
+        QCOMPARE(w.browser.selection(), QString::fromStdString(p.id.text()));
+        const QString row = "project-" + QString::fromStdString(p.name);
+        QTRY_VERIFY(w.shown(row));
+        QCOMPARE(w.item(row)->property("highlighted").toBool(), true);
+        QCOMPARE(w.item(row)->findChild<QObject*>("length")->property("text").toString(), QStringLiteral("0:03"));
+        QCOMPARE(w.item(row)->findChild<QObject*>("lineCount")->property("text").toString(), QStringLiteral("0"));
+        QVERIFY(!w.shown("emptyList"));
+        QVERIFY(fs::exists(w.root() / p.id.text() / "video.mp4"));
+    }
+
+    void aFailedImportShowsTheAlertAndLeavesNothing_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("message");
+        const QString notAVideo = QString::fromStdString(CaptionError::notAVideo().message());
+        QTest::newRow("garbage") << QString::fromStdString(orvana::testing::badFile(BadFile::garbage).string()) << notAVideo;
+        QTest::newRow("picture") << QString::fromStdString(orvana::testing::badFile(BadFile::png).string()) << notAVideo;
+        QTest::newRow("sound only") << QString::fromStdString(orvana::testing::badFile(BadFile::soundOnly).string()) << notAVideo;
+        QTest::newRow("missing") << QStringLiteral("/nonexistent/holiday.mp4")
+                                 << QStringLiteral("The video could not be copied into the app: ");
+    }
+
+    void aFailedImportShowsTheAlertAndLeavesNothing() {
+        QFETCH(QString, file);
+        QFETCH(QString, message);
+        Window w;
+        QSignalSpy finished(&w.browser, &Browser::importFinished);
+        w.browser.importVideo(QUrl::fromLocalFile(file));
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.front().front().toBool(), false);
+        QTRY_VERIFY(w.shown("errorAlert"));
+        QCOMPARE(w.find("errorAlert")->property("title").toString(), QStringLiteral("Something went wrong"));
+        QVERIFY2(w.text("errorMessage").startsWith(message), qPrintable(w.text("errorMessage")));
+        // Behind the alert the start screen has its buttons again.
+        QVERIFY(!w.browser.copying());
+        QVERIFY(w.shown("chooseVideo"));
+        QCOMPARE(projectFolders(w.root()), std::size_t{0});
+        QVERIFY(w.store.projects().empty());
+
+        w.click("errorOK");
+        QTRY_VERIFY(!w.shown("errorAlert"));
+        QVERIFY(w.browser.errorText().isEmpty());
+    }
+
+    void aDropImportsTheFirstFileOnly() {
+        Window w;
+        QSignalSpy finished(&w.browser, &Browser::importFinished);
+        QVERIFY(!w.browser.drop({}));
+        QVERIFY(!w.browser.copying());
+        const QUrl a = fileUrl(orvana::testing::video());
+        const QUrl b = fileUrl(orvana::testing::video({.seconds = 1}));
+        QVERIFY(w.browser.drop({a, b, b}));
+        QVERIFY(finished.wait(20000));
+        QTest::qWait(200);  // a second import, if one had started, would end meanwhile
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(w.store.projects().size(), std::size_t{1});
+        QCOMPARE(w.store.projects().front().duration, 2.0);
+    }
+
+    void deletingAsksFirstAndClosesTheOpenProject() {
+        Window w;
+        const Project kept = putProject(w.store, "Kept");
+        const Project gone = putProject(w.store, "Gone");
+        w.browser.select(QString::fromStdString(gone.id.text()));
+        QTRY_VERIFY(w.shown("project-Gone"));
+
+        // Cancel leaves everything as it was.
+        w.click("project-Gone", Qt::RightButton);
+        QTRY_VERIFY(w.shown("deleteProject"));
+        QCOMPARE(w.text("deleteProject"), QStringLiteral("Delete…"));
+        w.click("deleteProject");
+        QTRY_VERIFY(w.shown("deleteDialog"));
+        QCOMPARE(w.find("deleteDialog")->property("title").toString(), QStringLiteral("Delete this project?"));
+        w.click("cancelDelete");
+        QTRY_VERIFY(!w.shown("deleteDialog"));
+        QVERIFY(w.browser.confirmDelete().isEmpty());
+        QCOMPARE(w.store.projects().size(), std::size_t{2});
+
+        // Escape is a cancel as well.
+        w.click("project-Gone", Qt::RightButton);
+        QTRY_VERIFY(w.shown("deleteProject"));
+        w.click("deleteProject");
+        QTRY_VERIFY(w.shown("deleteDialog"));
+        w.key(Qt::Key_Escape);
+        QTRY_VERIFY(!w.shown("deleteDialog"));
+        QCOMPARE(w.store.projects().size(), std::size_t{2});
+
+        // Delete removes the open project and returns to the start screen.
+        w.click("project-Gone", Qt::RightButton);
+        QTRY_VERIFY(w.shown("deleteProject"));
+        w.click("deleteProject");
+        QTRY_VERIFY(w.shown("confirmDelete"));
+        w.click("confirmDelete");
+        QTRY_VERIFY(!w.shown("deleteDialog"));
+        QCOMPARE(w.store.projects().size(), std::size_t{1});
+        QVERIFY(!fs::exists(w.root() / gone.id.text()));
+        QVERIFY(w.browser.selection().isEmpty());
+        QTRY_VERIFY(w.shown("emptyStart"));
+        QTRY_VERIFY(!w.find("project-Gone"));
+
+        // Deleting another project keeps the open one.
+        const Project other = putProject(w.store, "Other");
+        w.browser.select(QString::fromStdString(kept.id.text()));
+        w.browser.requestDelete(QString::fromStdString(other.id.text()));
+        QTRY_VERIFY(w.shown("confirmDelete"));
+        w.click("confirmDelete");
+        QTRY_VERIFY(!w.shown("deleteDialog"));
+        QCOMPARE(w.browser.selection(), QString::fromStdString(kept.id.text()));
+        QCOMPARE(w.store.projects().size(), std::size_t{1});
+    }
+
+    void ctrlNOpensTheChooserFromEitherScreen() {
+        Window w;
+        const Project p = putProject(w.store, "Open");
+        for (const QString& selection : {QString(), QString::fromStdString(p.id.text())}) {
+            w.browser.select(selection);
+            w.settle();
+            QVERIFY(!w.shown("videoChooser"));
+            w.key(Qt::Key_N, Qt::ControlModifier);
+            QTRY_VERIFY(w.browser.pickFile());
+            QTRY_VERIFY(w.shown("videoChooser"));
+            QMetaObject::invokeMethod(w.find("videoChooser"), "reject");
+            QTRY_VERIFY(!w.browser.pickFile());
+            QVERIFY(!w.shown("videoChooser"));
+        }
+        // The start screen's button and the toolbar's open it too.
+        w.browser.select({});
+        for (const char* button : {"chooseVideo", "newProject"}) {
+            w.settle();
+            w.click(button);
+            QTRY_VERIFY(w.shown("videoChooser"));
+            QMetaObject::invokeMethod(w.find("videoChooser"), "reject");
+            QTRY_VERIFY(!w.browser.pickFile());
+        }
+        const QStringList filters = w.find("videoChooser")->property("nameFilters").toStringList();
+        QCOMPARE(filters.size(), 2);
+        QVERIFY(filters[0].contains("*.mp4") && filters[0].contains("*.mov") && filters[0].contains("*.mkv"));
+        QCOMPARE(filters[1], QStringLiteral("All files (*)"));
+    }
+
+    void theSettingsSheetShowsTheAddressAndClosesWithDoneOrEscape() {
+        Window w;
+        for (bool escape : {false, true}) {
+            w.click("settings");
+            QTRY_VERIFY(w.shown("settingsSheet"));
+            QCOMPARE(w.find("settingsSheet")->property("width").toInt(), 440);
+            QCOMPARE(w.find("settingsSheet")->property("height").toInt(), 600);
+            QVERIFY(w.text("privacyText").endsWith("Support: " + Support::address()));
+            if (!escape) w.screenshot(QStringLiteral("settings"));
+            if (escape)
+                w.key(Qt::Key_Escape);
+            else
+                w.click("settingsDone");
+            QTRY_VERIFY(!w.shown("settingsSheet"));
+            QVERIFY(!w.browser.showSettings());
+        }
+    }
+
+    void theListFollowsChangesMadeByOtherPrograms() {
+        Window w;
+        QSignalSpy reloaded(&w.browser, &Browser::reloaded);
+        const Project p = ProjectStore::makeProject(orvana::testing::video(), w.root(), false, "From the CLI");
+        QTRY_VERIFY_WITH_TIMEOUT(w.shown("project-From the CLI"), 10000);
+
+        // A rename written into project.json by another program shows.
+        Project renamed = p;
+        renamed.name = "Renamed";
+        {
+            std::ofstream(w.root() / p.id.text() / "project.json.tmp") << projectFileText(renamed);
+        }
+        fs::rename(w.root() / p.id.text() / "project.json.tmp", w.root() / p.id.text() / "project.json");
+        QTRY_VERIFY_WITH_TIMEOUT(w.shown("project-Renamed"), 10000);
+        // And it keeps being watched after the rename replaced the file.
+        renamed.name = "Again";
+        std::ofstream(w.root() / p.id.text() / "project.json") << projectFileText(renamed);
+        QTRY_VERIFY_WITH_TIMEOUT(w.shown("project-Again"), 10000);
+
+        w.browser.select(QString::fromStdString(p.id.text()));
+        fs::remove_all(w.root() / p.id.text());
+        QTRY_VERIFY_WITH_TIMEOUT(w.store.projects().empty(), 10000);
+        QVERIFY(w.browser.selection().isEmpty());
+        QTRY_VERIFY(w.shown("emptyList"));
+    }
+
+    void theExportsFolderIsRemovedAtStart() {
+        fs::path exports;
+        Window w([&](const fs::path& folder) {
+            exports = folder;
+            fs::create_directories(folder / "inner");
+            std::ofstream(folder / "inner" / "old.mp4") << "x";
+        });
+        QVERIFY(!exports.empty());
+        QTRY_VERIFY(!fs::exists(exports));
+    }
+};
+
+// The feature-request link: subject and body name the version and Linux,
+// everything outside the unreserved set is percent-encoded.
+class SupportTest : public QObject {
+    Q_OBJECT
+private slots:
+    void theLinkCarriesVersionAndPlatform_data() {
+        QTest::addColumn<QString>("version");
+        QTest::newRow("1.2") << QStringLiteral("1.2");
+        QTest::newRow("none") << QString();
+    }
+    void theLinkCarriesVersionAndPlatform() {
+        QFETCH(QString, version);
+        const QUrl url = SupportLink::featureRequestURL(QStringLiteral("help+orvana@example.org"), version);
+        QCOMPARE(url.scheme(), QStringLiteral("mailto"));
+        QCOMPARE(url.path(), QStringLiteral("help+orvana@example.org"));
+        const QUrlQuery query(url);
+        QCOMPARE(query.queryItemValue("subject", QUrl::FullyDecoded),
+                 QStringLiteral("Orvana %1: a feature I would like").arg(version));
+        QCOMPARE(query.queryItemValue("body", QUrl::FullyDecoded),
+                 QStringLiteral("What I would like Orvana to do:\n\n\n\n(Orvana %1, Linux)").arg(version));
+        const QByteArray encoded = url.toEncoded();
+        QVERIFY2(!encoded.contains(' ') && !encoded.contains('\n') && encoded.contains("%0A%0A%0A%0A%28Orvana"),
+                 encoded.constData());
+    }
+    void aValueWithSeparatorsStaysOneValue() {
+        const QUrl url = SupportLink::featureRequestURL(QStringLiteral("a@b.org"), QStringLiteral("1.0&x=y;z"));
+        const QUrlQuery query(url);
+        QCOMPARE(query.queryItemValue("subject", QUrl::FullyDecoded),
+                 QStringLiteral("Orvana 1.0&x=y;z: a feature I would like"));
+        QVERIFY(!query.hasQueryItem("x"));
+    }
+};
+
+int runBrowserTests(int argc, char** argv) {
+    BrowserTest browser;
+    SupportTest support;
+    return QTest::qExec(&browser, argc, argv) | QTest::qExec(&support, argc, argv);
+}
+
+#include "browser_test.moc"

@@ -1,0 +1,220 @@
+// The editor screen in the real window: its layouts, the tab picker, closing
+// (the last edit is saved), and the export tab's export, cancel, save and
+// subtitle buttons.
+#include "fixtures/videos.h"
+#include "model/subtitles.h"
+#include "window.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <fstream>
+
+using namespace orvana;
+using orvana::testing::Window;
+namespace fs = std::filesystem;
+
+namespace {
+
+Project putProject(ProjectStore& store, const std::string& name, bool withLines = false) {
+    Project p = ProjectStore::makeProject(orvana::testing::video({.seconds = 1}), store.root(), false, name);
+    if (withLines) {
+        CaptionLine line;
+        line.words = {Word{.text = "Hello", .start = 0.1, .end = 0.4}, Word{.text = "there", .start = 0.4, .end = 0.8}};
+        p.lines = {line};
+    }
+    store.add(p);
+    return p;
+}
+
+QString idText(const Project& p) { return QString::fromStdString(p.id.text()); }
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Opens the project and waits until its preview is ready.
+EditorSession* open(Window& w, const Project& p) {
+    w.browser.select(idText(p));
+    EditorSession* session = w.browser.editor();
+    if (!session) return nullptr;
+    if (!QTest::qWaitFor([&] { return session->model()->ready(); }, 20000)) return nullptr;
+    w.settle();
+    return session;
+}
+
+}  // namespace
+
+class EditorTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { orvana::testing::catchWarnings(); }
+    void cleanup() {
+        const QStringList warnings = std::exchange(orvana::testing::caughtWarnings(), {});
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+    }
+
+    void theLayoutFollowsTheWidthGivenToTheScreen() {
+        Window w;
+        const Project p = putProject(w.store, "Layout");
+        QVERIFY(open(w, p));
+        QVERIFY(w.shown("editorScreen"));
+        w.screenshot(QStringLiteral("editor-1180x760"));
+
+        // Widths of the detail area, and what the inspector does there.
+        struct Case {
+            int width;
+            bool wide;
+            double inspector;
+        };
+        for (const Case c : {Case{761, true, 334.84}, Case{1180, true, 430}, Case{760, false, 760}}) {
+            QQuickItem* screen = w.item("editorScreen");
+            w.resize(w.window->width() + c.width - static_cast<int>(screen->width()), 760);
+            QTRY_COMPARE(screen->width(), static_cast<qreal>(c.width));
+            QQuickItem* inspector = w.item("inspector");
+            QQuickItem* preview = w.item("preview");
+            QVERIFY2(qAbs(inspector->width() - c.inspector) < 0.01,
+                     qPrintable(QStringLiteral("%1: inspector %2").arg(c.width).arg(inspector->width())));
+            if (c.wide) {
+                QCOMPARE(inspector->x() + inspector->width(), screen->width());
+                QCOMPARE(preview->x() + preview->width() + 12, inspector->x());
+                QCOMPARE(inspector->height(), screen->height());
+            } else {
+                QVERIFY(qAbs(preview->height() - 0.46 * screen->height()) < 0.01);
+                QCOMPARE(inspector->y(), preview->y() + preview->height());
+                QCOMPARE(inspector->x(), 0.0);
+            }
+        }
+        w.resize(960, 620);
+        w.screenshot(QStringLiteral("editor-960x620"));
+    }
+
+    void tabsStartOnCaptionsAndEachProjectGetsItsOwnEditor() {
+        Window w;
+        const Project a = putProject(w.store, "First");
+        const Project b = putProject(w.store, "Second");
+        EditorSession* first = open(w, a);
+        QVERIFY(first);
+        QCOMPARE(w.find("tabs")->property("currentIndex").toInt(), 0);
+        QCOMPARE(w.find("tab-captions")->property("text").toString(), QStringLiteral("Captions"));
+        w.click("tab-export");
+        QTRY_COMPARE(first->tab(), QStringLiteral("export"));
+        QTRY_VERIFY(w.shown("exportVideo"));
+
+        // An edit made just before switching is on disk at once.
+        first->model()->setName(QStringLiteral("First, renamed"));
+        QPointer<EditorSession> gone(first);
+        EditorSession* second = open(w, b);
+        QVERIFY(second && second != first);
+        QCOMPARE(readProjectFile(w.root() / a.id.text() / "project.json").name, std::string("First, renamed"));
+        QTRY_VERIFY(!gone);
+        QCOMPARE(second->tab(), QStringLiteral("captions"));
+        QTRY_COMPARE(w.find("tabs")->property("currentIndex").toInt(), 0);
+        QVERIFY(w.shown("captionsTab"));
+    }
+
+    void anExportMakesTheFileAndOffersToSaveIt() {
+        Window w;
+        const Project p = putProject(w.store, "Holiday");
+        EditorSession* session = open(w, p);
+        QVERIFY(session);
+        session->setTab(QStringLiteral("export"));
+        QTRY_VERIFY(w.shown("exportVideo"));
+        QVERIFY(w.item("exportVideo")->isEnabled());
+        QVERIFY(!w.shown("readyText"));
+
+        QSignalSpy finished(session->model(), &EditorModel::exportFinished);
+        w.click("exportVideo");
+        QTRY_VERIFY(w.shown("exportProgress"));
+        QVERIFY(!w.shown("exportVideo"));
+        QVERIFY(w.text("exportProgressText").startsWith(QStringLiteral("Making the video… ")));
+        QVERIFY(finished.wait(120000));
+        const fs::path made = finished.front().front().toString().toStdString();
+        QVERIFY(fs::exists(made));
+        QCOMPARE(made.parent_path(), w.exportsFolder());
+
+        QTRY_VERIFY(w.shown("readyText"));
+        QCOMPARE(w.text("readyText"), QStringLiteral("Your video is ready: ") + QString::fromStdString(made.filename().string()));
+        QVERIFY(w.shown("exportVideo"));
+        // The save dialog opened by itself, suggesting the export's own name.
+        QTRY_VERIFY(w.shown("saveDialog"));
+        QCOMPARE(session->exportName(), QString::fromStdString(made.stem().string()));
+        QVERIFY(session->suggestedFile().toLocalFile().endsWith(".mp4"));
+
+        orvana::testing::TempDir target;
+        const fs::path saved = fs::path(target.path()) / "mine.mp4";
+        session->saveTo(QUrl::fromLocalFile(QString::fromStdString(saved.string())));
+        QTRY_VERIFY(!w.shown("saveDialog"));
+        QCOMPARE(readAll(saved), readAll(made));
+        QTRY_VERIFY(w.shown("saveNote"));
+        QCOMPARE(w.text("saveNote"), QStringLiteral("Saved."));
+
+        // "Save to Files" offers it again; a failed write says why.
+        w.click("saveToFiles");
+        QTRY_VERIFY(w.shown("saveDialog"));
+        session->saveTo(QUrl::fromLocalFile(QStringLiteral("/nonexistent/folder/mine.mp4")));
+        QTRY_VERIFY(w.shown("exportError"));
+        QVERIFY(w.text("exportError").startsWith(QStringLiteral("The file could not be saved: ")));
+        w.screenshot(QStringLiteral("export-tab"));
+    }
+
+    void cancelRemovesTheProgressAtOnce() {
+        Window w;
+        // Long enough that the export is still running when Cancel comes.
+        Project p = ProjectStore::makeProject(orvana::testing::video({.seconds = 20}), w.store.root(), false, "Long");
+        w.store.add(p);
+        EditorSession* session = open(w, p);
+        QVERIFY(session);
+        session->setTab(QStringLiteral("export"));
+        QTRY_VERIFY(w.shown("exportVideo"));
+        w.click("exportVideo");
+        QTRY_VERIFY(w.shown("cancelExport"));
+        w.click("cancelExport");
+        // No event loop turn in between: the progress is gone at once.
+        QVERIFY(!session->model()->exportFraction());
+        QTRY_VERIFY(w.shown("exportVideo"));
+        QVERIFY(!w.shown("exportProgress"));
+        QSignalSpy finished(session->model(), &EditorModel::exportFinished);
+        QVERIFY(finished.wait(20000) || finished.size() == 1);
+        QVERIFY(!w.shown("exportError"));
+        QVERIFY(!w.shown("readyText"));
+        QVERIFY(session->model()->errorText().value_or("").empty());
+    }
+
+    void subtitleButtonsNeedLinesAndSaveTheText() {
+        Window w;
+        const Project bare = putProject(w.store, "Bare");
+        const Project spoken = putProject(w.store, "Spoken", true);
+        for (const auto& [project, enabled] : {std::pair{bare, false}, std::pair{spoken, true}}) {
+            EditorSession* session = open(w, project);
+            QVERIFY(session);
+            session->setTab(QStringLiteral("export"));
+            QTRY_VERIFY(w.shown("saveSRT"));
+            QCOMPARE(w.item("saveSRT")->isEnabled(), enabled);
+            QCOMPARE(w.item("saveVTT")->isEnabled(), enabled);
+        }
+        EditorSession* session = w.browser.editor();
+        for (const QString& ext : {QStringLiteral("srt"), QStringLiteral("vtt")}) {
+            w.click(ext == "srt" ? "saveSRT" : "saveVTT");
+            QTRY_VERIFY(w.shown("saveDialog"));
+            QCOMPARE(session->exportName(), QString::fromStdString(spoken.fileStem()));
+            QVERIFY(session->suggestedFile().toLocalFile().endsWith("." + ext));
+            orvana::testing::TempDir target;
+            const fs::path saved = fs::path(target.path()) / ("out." + ext.toStdString());
+            session->saveTo(QUrl::fromLocalFile(QString::fromStdString(saved.string())));
+            const auto expected = ext == "srt" ? SubtitleWriter::srt(spoken.lines, spoken.trimStart, spoken.trimEnd)
+                                               : SubtitleWriter::vtt(spoken.lines, spoken.trimStart, spoken.trimEnd);
+            QCOMPARE(readAll(saved), expected);
+            QTRY_COMPARE(w.text("saveNote"), QStringLiteral("Saved."));
+        }
+    }
+};
+
+int runEditorTests(int argc, char** argv) {
+    EditorTest editor;
+    return QTest::qExec(&editor, argc, argv);
+}
+
+#include "editor_test.moc"

@@ -1,0 +1,29 @@
+// The window tests run headless (offscreen platform, software renderer) in
+// the Fusion style the application uses, and fail on any warning: a QML
+// type error or a missing module only ever shows as one.
+#include "ui/shell.h"
+#include "window.h"
+
+#include <QGuiApplication>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+Q_IMPORT_QML_PLUGIN(OrvanaPlugin)
+
+int runBrowserTests(int argc, char** argv);
+int runEditorTests(int argc, char** argv);
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("QT_QUICK_BACKEND", "software", 1);
+    orvana::testing::TempDir runtime;
+    std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all);
+    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    QGuiApplication app(argc, argv);
+    orvana::applyLook(app);
+    int failed = runBrowserTests(argc, argv);
+    failed |= runEditorTests(argc, argv);
+    return failed;
+}
