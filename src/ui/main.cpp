@@ -18,6 +18,7 @@
 #include <filesystem>
 
 Q_IMPORT_QML_PLUGIN(OrvanaPlugin)
+Q_IMPORT_QML_PLUGIN(Orvana_InspectorPlugin)
 
 namespace {
 

@@ -21,6 +21,7 @@ void applyLook(QGuiApplication& app) {
 }
 
 QQuickWindow* loadMainWindow(QQmlApplicationEngine& engine, Browser& browser) {
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));  // where the inspector's module lives
     engine.setInitialProperties({{QStringLiteral("browser"), QVariant::fromValue(&browser)}});
     engine.load(QUrl(QStringLiteral("qrc:/Orvana/Main.qml")));
     if (engine.rootObjects().isEmpty()) return nullptr;

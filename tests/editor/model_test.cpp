@@ -171,10 +171,12 @@ TEST_F(EditorModelTest, ABurstOfStyleEditsRefreshesOnce) {
     loadAndWait(*m);
     QSignalSpy refreshed(m.get(), &EditorModel::previewRefreshed);
     QSignalSpy saved(m.get(), &EditorModel::saved);
+    QSignalSpy shown(m->player(), &PreviewPlayer::frameShown);
     for (double size : {0.05, 0.06, 0.07, 0.08, 0.09}) m->setSize(size);
     m->setStyleY(0.3);
     ASSERT_TRUE(saved.wait(wait));  // well after the refresh's 40 ms
     EXPECT_EQ(refreshed.count(), 1);
+    EXPECT_EQ(shown.count(), 1);  // the paused picture, drawn again with the new captions
     EXPECT_DOUBLE_EQ(m->project().style.size, 0.09);
 }
 

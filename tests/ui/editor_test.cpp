@@ -74,7 +74,7 @@ private slots:
             w.resize(w.window->width() + c.width - static_cast<int>(screen->width()), 760);
             QTRY_COMPARE(screen->width(), static_cast<qreal>(c.width));
             QQuickItem* inspector = w.item("inspector");
-            QQuickItem* preview = w.item("preview");
+            QQuickItem* preview = w.item("previewPane");
             QVERIFY2(qAbs(inspector->width() - c.inspector) < 0.01,
                      qPrintable(QStringLiteral("%1: inspector %2").arg(c.width).arg(inspector->width())));
             if (c.wide) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 Q_IMPORT_QML_PLUGIN(OrvanaPlugin)
+Q_IMPORT_QML_PLUGIN(Orvana_InspectorPlugin)
 
 int runBrowserTests(int argc, char** argv);
 int runEditorTests(int argc, char** argv);

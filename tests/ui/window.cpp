@@ -15,8 +15,13 @@ QStringList& caughtWarnings() {
 namespace {
 QtMessageHandler previousHandler = nullptr;
 
+// Qt Multimedia says so when a machine has a sound client library but no
+// sound server (a build machine); the player then keeps time by the clock.
+bool aboutTheMachine(const QString& message) { return message.startsWith(QStringLiteral("PulseAudioService:")); }
+
 void collect(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) caughtWarnings() << message;
+    if ((type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) && !aboutTheMachine(message))
+        caughtWarnings() << message;
     if (previousHandler) previousHandler(type, context, message);
 }
 }  // namespace
@@ -80,6 +85,8 @@ QString Window::text(const QString& name) const {
 }
 
 void Window::click(const QString& name, Qt::MouseButton button) {
+    // A view that has just appeared is laid out on the next polish.
+    settle();
     QQuickItem* i = item(name);
     QVERIFY2(i, qPrintable("no item " + name));
     QVERIFY2(i->isVisible(), qPrintable(name + " is not visible"));

@@ -7,6 +7,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Dialogs
 import Orvana
+import Orvana.Inspector
 
 Item {
     id: screen
@@ -16,7 +17,7 @@ Item {
 
     PreviewPane {
         id: preview
-        objectName: "preview"
+        objectName: "previewPane"
         model: screen.session.model
         x: screen.wide ? 12 : 8
         y: screen.wide ? 12 : 4
@@ -60,9 +61,23 @@ Item {
             }
         }
 
+        // The captions tab scrolls its own rows (built as they come into
+        // view); the other tabs scroll as a whole.
+        Loader {
+            objectName: "captionsTabArea"
+            active: screen.session.tab === "captions"
+            visible: active
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.leftMargin: 14
+            Layout.rightMargin: 14
+            sourceComponent: captionsTab
+        }
+
         ScrollView {
             id: scroll
             objectName: "inspectorScroll"
+            visible: screen.session.tab !== "captions"
             Layout.fillWidth: true
             Layout.fillHeight: true
             contentWidth: availableWidth
@@ -71,21 +86,21 @@ Item {
             Loader {
                 x: 14
                 width: scroll.availableWidth - 28
+                active: scroll.visible
                 sourceComponent: {
                     switch (screen.session.tab) {
                     case "style": return styleTab
                     case "format": return formatTab
-                    case "export": return exportTab
-                    default: return captionsTab
+                    default: return exportTab
                     }
                 }
             }
         }
     }
 
-    Component { id: captionsTab; CaptionsTab { model: screen.session.model } }
-    Component { id: styleTab; StyleTab { model: screen.session.model } }
-    Component { id: formatTab; FormatTab { model: screen.session.model } }
+    Component { id: captionsTab; CaptionsTab { objectName: "captionsTab"; model: screen.session.model } }
+    Component { id: styleTab; StyleTab { objectName: "styleTab"; model: screen.session.model } }
+    Component { id: formatTab; FormatTab { objectName: "formatTab"; model: screen.session.model } }
     Component { id: exportTab; ExportTab { session: screen.session } }
 
     FileDialog {

@@ -34,6 +34,29 @@ ApplicationWindow {
             }
         }
         Menu {
+            id: editMenu
+            objectName: "editMenu"
+            title: qsTr("&Edit")
+            // The open editor's model; the items are disabled without one.
+            readonly property var model: window.browser.editor ? window.browser.editor.model : null
+            Action {
+                objectName: "undoAction"
+                text: editMenu.model ? editMenu.model.undoText : "Undo"
+                enabled: editMenu.model !== null && editMenu.model.canUndo
+                // A focused text field takes these keys for its own text first.
+                shortcut: StandardKey.Undo
+                onTriggered: editMenu.model.undo()
+            }
+            Action {
+                id: redoAction
+                objectName: "redoAction"
+                text: editMenu.model ? editMenu.model.redoText : "Redo"
+                enabled: editMenu.model !== null && editMenu.model.canRedo
+                shortcut: StandardKey.Redo
+                onTriggered: editMenu.model.redo()
+            }
+        }
+        Menu {
             objectName: "helpMenu"
             title: qsTr("&Help")
             Action {
@@ -42,6 +65,13 @@ ApplicationWindow {
                 onTriggered: support.requestFeature()
             }
         }
+    }
+
+    // Ctrl+Y redoes too, as it does in most editors.
+    Shortcut {
+        sequence: "Ctrl+Y"
+        enabled: redoAction.enabled
+        onActivated: redoAction.trigger()
     }
 
     RootView {

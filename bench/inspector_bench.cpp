@@ -1,0 +1,146 @@
+// How the inspector's views keep up, in an offscreen window with the
+// software renderer (a slower path than a desktop's GPU):
+// - dragging the size slider and the caption position while paused: the
+//   time from the last movement until the preview's captions were replaced
+//   (previewRefreshed) and until the paused frame was drawn again
+//   (frameShown), and the window's frames per second during the drag;
+// - typing in a caption row with 600 lines: the main thread's time per
+//   keystroke (the key event and the frame after it).
+// Run: build/bench/inspector_bench
+#include "ui/inspector_support.h"
+
+#include "support/words.h"
+
+#include <QElapsedTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <algorithm>
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(Orvana_InspectorPlugin)
+
+namespace {
+
+using namespace orvana;
+using namespace orvana::testing::ui;
+
+struct Bench : ViewTest {
+    void TestBody() override {}
+
+    struct Drag {
+        double refreshMs, frameMs, fps;
+    };
+
+    // Drags across `target` in steps one display frame apart, then waits
+    // for the refresh and the redrawn frame.
+    Drag drag(QQuickItem* target, bool vertical) {
+        QSignalSpy refreshed(model.get(), &EditorModel::previewRefreshed);
+        QSignalSpy shown(model->player(), &PreviewPlayer::frameShown);
+        int frames = 0;
+        auto counting = QObject::connect(window.get(), &QQuickWindow::frameSwapped, [&] { ++frames; });
+        const double w = target->width(), h = target->height();
+        const QPointF from = vertical ? QPointF(w / 2, h * 0.2) : QPointF(w * 0.1, h / 2);
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, at(target, from));
+        QElapsedTimer clock;
+        clock.start();
+        constexpr int steps = 40;
+        for (int i = 1; i <= steps; ++i) {
+            const double f = double(i) / steps;
+            const QPointF p = vertical ? QPointF(w / 2, h * (0.2 + 0.6 * f)) : QPointF(w * (0.1 + 0.8 * f), h / 2);
+            QTest::mouseMove(window.get(), at(target, p));
+            QTest::qWait(16);
+        }
+        const double dragSeconds = clock.elapsed() / 1000.0;
+        QObject::disconnect(counting);
+        refreshed.clear();
+        shown.clear();
+        QElapsedTimer settle;
+        settle.start();
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, at(target, vertical ? QPointF(w / 2, h * 0.8) : QPointF(w * 0.9, h / 2)));
+        Drag out{-1, -1, frames / dragSeconds};
+        if (refreshed.wait(waitMs) || !refreshed.isEmpty()) out.refreshMs = settle.nsecsElapsed() / 1e6;
+        // The paused player shows the refreshed captions only when the model seeks after a refresh.
+        if (shown.wait(2000) || !shown.isEmpty()) out.frameMs = settle.nsecsElapsed() / 1e6;
+        return out;
+    }
+
+    void run() {
+        // A paused, loaded preview.
+        Project p = newProject({.seconds = 4});
+        CaptionLine line;
+        line.words = {orvana::testing::word("drag", 0.2, 0.8), orvana::testing::word("me", 0.8, 1.6)};
+        p.lines = {line};
+        setModel(std::make_unique<EditorModel>(p, store));
+        loadAndWait(*model);
+        model->seek(0.5);
+        show("style");
+        QTest::qWait(300);
+        for (int round = 0; round < 3; ++round) {
+            Drag d = drag(item("size"), false);
+            std::printf("size slider drag:      refreshed %6.1f ms, frame shown %6.1f ms after the last move; %5.1f fps while dragging\n",
+                        d.refreshMs, d.frameMs, d.fps);
+        }
+        show("preview");
+        QTest::qWait(300);
+        for (int round = 0; round < 3; ++round) {
+            Drag d = drag(item("preview"), true);
+            std::printf("caption position drag: refreshed %6.1f ms, frame shown %6.1f ms after the last move; %5.1f fps while dragging\n",
+                        d.refreshMs, d.frameMs, d.fps);
+        }
+
+        // 600 lines: a 30-minute video's captions.
+        Project q;
+        q.duration = 1800;
+        q.trimEnd = 1800;
+        for (int i = 0; i < 600; ++i) {
+            CaptionLine l;
+            const double t = i * 3.0;
+            l.words = {orvana::testing::word("words", t, t + 0.6), orvana::testing::word("of", t + 0.6, t + 1.2),
+                       orvana::testing::word("line", t + 1.2, t + 1.8), orvana::testing::word(std::to_string(i), t + 1.8, t + 2.4)};
+            q.lines.push_back(l);
+        }
+        setModel(std::make_unique<EditorModel>(q, store));
+        show("captions");
+        click(item("line-0"));
+        QTest::keyClick(window.get(), Qt::Key_End);
+        std::vector<double> ms;
+        const QString text = "and a few more words typed here";
+        for (int round = 0; round < 3; ++round) {
+            for (QChar c : text) {
+                QElapsedTimer t;
+                t.start();
+                QTest::keyClick(window.get(), c.toLatin1());
+                QCoreApplication::processEvents();  // the frame after the keystroke
+                ms.push_back(t.nsecsElapsed() / 1e6);
+            }
+        }
+        std::sort(ms.begin(), ms.end());
+        std::printf("typing with 600 lines: %zu keystrokes, median %.2f ms, 95th %.2f ms, max %.2f ms\n", ms.size(),
+                    ms[ms.size() / 2], ms[ms.size() * 95 / 100], ms.back());
+
+        // Scrolling the 600 rows: frames per second while flicking through them.
+        QQuickItem* list = item("captionRows");
+        int frames = 0;
+        QObject::connect(window.get(), &QQuickWindow::frameSwapped, [&] { ++frames; });
+        QElapsedTimer clock;
+        clock.start();
+        const double end = list->property("contentHeight").toDouble() - list->height();
+        for (int i = 0; i <= 120; ++i) {
+            list->setProperty("contentY", end * i / 120);
+            QTest::qWait(16);
+        }
+        std::printf("scrolling 600 rows:    %.1f fps, %d rows built\n", frames / (clock.elapsed() / 1000.0),
+                    int(list->findChildren<QQuickItem*>().size()));
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return viewMain(argc, argv, [] {
+        Bench b;
+        b.run();
+        for (const auto& w : takeWarnings()) std::printf("QML warning: %s\n", w.c_str());
+        return 0;
+    });
+}

@@ -1,0 +1,210 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Orvana.Inspector
+
+// The captions tab: making captions (language, the caption button, the
+// job's progress with "Stop", its error) and, once there are lines, the
+// words-per-line stepper, the move-all row and one row per line.
+//
+// The tab is its own scroller: the rows are a list built on demand with
+// everything above them as the list's header, so a long video's hundreds
+// of lines cost only the rows on screen. Give it a bounded height; do not
+// put it in another scroll view.
+Item {
+    id: tab
+
+    required property var model
+    readonly property bool hasLines: model.lineCount > 0
+    readonly property bool working: model.status !== undefined
+
+    implicitWidth: 400
+    implicitHeight: 600
+
+    ListView {
+        id: list
+        objectName: "captionRows"
+        anchors { left: parent.left; top: parent.top; bottom: parent.bottom; right: bar.left; rightMargin: 2 }
+        clip: true
+        spacing: 6
+        reuseItems: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: bar
+        model: tab.model.lines
+
+        header: ColumnLayout {
+            width: ListView.view.width
+            spacing: 12
+
+            Item { implicitHeight: 4 }
+
+            // The job in progress.
+            ColumnLayout {
+                visible: tab.working
+                spacing: 8
+                Label {
+                    objectName: "captionStatus"
+                    text: tab.working ? tab.model.status : ""
+                }
+                ProgressBar {
+                    objectName: "captionProgress"
+                    Layout.fillWidth: true
+                    indeterminate: tab.model.statusFraction === undefined
+                    value: tab.model.statusFraction === undefined ? 0 : tab.model.statusFraction
+                    Accessible.name: tab.working ? tab.model.status : ""
+                }
+                Button {
+                    objectName: "stopCaptions"
+                    text: "Stop"
+                    Accessible.name: text
+                    onClicked: tab.model.stopCaptions()
+                }
+            }
+
+            // Making captions.
+            ComboBox {
+                id: language
+                objectName: "language"
+                visible: !tab.working
+                Layout.fillWidth: true
+                model: Inspector.languageItems(tab.model.languages, tab.model.languageID)
+                textRole: "name"
+                valueRole: "id"
+                currentIndex: Inspector.indexOf(model, "id", tab.model.languageID)
+                Accessible.name: "Language"
+                onActivated: tab.model.languageID = currentValue
+            }
+            Button {
+                objectName: "makeCaptions"
+                visible: !tab.working
+                Layout.fillWidth: true
+                highlighted: true
+                enabled: tab.model.ready
+                text: tab.hasLines ? "Make captions again" : "Make captions"
+                Accessible.name: text
+                onClicked: tab.hasLines ? confirmRedo.open() : tab.model.makeCaptions()
+            }
+            Label {
+                objectName: "captionError"
+                visible: !tab.working && tab.model.ready && tab.model.errorText !== ""
+                Layout.fillWidth: true
+                text: tab.model.errorText
+                color: "red"
+                wrapMode: Text.Wrap
+            }
+            Label {
+                visible: !tab.working
+                Layout.fillWidth: true
+                text: "Speech is turned into text on this device. Nothing is uploaded. More languages appear when their speech models are installed."
+                font.pixelSize: 11
+                opacity: 0.75
+                wrapMode: Text.Wrap
+            }
+
+            // Working on the lines.
+            MenuSeparator {
+                visible: tab.hasLines
+                Layout.fillWidth: true
+                padding: 0
+            }
+            RowLayout {
+                visible: tab.hasLines
+                Label {
+                    id: wordsLabel
+                    Layout.fillWidth: true
+                    text: "Words per line: " + tab.model.maxWords
+                }
+                SpinBox {
+                    objectName: "maxWords"
+                    from: 1
+                    to: 12
+                    value: tab.model.maxWords
+                    Accessible.name: wordsLabel.text
+                    onValueModified: tab.model.setMaxWords(value)
+                }
+            }
+            RowLayout {
+                visible: tab.hasLines
+                Label {
+                    Layout.fillWidth: true
+                    text: "Move all captions"
+                }
+                Button {
+                    objectName: "shiftAllEarlier"
+                    text: "\u2212 0.1 s"
+                    Accessible.name: text
+                    onClicked: tab.model.shiftAll(-0.1)
+                }
+                Button {
+                    objectName: "shiftAllLater"
+                    text: "+ 0.1 s"
+                    Accessible.name: text
+                    onClicked: tab.model.shiftAll(0.1)
+                }
+            }
+            Label {
+                visible: tab.hasLines
+                Layout.fillWidth: true
+                text: "Tap a time to jump there. Press Return after typing to keep the change."
+                font.pixelSize: 11
+                opacity: 0.75
+                wrapMode: Text.Wrap
+            }
+            Item { implicitHeight: 0 }
+        }
+
+        delegate: CaptionRow {
+            width: ListView.view.width
+            editor: tab.model
+            menuHost: tab
+        }
+
+        footer: Item { implicitHeight: 20 }
+    }
+
+    // Beside the list rather than over its right edge, where the row menus are.
+    ScrollBar {
+        id: bar
+        anchors { right: parent.right; top: parent.top; bottom: parent.bottom }
+        policy: ScrollBar.AsNeeded
+    }
+
+    Dialog {
+        id: confirmRedo
+        objectName: "confirmRedo"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(parent ? parent.width - 40 : 360, 360)
+        modal: true
+        title: "Make the captions again?"
+        Label {
+            width: parent.width
+            text: "Your edits to the captions will be replaced."
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "replaceCaptions"
+                text: "Replace my captions"
+                palette.buttonText: "red"
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                Accessible.name: text
+            }
+            Button {
+                objectName: "keepCaptions"
+                text: "Cancel"
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                Accessible.name: text
+            }
+        }
+        Connections {
+            target: confirmRedo.footer
+            function onClicked(button) {
+                if (button.objectName === "replaceCaptions") {
+                    confirmRedo.close()
+                    tab.model.makeCaptions()
+                }
+            }
+        }
+    }
+}

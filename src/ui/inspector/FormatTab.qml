@@ -1,0 +1,129 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Orvana.Inspector
+
+// The format tab: the project's name, the output shape with its fill mode,
+// and the trim range. Every control writes the project through the model;
+// the trim edits are bounded 0.1 s from the other end and clamped into the
+// video by the helper.
+ColumnLayout {
+    id: tab
+
+    required property var model
+    // The sliders' end, taken from the video's length.
+    readonly property real limit: Inspector.trimLimit(model.duration)
+
+    spacing: 14
+
+    TextField {
+        objectName: "name"
+        Layout.topMargin: 4
+        Layout.fillWidth: true
+        placeholderText: "Project name"
+        text: tab.model.name
+        Accessible.name: "Project name"
+        onTextEdited: tab.model.name = text
+    }
+
+    Label {
+        text: "Shape"
+        font.bold: true
+        font.pixelSize: 15
+    }
+    Segments {
+        objectName: "aspect"
+        Layout.fillWidth: true
+        title: "Shape"
+        options: Inspector.aspects
+        value: tab.model.aspect
+        onPicked: (v) => tab.model.aspect = v
+    }
+    Segments {
+        objectName: "fill"
+        Layout.fillWidth: true
+        title: "Fit"
+        options: Inspector.fills
+        value: tab.model.fill
+        onPicked: (v) => tab.model.fill = v
+    }
+    Label {
+        Layout.fillWidth: true
+        text: "Fit shows the whole video, Fill crops it to the new shape, Blurred fill puts a soft copy behind it."
+        font.pixelSize: 11
+        opacity: 0.75
+        wrapMode: Text.Wrap
+    }
+
+    MenuSeparator { Layout.fillWidth: true; padding: 0 }
+
+    Label {
+        text: "Trim"
+        font.bold: true
+        font.pixelSize: 15
+    }
+    ColumnLayout {
+        Layout.fillWidth: true
+        Label {
+            id: startLabel
+            objectName: "startLabel"
+            text: "Start: " + Inspector.timeLabel(tab.model.trimStart, true)
+        }
+        Slider {
+            objectName: "trimStart"
+            Layout.fillWidth: true
+            from: 0
+            to: tab.limit
+            value: tab.model.trimStart
+            Accessible.name: startLabel.text
+            onMoved: {
+                Inspector.moveTrimStart(tab.model, value)
+                value = Qt.binding(() => tab.model.trimStart)
+            }
+        }
+        Label {
+            id: endLabel
+            objectName: "endLabel"
+            text: "End: " + Inspector.timeLabel(tab.model.trimEnd, true)
+        }
+        Slider {
+            objectName: "trimEnd"
+            Layout.fillWidth: true
+            from: 0
+            to: tab.limit
+            value: tab.model.trimEnd
+            Accessible.name: endLabel.text
+            onMoved: {
+                Inspector.moveTrimEnd(tab.model, value)
+                value = Qt.binding(() => tab.model.trimEnd)
+            }
+        }
+    }
+    RowLayout {
+        Layout.alignment: Qt.AlignHCenter
+        Button {
+            objectName: "startHere"
+            text: "Start here"
+            Accessible.name: text
+            onClicked: Inspector.startHere(tab.model)
+        }
+        Button {
+            objectName: "endHere"
+            text: "End here"
+            Accessible.name: text
+            onClicked: Inspector.endHere(tab.model)
+        }
+        Button {
+            objectName: "wholeVideo"
+            text: "Whole video"
+            Accessible.name: text
+            onClicked: Inspector.wholeVideo(tab.model)
+        }
+    }
+    Label {
+        objectName: "trimmedLength"
+        text: "Length after trimming: "
+              + Inspector.timeLabel(Inspector.trimmedLength(tab.model.trimStart, tab.model.trimEnd), true)
+        font.pixelSize: 11
+    }
+}

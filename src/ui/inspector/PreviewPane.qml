@@ -1,0 +1,175 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtQuick.Shapes
+import QtMultimedia
+import Orvana.Inspector
+
+// The playing preview with its captions burned in, and the play controls
+// under it. A click on the picture plays or pauses; a drag moves the
+// captions to the pointer's height.
+//
+// Keys: while the pane is shown, Space plays and pauses and Left/Right step
+// the paused play head by one frame, window-wide (Shortcut), except while
+// the focused control uses that key itself (a text field, a button's Space,
+// a slider's arrows). A screen gets them by showing the pane.
+Item {
+    id: pane
+
+    required property var model
+    // The colour around the picture; the rounded corners are drawn in it.
+    property color backdrop: palette.window
+
+    readonly property real length: Inspector.trimmedLength(model.trimStart, model.trimEnd)
+
+    implicitWidth: 360
+    implicitHeight: 560
+
+    Item {
+        id: area
+        anchors { left: parent.left; right: parent.right; top: parent.top; bottom: controls.top; bottomMargin: 8 }
+        readonly property real ratio: Inspector.aspectRatio(pane.model.canvas)
+
+        Rectangle {
+            id: picture
+            objectName: "preview"
+            visible: pane.model.ready
+            anchors.centerIn: parent
+            width: Math.min(area.width, area.height * area.ratio)
+            height: area.ratio > 0 ? width / area.ratio : 0
+            color: "black"
+
+            Accessible.role: Accessible.Graphic
+            Accessible.name: "Preview. Tap to play or pause, drag up or down to move the captions."
+            Accessible.description: "Preview. Tap to play or pause, drag up or down to move the captions."
+
+            VideoOutput {
+                id: video
+                anchors.fill: parent
+                fillMode: VideoOutput.PreserveAspectFit
+            }
+
+            Binding {
+                target: pane.model.player
+                property: "videoSink"
+                value: video.videoSink
+            }
+
+            component Corner: Shape {
+                property int turn: 0  // quarter turns clockwise from the top-left corner
+                width: 10
+                height: 10
+                rotation: turn * 90
+                ShapePath {
+                    fillColor: pane.backdrop
+                    strokeColor: "transparent"
+                    startX: 0; startY: 0
+                    PathLine { x: 10; y: 0 }
+                    PathArc { x: 0; y: 10; radiusX: 10; radiusY: 10; direction: PathArc.Counterclockwise }
+                    PathLine { x: 0; y: 0 }
+                }
+            }
+            Corner { x: 0; y: 0; turn: 0 }
+            Corner { x: picture.width - 10; y: 0; turn: 1 }
+            Corner { x: picture.width - 10; y: picture.height - 10; turn: 2 }
+            Corner { x: 0; y: picture.height - 10; turn: 3 }
+
+            MouseArea {
+                id: gestures
+                objectName: "previewGestures"
+                anchors.fill: parent
+                preventStealing: true
+                property point pressedAt
+                property bool dragging: false
+
+                onPressed: (mouse) => {
+                    pressedAt = Qt.point(mouse.x, mouse.y)
+                    dragging = false
+                }
+                onPositionChanged: (mouse) => {
+                    if (!dragging && Inspector.isDrag(mouse.x - pressedAt.x, mouse.y - pressedAt.y))
+                        dragging = true
+                    if (dragging)
+                        Inspector.placeCaptions(pane.model, mouse.y, height)
+                }
+                onClicked: if (!dragging) pane.model.togglePlay()
+            }
+        }
+
+        Label {
+            objectName: "previewError"
+            visible: !pane.model.ready && pane.model.errorText !== ""
+            anchors.fill: parent
+            anchors.margins: 8
+            text: pane.model.errorText
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+
+        BusyIndicator {
+            objectName: "previewBusy"
+            anchors.centerIn: parent
+            running: visible
+            visible: !pane.model.ready && pane.model.errorText === ""
+            palette.dark: pane.palette.highlight
+            Accessible.name: "Preparing the preview"
+        }
+    }
+
+    RowLayout {
+        id: controls
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        spacing: 10
+        enabled: pane.model.ready
+
+        Button {
+            objectName: "playPause"
+            highlighted: true
+            display: AbstractButton.IconOnly
+            icon.source: pane.model.playing ? "icons/pause.svg" : "icons/play.svg"
+            icon.width: 22
+            icon.height: 22
+            text: pane.model.playing ? "Pause" : "Play"
+            Accessible.name: text
+            onClicked: pane.model.togglePlay()
+        }
+
+        Slider {
+            objectName: "position"
+            Layout.fillWidth: true
+            from: 0
+            to: Inspector.sliderEnd(pane.model.trimStart, pane.model.trimEnd)
+            value: pane.model.time
+            Accessible.name: "Position"
+            onMoved: pane.model.seek(value)
+        }
+
+        Label {
+            objectName: "timeReadout"
+            // The UI font's digits are of equal width (DejaVu Sans, Noto Sans, Cantarell).
+            text: Inspector.timeLabel(pane.model.time) + " / " + Inspector.timeLabel(pane.length)
+            font.pixelSize: 12
+            Accessible.name: text
+        }
+    }
+
+    Shortcut {
+        sequence: "Space"
+        enabled: pane.visible && pane.model.ready
+                 && !Inspector.keepsKey(pane.Window.activeFocusItem, Qt.Key_Space)
+        onActivated: pane.model.togglePlay()
+    }
+    Shortcut {
+        sequence: "Left"
+        enabled: pane.visible && pane.model.ready && !pane.model.playing
+                 && !Inspector.keepsKey(pane.Window.activeFocusItem, Qt.Key_Left)
+        onActivated: pane.model.seek(pane.model.time - Inspector.frameStep)
+    }
+    Shortcut {
+        sequence: "Right"
+        enabled: pane.visible && pane.model.ready && !pane.model.playing
+                 && !Inspector.keepsKey(pane.Window.activeFocusItem, Qt.Key_Right)
+        onActivated: pane.model.seek(pane.model.time + Inspector.frameStep)
+    }
+}

@@ -1,0 +1,187 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Orvana.Inspector
+
+// The style tab: the eight caption looks as tiles, then the font, size,
+// colours, position, capital letters and the emphasis words of the
+// project's caption style. Every control writes one field through the
+// model; the model refreshes the preview and saves.
+ColumnLayout {
+    id: tab
+
+    required property var model
+    readonly property color accent: palette.highlight
+
+    spacing: 14
+
+    Label {
+        Layout.topMargin: 4
+        text: "Style"
+        font.bold: true
+        font.pixelSize: 15
+    }
+
+    GridLayout {
+        id: grid
+        objectName: "styleGrid"
+        Layout.fillWidth: true
+        // As many columns of at least 92 as fit, 8 apart.
+        columns: Math.max(1, Math.floor((width + columnSpacing) / (92 + columnSpacing)))
+        columnSpacing: 8
+        rowSpacing: 8
+
+        Repeater {
+            model: Inspector.styleKinds
+            delegate: Button {
+                id: tile
+                required property var modelData
+                readonly property bool selected: modelData.kind === tab.model.styleKind
+                objectName: "style-" + modelData.kind
+                Layout.fillWidth: true
+                Layout.minimumWidth: 92
+                Layout.minimumHeight: 54
+                display: AbstractButton.TextUnderIcon
+                text: modelData.title
+                icon.source: "icons/" + modelData.kind + ".svg"
+                icon.width: 20
+                icon.height: 20
+                icon.color: selected ? "white" : tab.accent
+                font.pixelSize: 11
+                spacing: 4
+                palette.buttonText: selected ? "white" : tab.accent
+                Accessible.name: text
+                Accessible.role: Accessible.Button
+                Accessible.selectable: true
+                Accessible.selected: selected
+                background: Rectangle {
+                    radius: 10
+                    color: tile.selected ? tab.accent
+                                         : Qt.rgba(tab.accent.r, tab.accent.g, tab.accent.b, tile.down ? 0.2 : 0.1)
+                    border.color: tile.visualFocus ? tab.accent : "transparent"
+                }
+                onClicked: tab.model.applyPreset(modelData.kind)
+            }
+        }
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        Label { text: "Font" }
+        ComboBox {
+            objectName: "font"
+            Layout.fillWidth: true
+            model: Inspector.fonts
+            textRole: "title"
+            valueRole: "id"
+            currentIndex: Inspector.indexOf(Inspector.fonts, "id", tab.model.font)
+            Accessible.name: "Font"
+            onActivated: tab.model.font = currentValue
+        }
+    }
+
+    ColumnLayout {
+        Layout.fillWidth: true
+        spacing: 2
+        Label { text: "Size" }
+        Slider {
+            id: size
+            objectName: "size"
+            Layout.fillWidth: true
+            from: 0.04
+            to: 0.14
+            value: tab.model.size
+            Accessible.name: "Size"
+            onMoved: {
+                tab.model.size = value
+                value = Qt.binding(() => tab.model.size)
+            }
+        }
+    }
+
+    ColourWell {
+        objectName: "textColour"
+        Layout.fillWidth: true
+        text: "Text colour"
+        colour: tab.model.textColor
+        onPicked: (c) => tab.model.textColor = c
+    }
+    ColourWell {
+        objectName: "highlightColour"
+        Layout.fillWidth: true
+        text: "Spoken word and emphasis colour"
+        colour: tab.model.highlightColor
+        onPicked: (c) => tab.model.highlightColor = c
+    }
+    ColourWell {
+        objectName: "thirdColour"
+        readonly property bool box: Inspector.usesBoxColour(tab.model.styleKind)
+        Layout.fillWidth: true
+        text: box ? "Box colour" : "Outline colour"
+        colour: box ? tab.model.boxColor : tab.model.outlineColor
+        onPicked: (c) => {
+            if (box) tab.model.boxColor = c
+            else tab.model.outlineColor = c
+        }
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        Label { text: "Position" }
+        Segments {
+            objectName: "position"
+            Layout.fillWidth: true
+            title: "Position"
+            options: Inspector.positions
+            value: Inspector.positionFor(tab.model.styleY)
+            onPicked: (v) => tab.model.styleY = Inspector.positionY(v)
+        }
+    }
+    Label {
+        Layout.fillWidth: true
+        text: "You can also drag up or down on the preview to place the captions exactly."
+        font.pixelSize: 11
+        opacity: 0.75
+        wrapMode: Text.Wrap
+    }
+
+    Switch {
+        objectName: "uppercase"
+        text: "Capital letters"
+        checked: tab.model.uppercase
+        Accessible.name: text
+        onToggled: {
+            tab.model.uppercase = checked
+            checked = Qt.binding(() => tab.model.uppercase)
+        }
+    }
+
+    MenuSeparator { Layout.fillWidth: true; padding: 0 }
+
+    Label {
+        text: "Emphasis words"
+        font.bold: true
+        font.pixelSize: 15
+    }
+    Label {
+        Layout.fillWidth: true
+        text: "Words with emphasis are shown in the spoken-word colour, and bigger in the Big word style. Choose them per caption from its … menu, or:"
+        font.pixelSize: 11
+        opacity: 0.75
+        wrapMode: Text.Wrap
+    }
+    RowLayout {
+        Button {
+            objectName: "autoEmphasis"
+            text: "Pick them for me"
+            Accessible.name: text
+            onClicked: tab.model.autoEmphasis()
+        }
+        Button {
+            objectName: "clearEmphasis"
+            text: "Clear all"
+            Accessible.name: text
+            onClicked: tab.model.clearEmphasis()
+        }
+    }
+}

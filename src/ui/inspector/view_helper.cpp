@@ -1,0 +1,173 @@
+#include "ui/inspector/view_helper.h"
+
+#include "editor/editor_model.h"
+#include "model/caption.h"
+#include "model/project.h"
+
+#include <QQuickItem>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace orvana {
+
+namespace {
+
+QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+QVariantMap choice(std::string_view value, const QString& label) {
+    return {{"value", qs(value)}, {"label", label}};
+}
+
+// The trim edits all take the project as it is, change one end and clamp.
+// A slider's movements share `mergeKey`, so a drag is one step to undo.
+void editTrim(QObject* target, const std::function<void(Project&, double time)>& edit, std::string mergeKey = {}) {
+    auto* model = qobject_cast<EditorModel*>(target);
+    if (!model) return;
+    const double time = model->time();
+    Project p = model->project();
+    edit(p, time);
+    p.clampTrim();
+    if (p == model->project()) return;
+    model->setProject(std::move(p), {"Trim", std::move(mergeKey)});
+}
+
+}  // namespace
+
+ViewHelper::ViewHelper(QObject* parent) : QObject(parent) {}
+
+QVariantList ViewHelper::styleKinds() {
+    QVariantList out;
+    for (StyleKind k : allStyleKinds)
+        out.push_back(QVariantMap{{"kind", qs(rawText(k))}, {"title", qs(displayTitle(k))}, {"icon", qs(iconName(k))}});
+    return out;
+}
+
+QVariantList ViewHelper::fonts() {
+    QVariantList out;
+    for (const CaptionFont& f : CaptionFont::all())
+        out.push_back(QVariantMap{{"id", qs(f.id)}, {"title", qs(f.title)}});
+    return out;
+}
+
+QVariantList ViewHelper::positions() {
+    QVariantList out;
+    for (CaptionPosition p : allCaptionPositions) out.push_back(choice(rawText(p), qs(displayTitle(p))));
+    return out;
+}
+
+QVariantList ViewHelper::aspects() {
+    // The labels belong to the format tab; the enumeration carries only raw names.
+    QVariantList out;
+    for (Aspect a : allAspects) {
+        QString label;
+        switch (a) {
+            case Aspect::original: label = "Original"; break;
+            case Aspect::vertical: label = "9:16"; break;
+            case Aspect::square: label = "1:1"; break;
+            case Aspect::portrait: label = "4:5"; break;
+            case Aspect::wide: label = "16:9"; break;
+        }
+        out.push_back(choice(rawText(a), label));
+    }
+    return out;
+}
+
+QVariantList ViewHelper::fills() {
+    QVariantList out;
+    for (FillMode f : allFillModes) {
+        QString label;
+        switch (f) {
+            case FillMode::fit: label = "Fit"; break;
+            case FillMode::fill: label = "Fill"; break;
+            case FillMode::blur: label = "Blurred fill"; break;
+        }
+        out.push_back(choice(rawText(f), label));
+    }
+    return out;
+}
+
+QString ViewHelper::timeLabel(double seconds, bool tenths) { return qs(orvana::timeLabel(seconds, tenths)); }
+
+double ViewHelper::trimmedLength(double trimStart, double trimEnd) { return std::max(trimEnd - trimStart, 0.0); }
+
+double ViewHelper::sliderEnd(double trimStart, double trimEnd) {
+    return std::max(trimmedLength(trimStart, trimEnd), 0.1);
+}
+
+double ViewHelper::aspectRatio(QSizeF canvas) { return canvas.width() / std::max(canvas.height(), 1.0); }
+
+bool ViewHelper::isDrag(double dx, double dy) { return std::hypot(dx, dy) >= dragThreshold(); }
+
+double ViewHelper::captionY(double y, double height) {
+    if (!(height > 0)) return std::numeric_limits<double>::quiet_NaN();
+    return std::clamp(y / height, 0.05, 0.95);
+}
+
+void ViewHelper::placeCaptions(QObject* target, double y, double height) {
+    auto* model = qobject_cast<EditorModel*>(target);
+    const double v = captionY(y, height);
+    if (model && std::isfinite(v)) model->setStyleY(v);
+}
+
+QString ViewHelper::positionFor(double y) { return qs(rawText(orvana::positionFor(y))); }
+
+double ViewHelper::positionY(const QString& raw) {
+    for (CaptionPosition p : allCaptionPositions)
+        if (qs(rawText(p)) == raw) return orvana::positionY(p);
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+bool ViewHelper::usesBoxColour(const QString& kind) {
+    auto k = styleKindFromRaw(kind.toStdString());
+    return k == StyleKind::boxed || k == StyleKind::lowerThird || k == StyleKind::typewriter;
+}
+
+int ViewHelper::indexOf(const QVariantList& list, const QString& key, const QString& value) {
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (list[i].toMap().value(key).toString() == value) return static_cast<int>(i);
+    return -1;
+}
+
+QVariantList ViewHelper::languageItems(const QVariantList& languages, const QString& currentID) {
+    if (!languages.isEmpty()) return languages;
+    return {QVariantMap{{"id", currentID}, {"name", QStringLiteral("Loading…")}}};
+}
+
+double ViewHelper::trimLimit(double duration) { return std::max(duration, 0.2); }
+
+void ViewHelper::moveTrimStart(QObject* model, double value) {
+    editTrim(model, [value](Project& p, double) { p.trimStart = std::min(value, p.trimEnd - 0.1); }, "trimStart");
+}
+
+void ViewHelper::moveTrimEnd(QObject* model, double value) {
+    editTrim(model, [value](Project& p, double) { p.trimEnd = std::max(value, p.trimStart + 0.1); }, "trimEnd");
+}
+
+void ViewHelper::startHere(QObject* model) {
+    editTrim(model, [](Project& p, double time) { p.trimStart = time + p.trimStart; });
+}
+
+void ViewHelper::endHere(QObject* model) {
+    editTrim(model, [](Project& p, double time) { p.trimEnd = time + p.trimStart; });
+}
+
+void ViewHelper::wholeVideo(QObject* model) {
+    editTrim(model, [](Project& p, double) {
+        p.trimStart = 0;
+        p.trimEnd = p.duration;
+    });
+}
+
+bool ViewHelper::keepsKey(QQuickItem* item, int key) {
+    if (!item) return false;
+    if (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")) return true;
+    if (key == Qt::Key_Space) return item->inherits("QQuickAbstractButton") || item->inherits("QQuickComboBox");
+    if (key == Qt::Key_Left || key == Qt::Key_Right)
+        return item->inherits("QQuickSlider") || item->inherits("QQuickSpinBox") || item->inherits("QQuickComboBox") ||
+               item->inherits("QQuickMenuItem");
+    return false;
+}
+
+}  // namespace orvana

@@ -1,0 +1,683 @@
+// The preview pane and the captions, style and format tabs, loaded from the
+// Orvana.Inspector module into an offscreen window over a real EditorModel
+// and driven with real mouse and key events. Any QML warning fails the test.
+#include "ui/inspector_support.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Orvana_InspectorPlugin)
+
+#include "model/builder.h"
+#include "support/words.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace orvana {
+namespace {
+
+using testing::word;
+using namespace orvana::testing::ui;
+
+// Lines for a project: "one two three" 0.5…1.7, "four" 2…2.5, "five six" 3…4.
+std::vector<CaptionLine> someLines() {
+    CaptionLine a, b, c;
+    a.words = {word("one", 0.5, 0.9), word("two", 0.9, 1.3), word("three", 1.3, 1.7)};
+    b.words = {word("four", 2, 2.5)};
+    c.words = {word("five", 3, 3.5, true), word("six", 3.5, 4)};
+    return {a, b, c};
+}
+
+// A speech engine the test drives: transcribe() reports, then waits until
+// the test releases it (or the job is stopped) and returns `words`.
+struct ScriptedSpeech {
+    std::mutex m;
+    std::condition_variable_any cv;
+    bool released = false;
+    int calls = 0;
+    int returned = 0;  // transcribe() calls that have ended, one way or another
+    std::vector<Word> words{word("hello", 0.2, 0.6), word("there", 0.6, 1.0), word("again", 1.2, 1.6)};
+
+    void release() {
+        std::lock_guard lock(m);
+        released = true;
+        cv.notify_all();
+    }
+    int count(int ScriptedSpeech::*field) {
+        std::lock_guard lock(m);
+        return this->*field;
+    }
+
+    EditorModel::Services services() {
+        auto s = EditorModel::Services::installed();
+        s.languages = [] {
+            return std::vector<Transcriber::Language>{{"en-US", "English (United States)"},
+                                                      {"de-DE", "German (Germany)"}};
+        };
+        s.preferred = [](const std::string& current, const std::vector<Transcriber::Language>&) {
+            return current.empty() ? std::string("en-US") : current;
+        };
+        s.transcribe = [this](const std::filesystem::path&, const std::string&, const Transcriber::Status& status,
+                              std::stop_token stop) {
+            struct Ended {
+                ScriptedSpeech* s;
+                ~Ended() {
+                    std::lock_guard lock(s->m);
+                    ++s->returned;
+                }
+            } ended{this};
+            {
+                std::lock_guard lock(m);
+                ++calls;
+            }
+            status("Listening…", 0.5);
+            std::unique_lock lock(m);
+            cv.wait(lock, stop, [&] { return released; });
+            if (stop.stop_requested()) throw Cancelled();
+            released = false;
+            return words;
+        };
+        return s;
+    }
+};
+
+class InspectorTest : public ViewTest {
+protected:
+    ScriptedSpeech speech;
+
+    EditorModel& open(Project p) {
+        return setModel(std::make_unique<EditorModel>(std::move(p), store, speech.services()));
+    }
+    EditorModel& openVideo(const testing::VideoSpec& spec = {}) { return open(newProject(spec)); }
+    // A project value that was never a file, for lengths ffmpeg does not make.
+    EditorModel& openLength(double duration, double start, double end) {
+        Project p;
+        p.duration = duration;
+        p.trimStart = start;
+        p.trimEnd = end;
+        return open(p);
+    }
+};
+
+// --- preview pane ----------------------------------------------------------------
+
+TEST_F(InspectorTest, DraggingOnThePreviewPlacesTheCaptionsWithinTheLimits) {
+    EditorModel& m = openVideo();
+    loadAndWait(m);
+    show("preview");
+    QQuickItem* picture = item("preview");
+    ASSERT_TRUE(picture->isVisible());
+    const double h = picture->height();
+    const double x = picture->width() / 2;
+
+    struct Case {
+        double from, to, y;
+    } cases[] = {
+        {h / 2, 0, 0.05},           // the very top
+        {h / 2, h, 0.95},           // the very bottom
+        {h / 2, h + 40, 0.95},      // beyond the picture
+        {h / 2, h * 0.3, 0.3},      // anywhere between: the pointer's height
+    };
+    for (const Case& c : cases) {
+        m.setStyleY(0.5);
+        press(picture, {x, c.from});
+        moveTo(picture, {x, (c.from + c.to) / 2});
+        moveTo(picture, {x, c.to});
+        release(picture, {x, c.to});
+        EXPECT_NEAR(m.styleY(), c.y, 1 / h) << "to " << c.to << " of " << h;  // the pointer is on whole pixels
+        EXPECT_FALSE(m.playing()) << "a drag is not a tap";
+    }
+
+    // Less than 6 px is no drag: the captions stay, and it is a tap.
+    m.setStyleY(0.5);
+    press(picture, {x, h / 2});
+    moveTo(picture, {x + 3, h / 2 - 4});
+    release(picture, {x + 3, h / 2 - 4});
+    EXPECT_EQ(m.styleY(), 0.5);
+    EXPECT_TRUE(m.playing());
+    click(picture);
+    EXPECT_FALSE(m.playing());
+}
+
+TEST_F(InspectorTest, ThePictureHasTheCanvasShapeAndTheControlsFollowTheModel) {
+    EditorModel& m = openVideo();
+    show("preview");
+    // Preparing: the busy indicator, no picture, disabled controls.
+    EXPECT_TRUE(item("previewBusy")->isVisible());
+    EXPECT_FALSE(item("preview")->isVisible());
+    EXPECT_FALSE(item("playPause")->isEnabled());
+    EXPECT_FALSE(item("position")->isEnabled());
+
+    loadAndWait(m);
+    QQuickItem* picture = item("preview");
+    EXPECT_TRUE(picture->isVisible());
+    EXPECT_FALSE(item("previewBusy")->isVisible());
+    EXPECT_NEAR(picture->width() / picture->height(), 720.0 / 1280.0, 0.01);
+    EXPECT_EQ(item("timeReadout")->property("text").toString(), "0:00 / 0:02");
+    EXPECT_EQ(accessibleName(item("playPause")), "Play");
+    click(item("playPause"));
+    EXPECT_TRUE(m.playing());
+    EXPECT_EQ(accessibleName(item("playPause")), "Pause");
+    click(item("playPause"));
+
+    // The slider seeks on every movement.
+    QQuickItem* slider = item("position");
+    click(slider, slider->width() - 2, slider->height() / 2);
+    EXPECT_GT(m.time(), 1.8);
+
+    // Resizing: the picture follows at once, still 9:16 and inside.
+    window->resize(300, 500);
+    QCoreApplication::processEvents();
+    EXPECT_LE(picture->height(), 500);
+    EXPECT_NEAR(picture->width() / picture->height(), 720.0 / 1280.0, 0.01);
+}
+
+TEST_F(InspectorTest, AnErrorReplacesThePictureAndDisablesTheControls) {
+    EditorModel& m = openVideo();
+    show("preview");
+    m.setErrorText(std::string("This video can't be read."));
+    QQuickItem* error = item("previewError");
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(error->property("text").toString(), "This video can't be read.");
+    EXPECT_FALSE(item("previewBusy")->isVisible());
+    EXPECT_FALSE(item("preview")->isVisible());
+    EXPECT_FALSE(item("playPause")->isEnabled());
+}
+
+TEST_F(InspectorTest, TheSliderRunsToAtLeastATenthOfASecond) {
+    struct Case {
+        double duration, start, end, sliderEnd;
+    } cases[] = {{0.05, 0, 0.05, 0.1}, {0, 0, 0, 0.1}, {10, 2, 8, 6}};
+    for (const Case& c : cases) {
+        openLength(c.duration, c.start, c.end);
+        show("preview");
+        EXPECT_NEAR(item("position")->property("to").toDouble(), c.sliderEnd, 1e-9) << c.duration;
+    }
+}
+
+TEST_F(InspectorTest, SpacePlaysAndArrowsStepByAFrameUnlessAFieldTakesTheKey) {
+    EditorModel& m = openVideo();
+    loadAndWait(m);
+    show("preview");
+    key(Qt::Key_Space);
+    EXPECT_TRUE(m.playing());
+    key(Qt::Key_Space);
+    EXPECT_FALSE(m.playing());
+
+    m.seek(1.0);
+    key(Qt::Key_Right);
+    EXPECT_NEAR(m.time(), 1.0 + 1.0 / 30, 1e-9);
+    key(Qt::Key_Left);
+    key(Qt::Key_Left);
+    EXPECT_NEAR(m.time(), 1.0 - 1.0 / 30, 1e-9);
+
+    // Playing: the arrows leave the play head to the player.
+    m.togglePlay();
+    const double before = m.time();
+    key(Qt::Key_Right);
+    EXPECT_LT(m.time() - before, 1.0 / 60);
+    m.togglePlay();
+}
+
+TEST_F(InspectorTest, SpaceInACaptionFieldTypesASpace) {
+    Project p = newProject({.seconds = 6});
+    p.lines = someLines();
+    EditorModel& m = open(p);
+    loadAndWait(m);
+    show("screen");  // the preview pane above the captions tab
+    click(item("line-1"));
+    key(Qt::Key_End);
+    key(Qt::Key_Space);
+    EXPECT_FALSE(m.playing());
+    EXPECT_EQ(item("line-1")->property("text").toString(), "four ");
+}
+
+// --- captions tab ----------------------------------------------------------------
+
+TEST_F(InspectorTest, MakeCaptionsFillsTheRowsAndTheSecondPressAsksFirst) {
+    EditorModel& m = openVideo();
+    loadAndWait(m);
+    show("captions");
+    QQuickItem* make = item("makeCaptions");
+    EXPECT_EQ(make->property("text").toString(), "Make captions");
+    EXPECT_EQ(item("language")->property("currentText").toString(), "English (United States)");
+    EXPECT_EQ(find("line-0"), nullptr);
+
+    click(make);
+    EXPECT_TRUE(waitUntil([&] { return item("stopCaptions")->isVisible(); }));
+    EXPECT_FALSE(item("makeCaptions")->isVisible());
+    speech.release();
+    EXPECT_TRUE(waitUntil([&] { return m.lineCount() > 0 && find("line-0"); }));
+    EXPECT_EQ(item("line-0")->property("text").toString(), "hello there again");
+    EXPECT_EQ(item("makeCaptions")->property("text").toString(), "Make captions again");
+    EXPECT_TRUE(item("maxWords")->isVisible());
+
+    // Again: it asks; cancelling makes nothing, replacing makes them anew.
+    click(item("makeCaptions"));
+    QObject* dialog = find("confirmRedo");
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+    EXPECT_EQ(dialog->property("title").toString(), "Make the captions again?");
+    click(item("keepCaptions"));
+    EXPECT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    EXPECT_EQ(speech.count(&ScriptedSpeech::calls), 1);
+
+    click(item("makeCaptions"));
+    EXPECT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+    click(item("replaceCaptions"));
+    EXPECT_TRUE(waitUntil([&] { return speech.count(&ScriptedSpeech::calls) == 2; }));
+    speech.release();
+    EXPECT_TRUE(waitUntil([&] { return !m.status(); }));
+}
+
+TEST_F(InspectorTest, StopHidesTheProgressAtOnceWithoutAnError) {
+    EditorModel& m = openVideo();
+    loadAndWait(m);
+    show("captions");
+    click(item("makeCaptions"));
+    EXPECT_TRUE(waitUntil([&] { return item("stopCaptions")->isVisible(); }));
+    click(item("stopCaptions"));
+    EXPECT_FALSE(item("stopCaptions")->isVisible());
+    EXPECT_TRUE(item("makeCaptions")->isVisible());
+    EXPECT_TRUE(item("language")->isVisible());
+    // Let the cancelled job end and its report arrive.
+    EXPECT_TRUE(waitUntil([&] { return speech.count(&ScriptedSpeech::returned) == 1; }));
+    settle();
+    EXPECT_FALSE(m.errorText());
+    EXPECT_FALSE(item("captionError")->isVisible());
+    EXPECT_EQ(m.lineCount(), 0);
+}
+
+TEST_F(InspectorTest, ALanguageListStillLoadingKeepsTheProjectsLanguage) {
+    Project p = newProject();
+    p.languageID = "de-DE";
+    open(p);
+    show("captions");  // not loaded: no languages yet
+    EXPECT_EQ(item("language")->property("currentText").toString(), "Loading…");
+    loadAndWait(*model);
+    EXPECT_EQ(item("language")->property("currentText").toString(), "German (Germany)");
+    EXPECT_EQ(model->languageID(), "de-DE");
+}
+
+TEST_F(InspectorTest, ARowSavesItsTextOnReturnOrLeavingOnlyWhenChanged) {
+    struct Case {
+        const char* name;
+        QString typed;
+        bool pressReturn;
+        QString expected;   // the line's text afterwards
+        bool changes;
+    } cases[] = {
+        {"return", "won too three", true, "won too three", true},
+        {"leaving", "won too three", false, "won too three", true},
+        {"same text, return", "one two three", true, "one two three", false},
+        {"same text, leaving", "one two three", false, "one two three", false},
+    };
+    for (const Case& c : cases) {
+        Project p = newProject({.seconds = 6});
+        p.lines = someLines();
+        EditorModel& m = open(p);
+        show("captions");
+        QQuickItem* field = item("line-0");
+        click(field);
+        key(Qt::Key_A, Qt::ControlModifier);
+        QSignalSpy changed(&m, &EditorModel::projectChanged);
+        typeText(c.typed);
+        EXPECT_EQ(changed.count(), 0) << c.name << ": typing keeps a draft";
+        if (c.pressReturn) key(Qt::Key_Return);
+        else click(item("line-2"));
+        EXPECT_EQ(QString::fromStdString(m.project().lines[0].text()), c.expected) << c.name;
+        EXPECT_EQ(changed.count(), c.changes ? 1 : 0) << c.name;
+        EXPECT_EQ(field->property("text").toString(), c.expected) << c.name;
+    }
+}
+
+TEST_F(InspectorTest, ADraftSurvivesChangesToItsLineAndAnIdleRowFollowsThem) {
+    Project p = newProject({.seconds = 6});
+    p.lines = someLines();
+    EditorModel& m = open(p);
+    show("captions");
+    click(item("line-0"));
+    key(Qt::Key_End);
+    typeText(" four");
+    m.setText("uno dos tres", 0);  // the line changes while the user types in it
+    m.setText("FIVE SIX", 2);
+    EXPECT_EQ(item("line-0")->property("text").toString(), "one two three four");
+    EXPECT_EQ(item("line-2")->property("text").toString(), "FIVE SIX");
+    EXPECT_EQ(m.project().lines[0].text(), "uno dos tres");
+}
+
+// Each menu item does what the model's command does, on a twin of the project.
+TEST_F(InspectorTest, TheCaptionMenuItemsEditTheLinesLikeTheCommands) {
+    struct Case {
+        const char* name;
+        int row;
+        std::vector<const char*> path;  // objectNames clicked in the open menu
+        std::function<void(EditorModel&)> command;
+    } cases[] = {
+        {"split", 0, {"splitMenu", "split-0"}, [](EditorModel& t) { t.split(0, 0); }},
+        {"join", 1, {"join"}, [](EditorModel& t) { t.merge(1); }},
+        {"emphasis on", 0, {"emphasisMenu", "emphasis-2"}, [](EditorModel& t) { t.toggleEmphasis(0, 2); }},
+        {"emphasis off", 2, {"emphasisMenu", "emphasis-0"}, [](EditorModel& t) { t.toggleEmphasis(2, 0); }},
+        {"earlier", 1, {"earlier"}, [](EditorModel& t) { t.shiftLine(1, -0.1); }},
+        {"later", 2, {"later"}, [](EditorModel& t) { t.shiftLine(2, 0.1); }},
+        {"delete", 0, {"delete"}, [](EditorModel& t) { t.deleteLine(0); }},
+    };
+    for (const Case& c : cases) {
+        Project p = newProject({.seconds = 6});
+        p.lines = someLines();
+        EditorModel twin(p, store, speech.services());
+        c.command(twin);
+        EditorModel& m = open(p);
+        show("captions");
+        openRowMenu(c.row);
+        for (const char* name : c.path) {
+            QQuickItem* target = submenu(name) ? submenu(name) : item(name);
+            click(target);
+        }
+        EXPECT_TRUE(waitUntil([&] { return !find("emphasisMenu"); })) << c.name << ": the menu closes";
+        auto texts = [](const std::vector<CaptionLine>& lines) {
+            std::vector<std::tuple<std::string, double, double, std::vector<bool>>> out;
+            for (const auto& l : lines) {
+                std::vector<bool> emphasis;
+                for (const auto& w : l.words) emphasis.push_back(w.emphasis);
+                out.emplace_back(l.text(), l.start(), l.end(), emphasis);
+            }
+            return out;
+        };
+        EXPECT_EQ(texts(m.project().lines), texts(twin.project().lines)) << c.name;
+        EXPECT_NE(texts(m.project().lines), texts(p.lines)) << c.name;
+    }
+}
+
+TEST_F(InspectorTest, TheCaptionMenuOffersOnlyWhatFitsTheLine) {
+    Project p = newProject({.seconds = 6});
+    p.lines = someLines();
+    open(p);
+    show("captions");
+
+    openRowMenu(0);  // three words, a line follows
+    EXPECT_TRUE(submenu("splitMenu"));
+    EXPECT_TRUE(shown("join"));
+    click(submenu("splitMenu"));
+    EXPECT_TRUE(shown("split-1"));
+    EXPECT_FALSE(shown("split-2")) << "no split after the last word";
+    closeMenus();
+
+    openRowMenu(1);  // one word
+    EXPECT_FALSE(submenu("splitMenu"));
+    EXPECT_TRUE(shown("join"));
+    closeMenus();
+
+    openRowMenu(2);  // the last line; its first word has emphasis
+    EXPECT_TRUE(submenu("splitMenu"));
+    EXPECT_FALSE(shown("join"));
+    click(submenu("emphasisMenu"));
+    EXPECT_TRUE(item("emphasis-0")->property("checked").toBool());
+    EXPECT_FALSE(item("emphasis-1")->property("checked").toBool());
+    closeMenus();
+}
+
+TEST_F(InspectorTest, RowsSeekTheirStartAndTheCurrentOneIsStronger) {
+    Project p = newProject({.seconds = 6});
+    p.lines = someLines();
+    p.trimStart = 1.0;
+    p.trimEnd = 5.0;
+    EditorModel& m = open(p);
+    loadAndWait(m);
+    show("captions");
+    EXPECT_EQ(item("time-2")->property("text").toString(), "0:03.0");
+    click(item("time-2"));
+    EXPECT_NEAR(m.time(), 2.0, 1e-9);  // source 3.0 on a preview that starts at 1.0
+    EXPECT_EQ(m.currentLineIndexValue(), 2);
+    auto alpha = [&](int row) { return item(("line-" + std::to_string(row)).c_str())->parentItem()->parentItem()
+                                    ->property("color").value<QColor>().alphaF(); };
+    EXPECT_NEAR(alpha(2), 0.18, 0.01);
+    EXPECT_NEAR(alpha(1), 0.05, 0.01);
+    click(item("time-0"));  // starts before the trim: the preview's beginning
+    EXPECT_EQ(m.time(), 0);
+}
+
+TEST_F(InspectorTest, TheStepperAndTheMoveButtonsCallTheirCommands) {
+    Project p = newProject({.seconds = 6});
+    p.lines = someLines();
+    EditorModel& m = open(p);
+    show("captions");
+    QQuickItem* stepper = item("maxWords");
+    // The spin box's up and down indicators sit at its right end, one above the other.
+    const QPointF up(stepper->width() - 6, stepper->height() / 4), down(stepper->width() - 6, stepper->height() * 3 / 4);
+    click(stepper, up);
+    EXPECT_EQ(m.maxWords(), 5);
+    EXPECT_EQ(accessibleName(stepper), "Words per line: 5");
+    for (int i = 0; i < 5; ++i) click(stepper, down);
+    EXPECT_EQ(m.maxWords(), 1);
+    EXPECT_EQ(m.lineCount(), 6);  // one word per line
+
+    const double first = m.project().lines[0].start();
+    click(item("shiftAllLater"));
+    EXPECT_NEAR(m.project().lines[0].start(), first + 0.1, 1e-9);
+    click(item("shiftAllEarlier"));
+    EXPECT_NEAR(m.project().lines[0].start(), first, 1e-9);
+    EXPECT_EQ(accessibleName(item("shiftAllEarlier")), QString::fromUtf8("\u2212 0.1 s"));
+}
+
+// --- style tab -------------------------------------------------------------------
+
+TEST_F(InspectorTest, ATileAppliesItsPresetAndThePositionFollows) {
+    struct Case {
+        const char* tile;
+        double yBefore;
+        double yAfter;
+        const char* position;
+        const char* thirdColour;
+    } cases[] = {
+        {"lowerThird", 0.5, 0.86, "bottom", "Box colour"},
+        {"bigWord", 0.3, 0.3, "top", "Outline colour"},
+        {"boxed", 0.64, 0.64, "middle", "Box colour"},
+        {"typewriter", 0.5, -1, nullptr, "Box colour"},
+        {"karaoke", 0.5, -1, nullptr, "Outline colour"},
+        {"pop", 0.5, -1, nullptr, "Outline colour"},
+        {"outline", 0.5, -1, nullptr, "Outline colour"},
+        {"gradient", 0.5, -1, nullptr, "Outline colour"},
+    };
+    openVideo();
+    show("style");
+    for (const Case& c : cases) {
+        model->setStyleY(c.yBefore);
+        model->setSize(0.13);
+        click(item((std::string("style-") + c.tile).c_str()));
+        EXPECT_EQ(model->styleKind(), c.tile);
+        EXPECT_NE(model->size(), 0.13) << c.tile << ": the preset replaces the size";
+        if (c.position) {
+            EXPECT_NEAR(model->styleY(), c.yAfter, 1e-9) << c.tile;
+            for (const char* pos : {"top", "middle", "bottom"})
+                EXPECT_EQ(item((std::string("position-") + pos).c_str())->property("highlighted").toBool(),
+                          std::string(pos) == c.position)
+                    << c.tile << " " << pos;
+        }
+        EXPECT_EQ(item("thirdColour")->property("text").toString(), c.thirdColour) << c.tile;
+        EXPECT_EQ(item("size")->property("value").toDouble(), model->size());
+        EXPECT_EQ(item("uppercase")->property("checked").toBool(), std::string(c.tile) == "bigWord");
+    }
+}
+
+TEST_F(InspectorTest, TheStyleControlsWriteTheirFields) {
+    Project p = newProject({.seconds = 6});
+    p.lines = someLines();
+    EditorModel& m = open(p);
+    show("style");
+
+    click(item("position-top"));
+    EXPECT_EQ(m.styleY(), 0.2);
+    click(item("position-bottom"));
+    EXPECT_EQ(m.styleY(), 0.78);
+
+    QQuickItem* size = item("size");  // the slider stays within 0.04…0.14
+    click(size, 1, size->height() / 2);
+    EXPECT_NEAR(m.size(), 0.04, 0.002);
+    click(size, size->width() - 1, size->height() / 2);
+    EXPECT_NEAR(m.size(), 0.14, 0.002);
+
+    click(item("uppercase"));
+    EXPECT_TRUE(m.uppercase());
+
+    QQuickItem* font = item("font");
+    click(font);
+    QObject* chosen = nullptr;
+    EXPECT_TRUE(waitUntil([&] { return (chosen = findText("Georgia Bold")) != nullptr; }));
+    click(qobject_cast<QQuickItem*>(chosen));
+    EXPECT_EQ(m.font(), "Georgia-Bold");
+
+    auto emphasis = [](const std::vector<CaptionLine>& lines) {
+        std::vector<bool> out;
+        for (const auto& line : lines)
+            for (const auto& w : line.words) out.push_back(w.emphasis);
+        return out;
+    };
+    click(item("autoEmphasis"));
+    EXPECT_EQ(emphasis(m.project().lines), emphasis(CaptionBuilder::autoEmphasis(someLines())));
+    QSignalSpy saved(&m, &EditorModel::saved);
+    click(item("clearEmphasis"));
+    for (const auto& line : m.project().lines)
+        for (const auto& w : line.words) EXPECT_FALSE(w.emphasis);
+    EXPECT_TRUE(saved.wait(waitMs));
+}
+
+// --- format tab ------------------------------------------------------------------
+
+enum class Trim { startSliderEnd, startSliderStart, endSliderStart, endSliderEnd, startHere, endHere, whole };
+
+TEST_F(InspectorTest, TheTrimControlsBoundAndClampTheRange) {
+    struct Case {
+        const char* name;
+        double duration, start, end, playHead;
+        Trim action;
+        double newStart, newEnd;
+    } cases[] = {
+        {"start past the end", 10, 2, 6, 0, Trim::startSliderEnd, 5.9, 6},
+        {"end below the start", 10, 2, 6, 0, Trim::endSliderStart, 2, 2.1},
+        {"start to 0", 10, 2, 6, 0, Trim::startSliderStart, 0, 6},
+        {"end to the limit", 10, 2, 6, 0, Trim::endSliderEnd, 2, 10},
+        {"start here at 0", 10, 2, 10, 0, Trim::startHere, 2, 10},
+        {"end here at 0", 10, 2, 10, 0, Trim::endHere, 2, 2.1},
+        {"start here at 3", 10, 2, 10, 3, Trim::startHere, 5, 10},
+        {"end here at 3", 10, 2, 10, 3, Trim::endHere, 2, 5},
+        {"whole video", 10, 2, 5, 0, Trim::whole, 0, 10},
+        {"no video: start", 0, 0, 0, 0, Trim::startSliderEnd, 0, 0},
+        {"no video: end", 0, 0, 0, 0, Trim::endSliderEnd, 0, 0},
+        {"0.15 s: end", 0.15, 0, 0.1, 0, Trim::endSliderEnd, 0, 0.15},
+        {"0.15 s: start", 0.15, 0, 0.15, 0, Trim::startSliderEnd, 0.05, 0.15},
+    };
+    for (const Case& c : cases) {
+        EditorModel& m = openLength(c.duration, c.start, c.end);
+        m.seek(c.playHead);
+        show("format");
+        EXPECT_NEAR(item("trimStart")->property("to").toDouble(), std::max(c.duration, 0.2), 1e-9) << c.name;
+        QQuickItem* startSlider = item("trimStart");
+        QQuickItem* endSlider = item("trimEnd");
+        auto atEnd = [](QQuickItem* s) { return QPointF(s->width() - 1, s->height() / 2); };
+        auto atStart = [](QQuickItem* s) { return QPointF(1, s->height() / 2); };
+        switch (c.action) {
+            case Trim::startSliderEnd: click(startSlider, atEnd(startSlider)); break;
+            case Trim::startSliderStart: click(startSlider, atStart(startSlider)); break;
+            case Trim::endSliderStart: click(endSlider, atStart(endSlider)); break;
+            case Trim::endSliderEnd: click(endSlider, atEnd(endSlider)); break;
+            case Trim::startHere: click(item("startHere")); break;
+            case Trim::endHere: click(item("endHere")); break;
+            case Trim::whole: click(item("wholeVideo")); break;
+        }
+        EXPECT_NEAR(m.trimStart(), c.newStart, 1e-6) << c.name;
+        EXPECT_NEAR(m.trimEnd(), c.newEnd, 1e-6) << c.name;
+        // The sliders show the clamped values, not where the pointer was.
+        EXPECT_NEAR(startSlider->property("value").toDouble(), m.trimStart(), 1e-6) << c.name;
+        EXPECT_NEAR(endSlider->property("value").toDouble(), m.trimEnd(), 1e-6) << c.name;
+    }
+}
+
+TEST_F(InspectorTest, TheFormatLabelsShowTimesWithTenths) {
+    struct Case {
+        double duration, start, end;
+        const char *startText, *endText, *lengthText;
+    } cases[] = {
+        {12, 1.25, 10, "Start: 0:01.2", "End: 0:10.0", "Length after trimming: 0:08.7"},
+        {0, 0, 0, "Start: 0:00.0", "End: 0:00.0", "Length after trimming: 0:00.0"},
+    };
+    for (const Case& c : cases) {
+        openLength(c.duration, c.start, c.end);
+        show("format");
+        EXPECT_EQ(item("startLabel")->property("text").toString(), c.startText);
+        EXPECT_EQ(item("endLabel")->property("text").toString(), c.endText);
+        EXPECT_EQ(item("trimmedLength")->property("text").toString(), c.lengthText);
+    }
+}
+
+TEST_F(InspectorTest, TheNameShapeAndFillAreWrittenAsTheUserChooses) {
+    EditorModel& m = openVideo();
+    show("format");
+    click(item("name"));
+    key(Qt::Key_A, Qt::ControlModifier);
+    QSignalSpy changed(&m, &EditorModel::projectChanged);
+    typeText("Trip");
+    EXPECT_EQ(changed.count(), 4) << "every keystroke is a change";
+    EXPECT_EQ(m.name(), "Trip");
+    key(Qt::Key_A, Qt::ControlModifier);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(m.name(), "") << "an empty name is accepted";
+
+    const std::pair<const char*, const char*> shapes[] = {
+        {"original", "Original"}, {"vertical", "9:16"}, {"square", "1:1"}, {"portrait", "4:5"}, {"wide", "16:9"}};
+    for (auto [raw, label] : shapes) {
+        QQuickItem* segment = item((std::string("aspect-") + raw).c_str());
+        EXPECT_EQ(segment->property("text").toString(), label);
+        click(segment);
+        EXPECT_EQ(m.aspect(), raw);
+        EXPECT_TRUE(segment->property("highlighted").toBool());
+    }
+    const std::pair<const char*, const char*> fills[] = {{"fit", "Fit"}, {"fill", "Fill"}, {"blur", "Blurred fill"}};
+    for (auto [raw, label] : fills) {
+        QQuickItem* segment = item((std::string("fill-") + raw).c_str());
+        EXPECT_EQ(segment->property("text").toString(), label);
+        click(segment);
+        EXPECT_EQ(m.fill(), raw);
+    }
+}
+
+// --- every control is reachable and named ---------------------------------------
+
+TEST_F(InspectorTest, EveryControlHasAnAccessibleName) {
+    Project p = newProject({.seconds = 6});
+    p.lines = someLines();
+    EditorModel& m = open(p);
+    loadAndWait(m);
+    for (const char* view : {"preview", "captions", "style", "format"}) {
+        show(view);
+        for (QQuickItem* control : controls()) EXPECT_FALSE(accessibleName(control).isEmpty())
+            << view << ": " << control->metaObject()->className() << " " << control->objectName().toStdString();
+    }
+}
+
+// Not a check: pictures of each view at the inspector's size, for looking at.
+TEST_F(InspectorTest, Screenshots) {
+    Project p = newProject({.seconds = 5});
+    p.lines = someLines();
+    p.name = "Beach day";
+    EditorModel& m = open(p);
+    loadAndWait(m);
+    m.seek(3.2);
+    settle();
+    for (const char* view : {"preview", "captions", "style", "format", "screen"}) {
+        show(view);
+        settle();
+        screenshot(view);
+    }
+}
+
+}  // namespace
+}  // namespace orvana
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    return orvana::testing::ui::viewMain(argc, argv, [] { return RUN_ALL_TESTS(); });
+}
