@@ -183,6 +183,51 @@ private slots:
         QVERIFY(session->model()->errorText().value_or("").empty());
     }
 
+    void undoAndRedoFollowTheEditMenuAndItsKeys() {
+        Window w;
+        const Project p = putProject(w.store, "Undo", true);
+        EditorSession* session = open(w, p);
+        QVERIFY(session);
+        EditorModel* m = session->model();
+        QObject* undo = w.find("undoAction");
+        QObject* redo = w.find("redoAction");
+        QVERIFY(undo && redo);
+        QCOMPARE(undo->property("enabled").toBool(), false);
+        QCOMPARE(undo->property("text").toString(), QStringLiteral("Undo"));
+
+        m->deleteLine(0);
+        QCOMPARE(undo->property("enabled").toBool(), true);
+        QCOMPARE(undo->property("text").toString(), QStringLiteral("Undo Delete Caption"));
+        QCOMPARE(redo->property("enabled").toBool(), false);
+
+        struct Key {
+            Qt::KeyboardModifiers modifiers;
+            Qt::Key key;
+            bool linesBack;
+        };
+        for (Key k : {Key{Qt::ControlModifier, Qt::Key_Z, true}, Key{Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z, false},
+                      Key{Qt::ControlModifier, Qt::Key_Z, true}, Key{Qt::ControlModifier, Qt::Key_Y, false}}) {
+            w.key(k.key, k.modifiers);
+            QCOMPARE(m->project().lines.size(), k.linesBack ? 1u : 0u);
+        }
+        QCOMPARE(redo->property("text").toString(), QStringLiteral("Redo"));
+
+        // In a text field the keys undo the field's typing, not the last step.
+        session->setTab(QStringLiteral("format"));
+        QTRY_VERIFY(w.shown("name"));
+        w.click("name");
+        QTRY_VERIFY(w.item("name")->hasActiveFocus());
+        QTest::keyClick(w.window, Qt::Key_End);
+        QTest::keyClick(w.window, Qt::Key_X);
+        QTest::keyClick(w.window, Qt::Key_Y);
+        QCOMPARE(m->project().name, std::string("Undoxy"));
+        w.key(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(m->project().lines.size(), 0u);  // the deletion stays
+        QCOMPARE(m->project().name, std::string("Undo"));
+        // Typing and taking it back within a second leave no step behind.
+        QCOMPARE(undo->property("text").toString(), QStringLiteral("Undo Delete Caption"));
+    }
+
     void subtitleButtonsNeedLinesAndSaveTheText() {
         Window w;
         const Project bare = putProject(w.store, "Bare");

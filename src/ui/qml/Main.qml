@@ -52,7 +52,7 @@ ApplicationWindow {
                 objectName: "redoAction"
                 text: editMenu.model ? editMenu.model.redoText : "Redo"
                 enabled: editMenu.model !== null && editMenu.model.canRedo
-                shortcut: StandardKey.Redo
+                shortcut: "Ctrl+Shift+Z"
                 onTriggered: editMenu.model.redo()
             }
         }
