@@ -118,6 +118,7 @@ int seek(PreviewPlayer& player, const VideoPipeline::PreparedVideo& v, bool refr
     std::mt19937 random(42);
     std::uniform_real_distribution<double> moment(0, v.end - v.start);
     std::vector<double> times;
+    const double cpu0 = cpuSeconds();
     for (int i = 0; i < 40; ++i) {
         const double t = moment(random);
         if (refresh) {
@@ -138,9 +139,13 @@ int seek(PreviewPlayer& player, const VideoPipeline::PreparedVideo& v, bool refr
             times.push_back(took);
         }
     }
-    std::printf("%s: %zu times, median %.1f ms, 95th percentile %.1f ms, worst %.1f ms\n",
+    // Process CPU time over all of them (the decoder's threads included),
+    // the honest figure on a busy machine; refreshes include their seeks.
+    const double cpu = cpuSeconds() - cpu0;
+    std::printf("%s: %zu times, median %.1f ms, 95th percentile %.1f ms, worst %.1f ms; CPU %.1f ms each\n",
                 refresh ? "refresh (style change while paused, call to redrawn frame)" : "seek (paused, call to frame at sink)",
-                times.size(), percentile(times, 0.5), percentile(times, 0.95), percentile(times, 1));
+                times.size(), percentile(times, 0.5), percentile(times, 0.95), percentile(times, 1),
+                1000 * cpu / static_cast<double>(times.size()));
     return 0;
 }
 

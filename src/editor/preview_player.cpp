@@ -31,7 +31,6 @@
 
 #include <cmath>
 #include <condition_variable>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -188,28 +187,67 @@ private:
         return std::nullopt;
     }
 
+    // The source's presentation time (stream time base) of item seconds.
+    [[nodiscard]] int64_t sourcePts(double seconds) const {
+        const AVStream* s = (*input_)->streams[index_];
+        return static_cast<int64_t>(std::floor((seconds + start_ + media::origin(input_->get())) / av_q2d(s->time_base)));
+    }
+
+    // Decodes up to the frame on screen at `target` into last_ (the next
+    // one, when read, into next_): the last one that starts by then, or the
+    // first one when none does. False when overtaken.
+    bool decodeTo(double target, bool discard, std::stop_token reads) {
+        // The decoder stands just after last_ (and next_, if held).
+        const bool decodeOn = last_.frame && target >= last_.time && target < last_.time + decodeOnLimit;
+        if (!decodeOn) {
+            media::seekTo(input_->get(), index_, start_ + target);
+            decoder_->restart();
+            last_ = {};
+            next_ = {};
+        }
+        // A frame that starts a whole frame or more before the target has
+        // a successor that starts by then, so it is never on screen: the
+        // decoder may leave it out if no other frame refers to it. Nothing
+        // is converted or composed on the way.
+        decoder_->discardBefore(discard ? sourcePts(target - frameLength_) : AV_NOPTS_VALUE);
+        bool done = true;
+        while (auto f = pull()) {
+            if (f->time > target + slack) {
+                next_ = std::move(*f);
+                break;
+            }
+            last_ = std::move(*f);
+            if (overtaken(reads)) {
+                done = false;
+                break;
+            }
+        }
+        decoder_->discardBefore(AV_NOPTS_VALUE);
+        return done;
+    }
+
+    // Whether a frame the decoder left out could be the one on screen at
+    // `target` instead of last_ (a stream whose frames are further apart
+    // than its frame rate says, or one read on after late frames were
+    // left out while playing).
+    [[nodiscard]] bool missedFrame(double target) const {
+        const int64_t dropped = decoder_->discardedUpTo();
+        if (dropped == AV_NOPTS_VALUE) return false;
+        if (!last_.frame || last_.time > target + slack) return true;
+        const AVStream* s = (*input_)->streams[index_];
+        const double droppedTime = static_cast<double>(dropped) * av_q2d(s->time_base) - media::origin(input_->get()) - start_;
+        return droppedTime > last_.time - slack;
+    }
+
     void seekTo(long long id, double target, std::stop_token reads) {
         ended_ = false;
         const bool onLast = last_.frame && last_.time <= target + slack &&
                             target < (next_.frame ? next_.time : last_.time + frameLength_) - slack;
         if (!onLast) {
-            // The decoder stands just after last_ (and next_, if held).
-            const bool decodeOn = last_.frame && target >= last_.time && target < last_.time + decodeOnLimit;
-            if (!decodeOn) {
-                media::seekTo(input_->get(), index_, start_ + target);
-                decoder_->restart();
-                last_ = {};
-                next_ = {};
-            }
-            // The frame on screen at `target`: the last one that starts by
-            // then, or the first one when none does.
-            while (auto f = pull()) {
-                if (f->time > target + slack) {
-                    next_ = std::move(*f);
-                    break;
-                }
-                last_ = std::move(*f);
-                if (overtaken(reads)) return;
+            if (!decodeTo(target, true, reads)) return;
+            if (missedFrame(target)) {
+                last_ = {};  // from the key frame again, every frame decoded
+                if (!decodeTo(target, false, reads)) return;
             }
             if (!last_.frame && next_.frame) last_ = std::exchange(next_, {});
         }
@@ -219,6 +257,11 @@ private:
     }
 
     void playOne(std::stop_token reads) {
+        // A frame already late when its packet is read is late when it
+        // comes out of the decoder too, and is dropped below: the decoder
+        // may leave it out if no other frame refers to it. Two frames of
+        // margin, since following the sound may move the clock back a little.
+        decoder_->discardBefore(sourcePts(x_.clock.now() - 2 * frameLength_));
         auto f = pull();
         if (!f || f->time >= length_ - slack) {
             if (f) next_ = std::move(*f);
@@ -276,15 +319,11 @@ private:
             drawing = x_.drawing;
         }
         const int w = static_cast<int>(drawing->canvas.width), h = static_cast<int>(drawing->canvas.height);
-        if (canvas_.width != w || canvas_.height != h) canvas_.resize(w, h);
-        compositor_.render(canvas_.view(), source, drawing->instruction, time);
+        // Composed straight into the frame's memory: the compositor sets
+        // every pixel of the canvas, so nothing needs copying after it.
         QVideoFrame frame(QVideoFrameFormat(QSize(w, h), QVideoFrameFormat::Format_BGRA8888_Premultiplied));
         if (!frame.map(QVideoFrame::WriteOnly)) throw std::bad_alloc();
-        const int stride = frame.bytesPerLine(0);
-        const auto* from = reinterpret_cast<const std::uint8_t*>(canvas_.pixels.data());
-        for (int y = 0; y < h; ++y)
-            std::memcpy(frame.bits(0) + static_cast<std::ptrdiff_t>(y) * stride, from + static_cast<std::ptrdiff_t>(y) * w * 4,
-                        static_cast<std::size_t>(w) * 4);
+        compositor_.render(PixelView{frame.bits(0), w, h, frame.bytesPerLine(0)}, source, drawing->instruction, time);
         frame.unmap();
         return frame;
     }
@@ -319,7 +358,6 @@ private:
     Held next_;      // decoded but not yet due
     bool ended_ = false;
     CaptionCompositor compositor_;
-    PixelBuffer canvas_;
 };
 
 }  // namespace

@@ -149,6 +149,13 @@ Frame StreamDecoder::next() {
         if (r < 0 && in_.stopRequested()) return nullptr;
         check(r);
         if (packet_->stream_index == index_) {
+            // Decided by presentation time: with B-frames, a packet decoded
+            // early may still be shown late. The setting travels with the
+            // packet, to whichever of the decoder's threads takes it.
+            const int64_t pts = packet_->pts;
+            const bool discard = discardBefore_ != AV_NOPTS_VALUE && pts != AV_NOPTS_VALUE && pts < discardBefore_;
+            decoder_->skip_frame = discard ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+            if (discard) discardedUpTo_ = discardedUpTo_ == AV_NOPTS_VALUE ? pts : std::max(discardedUpTo_, pts);
             r = avcodec_send_packet(decoder_, packet_.get());
             if (r < 0 && r != AVERROR_INVALIDDATA && r != AVERROR(EAGAIN)) check(r);
         }
@@ -160,6 +167,7 @@ Frame StreamDecoder::next() {
 void StreamDecoder::restart() {
     avcodec_flush_buffers(decoder_);
     draining_ = false;
+    discardedUpTo_ = AV_NOPTS_VALUE;
 }
 
 void decodeStream(Input& in, int index, AVCodecContext* decoder, const std::function<bool(Frame)>& take) {

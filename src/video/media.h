@@ -112,12 +112,25 @@ public:
     // Forgets what the decoder holds, after the input was moved elsewhere.
     void restart();
 
+    // Frames whose packets are stamped (presentation time, in the stream's
+    // time base) before `pts` will not be shown: the decoder may leave out
+    // those that no other frame refers to, which saves their decoding.
+    // Packets without a timestamp are always decoded. AV_NOPTS_VALUE (the
+    // start) turns it off.
+    void discardBefore(int64_t pts) { discardBefore_ = pts; }
+    // The latest presentation time of a packet sent since the last restart
+    // under discardBefore (its frame may be missing from what next()
+    // returns), or AV_NOPTS_VALUE.
+    [[nodiscard]] int64_t discardedUpTo() const { return discardedUpTo_; }
+
 private:
     Input& in_;
     int index_;
     AVCodecContext* decoder_;
     Packet packet_;
     bool draining_ = false;
+    int64_t discardBefore_ = AV_NOPTS_VALUE;
+    int64_t discardedUpTo_ = AV_NOPTS_VALUE;
 };
 
 // Source time: seconds from the container's start, the clock every source

@@ -168,6 +168,34 @@ TEST_F(PreviewPlayerTest, ASeekShowsTheFrameOnScreenAtThatTimeNotTheNearestKeyFr
     }
 }
 
+TEST_F(PreviewPlayerTest, ASeekIntoAGopWithBFramesShowsExactlyTheFrameAtThatTime) {
+    // x264's usual settings with up to three B-frames, some of which no
+    // other frame refers to, and a key frame every 2 s (frames 0 and 60).
+    const auto path = orvana::testing::video({.seconds = 2.4,
+                                              .audio = false,
+                                              .source = "color=c=black",
+                                              .filter = "geq=lum='16+3*N':cb=128:cr=128",
+                                              .encoderOptions = {"-preset", "medium", "-bf", "3", "-g", "60"}});
+    load(VideoPipeline::prepare(path, 0, 2.4));
+    struct Case {
+        double target;
+        int frame;
+    };
+    // Each target lies before the frame shown, so each seek decodes from a
+    // key frame: every place in a group of B-frames and its P-frame, the
+    // frame just before a key frame, the middle of the second group; last,
+    // a short step forward that decodes on from the frame shown.
+    const Case cases[] = {
+        {2.39, 71}, {2.2, 66}, {1.99, 59}, {1.51, 45}, {1.48, 44}, {1.45, 43},
+        {1.42, 42}, {1.39, 41}, {1.35, 40}, {0.52, 15}, {0.04, 1}, {0.7, 21},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "target " << c.target);
+        ASSERT_TRUE(seekAndWait(c.target));
+        EXPECT_EQ(Shown(sink).frameNumber(), c.frame);
+    }
+}
+
 TEST_F(PreviewPlayerTest, ABurstOfSeeksFinishesOnlyTheLast) {
     load(numbered());
     std::vector<std::optional<bool>> results(5);
