@@ -75,25 +75,19 @@ Project EditHistory::apply(const Project& current, Step& step, bool forward) {
 void EditHistory::record(const Project& before, const Project& after, const Action& action, double now) {
     if (before == after) return;
     steps_.erase(steps_.begin() + static_cast<std::ptrdiff_t>(cursor_), steps_.end());
+    Project start = before;
     if (mergeable_ && !steps_.empty() && !action.mergeKey.empty() && steps_.back().key == action.mergeKey &&
         now - steps_.back().time <= mergeWindow_) {
-        // The value before the burst, then one step from it to now.
-        const Project start = apply(before, steps_.back(), false);
+        // One step from the value before the burst to now.
+        start = apply(before, steps_.back(), false);
         steps_.pop_back();
-        cursor_ = steps_.size();
         if (start == after) {  // the burst came back to where it began
+            cursor_ = steps_.size();
             mergeable_ = false;
             return;
         }
-        Step merged = diff(start, after);
-        merged.name = action.name;
-        merged.key = action.mergeKey;
-        merged.time = now;
-        steps_.push_back(std::move(merged));
-        cursor_ = steps_.size();
-        return;
     }
-    Step s = diff(before, after);
+    Step s = diff(start, after);
     s.name = action.name;
     s.key = action.mergeKey;
     s.time = now;
