@@ -1,6 +1,8 @@
 // orvana: the window. `orvana [--library DIR] [VIDEO]`.
 #include "library/store.h"
+#include "editor/editor_model.h"
 #include "ui/browser.h"
+#include "ui/editor_session.h"
 #include "ui/shell.h"
 
 #include <QCommandLineParser>
@@ -30,8 +32,8 @@ bool hasDisplay() {
     return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
 }
 
-// ORVANA_TIMING=1 prints when the first frame was shown and every frame gap
-// over 50 ms; ORVANA_TIMING=quit also quits after the first frame, or once
+// ORVANA_TIMING=1 prints when the first frame was shown, every frame gap
+// over 50 ms, and how long an opened project took to its first preview frame; ORVANA_TIMING=quit also quits after the first frame, or once
 // the import of the video given on the command line has ended and the next
 // frames were drawn. For bench/window_timing.sh.
 void watchFrames(QQuickWindow* window, orvana::Browser* browser, const QElapsedTimer* sinceMain, bool quit,
@@ -54,6 +56,18 @@ void watchFrames(QQuickWindow* window, orvana::Browser* browser, const QElapsedT
                      static_cast<long long>(sinceMain->elapsed() - log->importStart), log->importFrames,
                      static_cast<long long>(log->importLongest));
         log->framesAfterImport = 0;
+    });
+    // From choosing a project to its first preview frame at the sink.
+    QObject::connect(browser, &orvana::Browser::editorChanged, window, [=] {
+        orvana::EditorSession* session = browser->editor();
+        if (!session) return;
+        const qint64 chosen = sinceMain->elapsed();
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = QObject::connect(session->model()->player(), &orvana::PreviewPlayer::frameShown, window, [=] {
+            std::fprintf(stderr, "orvana: first preview frame %lld ms after opening the project\n",
+                         static_cast<long long>(sinceMain->elapsed() - chosen));
+            QObject::disconnect(*once);
+        });
     });
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [=] {
         const qint64 now = sinceMain->elapsed();
