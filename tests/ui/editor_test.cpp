@@ -169,6 +169,9 @@ private slots:
         QVERIFY(session);
         session->setTab(QStringLiteral("export"));
         QTRY_VERIFY(w.shown("exportVideo"));
+        // Watched from the start: the cancelled export may end while the
+        // checks below turn the event loop.
+        QSignalSpy finished(session->model(), &EditorModel::exportFinished);
         w.click("exportVideo");
         QTRY_VERIFY(w.shown("cancelExport"));
         w.click("cancelExport");
@@ -176,8 +179,9 @@ private slots:
         QVERIFY(!session->model()->exportFraction());
         QTRY_VERIFY(w.shown("exportVideo"));
         QVERIFY(!w.shown("exportProgress"));
-        QSignalSpy finished(session->model(), &EditorModel::exportFinished);
-        QVERIFY(finished.wait(20000) || finished.size() == 1);
+        QVERIFY(finished.size() == 1 || finished.wait(20000));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.front().front().toString(), QString());
         QVERIFY(!w.shown("exportError"));
         QVERIFY(!w.shown("readyText"));
         QVERIFY(session->model()->errorText().value_or("").empty());
