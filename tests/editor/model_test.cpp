@@ -5,17 +5,17 @@
 #include "fixtures/videos.h"
 #include "model/builder.h"
 #include "support/process.h"
+#include "support/scripted_speech.h"
 #include "support/words.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
 
 namespace orvana {
 namespace {
 
+using testing::ScriptedSpeech;
 using testing::word;
 
 constexpr int wait = 20000;  // ms a signal may take on a loaded machine; never reached when all is well
@@ -30,51 +30,6 @@ std::vector<std::vector<std::tuple<std::string, double, double, bool>>> shape(co
     }
     return out;
 }
-
-// A speech engine the test drives: transcribe() reports, then waits until
-// the test releases it (or the job is stopped) and returns the words set.
-struct ScriptedSpeech {
-    std::mutex m;
-    std::condition_variable_any cv;
-    bool released = false;
-    int calls = 0;
-    int languageCalls = 0;
-    std::vector<Word> words;
-    std::vector<Transcriber::Language> languages{{"en-US", "English (United States)"}, {"de-DE", "German (Germany)"}};
-
-    void release() {
-        std::lock_guard lock(m);
-        released = true;
-        cv.notify_all();
-    }
-
-    EditorModel::Services services(const std::filesystem::path& exports) {
-        auto s = EditorModel::Services::installed();
-        s.languages = [this] {
-            std::lock_guard lock(m);
-            ++languageCalls;
-            return languages;
-        };
-        s.preferred = [](const std::string& current, const std::vector<Transcriber::Language>& list) {
-            return Transcriber::preferred(current, list, "en", "US");
-        };
-        s.transcribe = [this](const std::filesystem::path&, const std::string&, const Transcriber::Status& status,
-                              std::stop_token stop) {
-            {
-                std::lock_guard lock(m);
-                ++calls;
-            }
-            status("Listening…", 0.5);
-            std::unique_lock lock(m);
-            cv.wait(lock, stop, [&] { return released; });
-            if (stop.stop_requested()) throw Cancelled();
-            return words;
-        };
-        s.encoders.h264Preset = "ultrafast";
-        s.exportsFolder = exports;
-        return s;
-    }
-};
 
 class EditorModelTest : public ::testing::Test {
 protected:

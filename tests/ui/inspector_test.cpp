@@ -8,13 +8,12 @@
 Q_IMPORT_QML_PLUGIN(Orvana_InspectorPlugin)
 
 #include "model/builder.h"
+#include "support/scripted_speech.h"
 #include "support/words.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
 
 namespace orvana {
 namespace {
@@ -33,55 +32,9 @@ std::vector<CaptionLine> someLines() {
 
 // A speech engine the test drives: transcribe() reports, then waits until
 // the test releases it (or the job is stopped) and returns `words`.
-struct ScriptedSpeech {
-    std::mutex m;
-    std::condition_variable_any cv;
-    bool released = false;
-    int calls = 0;
-    int returned = 0;  // transcribe() calls that have ended, one way or another
-    std::vector<Word> words{word("hello", 0.2, 0.6), word("there", 0.6, 1.0), word("again", 1.2, 1.6)};
-
-    void release() {
-        std::lock_guard lock(m);
-        released = true;
-        cv.notify_all();
-    }
-    int count(int ScriptedSpeech::*field) {
-        std::lock_guard lock(m);
-        return this->*field;
-    }
-
-    EditorModel::Services services() {
-        auto s = EditorModel::Services::installed();
-        s.languages = [] {
-            return std::vector<Transcriber::Language>{{"en-US", "English (United States)"},
-                                                      {"de-DE", "German (Germany)"}};
-        };
-        s.preferred = [](const std::string& current, const std::vector<Transcriber::Language>&) {
-            return current.empty() ? std::string("en-US") : current;
-        };
-        s.transcribe = [this](const std::filesystem::path&, const std::string&, const Transcriber::Status& status,
-                              std::stop_token stop) {
-            struct Ended {
-                ScriptedSpeech* s;
-                ~Ended() {
-                    std::lock_guard lock(s->m);
-                    ++s->returned;
-                }
-            } ended{this};
-            {
-                std::lock_guard lock(m);
-                ++calls;
-            }
-            status("Listening…", 0.5);
-            std::unique_lock lock(m);
-            cv.wait(lock, stop, [&] { return released; });
-            if (stop.stop_requested()) throw Cancelled();
-            released = false;
-            return words;
-        };
-        return s;
-    }
+// The inspector's scripted speech says three words.
+struct ScriptedSpeech : testing::ScriptedSpeech {
+    ScriptedSpeech() { words = {word("hello", 0.2, 0.6), word("there", 0.6, 1.0), word("again", 1.2, 1.6)}; }
 };
 
 class InspectorTest : public ViewTest {
