@@ -1,0 +1,77 @@
+// Timing a text the user already has (a script, an article read aloud, a
+// lyric sheet) to the speech in a recording. The words are the user's,
+// exactly as written; the recogniser only says when each one is spoken.
+//
+// The recording is first recognised with a language model made from the
+// script alone, in parallel utterances as in transcription; the words heard
+// are matched to the script's words by sequence alignment, and the matches
+// become anchors. Each stretch of script words between two anchors that was
+// not heard as written is then aligned on its own, with a grammar that
+// allows only those words in that order (with optional pauses between them),
+// over the sound between its anchors. A word that still has no time (not
+// in the sound, or never pronounced) is placed between its neighbours.
+// Words the dictionary does not know are pronounced from their letters.
+#pragma once
+
+#include "model/caption.h"
+#include "speech/models.h"
+#include "speech/pocketsphinx.h"
+#include "speech/transcriber.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvana::ScriptAligner {
+
+// The words of a script as written, split at white space. A piece that is
+// only punctuation ("—", "…") joins the word before it, or the word after
+// it at the very start. Pure.
+[[nodiscard]] std::vector<std::string> words(std::string_view script);
+
+struct Options {
+    std::vector<std::filesystem::path> roots = standardModelRoots();
+    std::filesystem::path worker = standardWorkerProgram();
+    int workers = 0;  // decoders at once; 0: one per available core, at most 4
+};
+
+// A stretch of a recording, seconds from its start.
+struct Span {
+    double start = 0;
+    double end = 0;
+    friend bool operator==(const Span&, const Span&) = default;
+};
+
+// How much of the work is done, 0…1, never decreasing.
+using Progress = std::function<void(double fraction)>;
+
+// Times `words` (as written; see words()) to the speech in `wav` (16 kHz
+// mono 16-bit PCM), in `language` (a tag the engine lists; "" means
+// "en-US"). With `within`, only that stretch of the recording is listened
+// to. Returns one Word per word, in order, with the same text, starts
+// never decreasing, each end at or after its start, all inside the
+// stretch (or the recording). Text that does not match the sound never
+// fails: words not heard are placed between their neighbours.
+// Throws CaptionError::languageNotSupported when no model serves the
+// language, CaptionError::speechUnavailable when the engine cannot run,
+// std::runtime_error when the file cannot be read, Cancelled soon after
+// `stop` is requested.
+[[nodiscard]] std::vector<Word> align(const std::filesystem::path& wav, const std::vector<std::string>& words,
+                                      const std::string& language, const Progress& progress, std::stop_token stop,
+                                      const Options& options = {}, std::optional<Span> within = std::nullopt);
+
+// The same for the sound of a video: reports "Getting the sound from the
+// video…" (no fraction), then "Matching your script to the speech…" with
+// the share done. With `within`, only that stretch of the sound is taken
+// out of the video. Throws what align() and VideoPipeline::extractAudio
+// throw; the temporary sound file is removed on every way out.
+[[nodiscard]] std::vector<Word> alignVideo(const std::filesystem::path& video, const std::vector<std::string>& words,
+                                           const std::string& languageID, const Transcriber::Status& status,
+                                           std::stop_token stop, const Options& options = {},
+                                           std::optional<Span> within = std::nullopt);
+
+}  // namespace orvana::ScriptAligner
