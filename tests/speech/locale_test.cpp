@@ -3,6 +3,7 @@
 // decimal comma, so any number that crosses between the processes through
 // the C library's formatting would come out wrong or not at all. A program
 // of its own, so that the locale it sets reaches no other test.
+#include "speech/aligner.h"
 #include "speech/pocketsphinx.h"
 #include "speech/transcriber.h"
 #include "speech/worker_protocol.h"
@@ -75,12 +76,19 @@ TEST(SpeechWorkerProtocol, NumbersCrossInAnyLocale) {
     setup.workers = 3;
     setup.split = {.minPause = 0.35, .margin = 0.125, .minSpeech = 0.1, .maxLength = 7.5};
     setup.trimmed = "/cache/0123-456.dict";
+    setup.plan = "/tmp/orv-align/script.plan";
     setup.parent = 4242;
     const auto written = SpeechWorker::arguments(setup);
     std::vector<std::string_view> arguments(written.begin(), written.end());
     EXPECT_EQ(parseArguments(arguments), setup);
     arguments.pop_back();
     EXPECT_EQ(parseArguments(arguments), std::nullopt);
+
+    const std::vector<SpeechWorker::PlannedStretch> plan{{{0, 16000}, {"w0", "w1"}}, {{480000, 512345}, {"w7"}}};
+    EXPECT_EQ(SpeechWorker::planText(plan), "0 16000 w0 w1\n480000 512345 w7\n");
+    EXPECT_EQ(SpeechWorker::parsePlan(SpeechWorker::planText(plan)), plan);
+    for (const char* bad : {"5 4 w0\n", "0 16000\n", "0 1.6e4 w0\n", "x 1 w0\n"})
+        EXPECT_EQ(SpeechWorker::parsePlan(bad), std::nullopt) << bad;
 }
 
 std::vector<std::string> texts(const std::vector<Word>& words) {
@@ -124,6 +132,21 @@ TEST(PocketSphinxInAnApplication, TheUsersLocaleAndOtherThreadsChangeNoWord) {
         EXPECT_NEAR(words[k].end, reference[k].end, 0.15) << k << ": " << words[k].text;
     }
     EXPECT_TRUE(::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD) << "no worker outlives the transcription";
+}
+
+TEST(PocketSphinxInAnApplication, TheUsersLocaleChangesNoScriptTime) {
+    const auto video = testing::speechVideo(testing::librivoxRecordings(), 0.5);
+    std::string text;
+    for (const auto& t : testing::librivoxTranscripts()) text += t + ". ";
+    const auto script = ScriptAligner::words(text);
+    const auto reference = ScriptAligner::alignVideo(video, script, "en-US", {}, {});
+    German german;
+    ASSERT_GERMAN(german);
+    const auto words = ScriptAligner::alignVideo(video, script, "en-US", {}, {});
+    ASSERT_EQ(words.size(), reference.size());
+    // The script's language model and grammar are written with numbers in
+    // them; read with a decimal comma they would give other words or none.
+    for (std::size_t k = 0; k < words.size(); ++k) EXPECT_NEAR(words[k].start, reference[k].start, 0.15) << k;
 }
 
 }  // namespace
