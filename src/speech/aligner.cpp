@@ -477,12 +477,22 @@ std::vector<Word> alignVideo(const fs::path& video, const std::vector<std::strin
             std::error_code ec;
             fs::remove(path, ec);
         }
-    } const audio{VideoPipeline::extractAudio(video, stop)};
+    };
+    // A stretch is taken out of the video on its own, which for one
+    // caption line of a long video is all the difference.
+    VideoPipeline::SoundExcerpt sound;
+    if (within) sound = VideoPipeline::extractAudio(video, within->start, within->end, stop);
+    else sound.wav = VideoPipeline::extractAudio(video, stop);
+    const Removed audio{sound.wav};
     if (stop.stop_requested()) throw Cancelled();
     say("Matching your script to the speech…", 0.0);
-    return align(
+    std::optional<Span> inside;
+    if (within) inside = Span{within->start - sound.start, within->end - sound.start};
+    auto timed = align(
         audio.path, words, languageID, [&](double f) { say("Matching your script to the speech…", f); }, stop,
-        options, within);
+        options, inside);
+    for (auto& w : timed) w.start += sound.start, w.end += sound.start;
+    return timed;
 }
 
 }  // namespace orvana::ScriptAligner

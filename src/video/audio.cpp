@@ -8,7 +8,9 @@
 #include "video/media.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
@@ -197,6 +199,52 @@ std::filesystem::path extractAudio(const std::filesystem::path& video, std::stop
         },
         output, stop, {});
     return output;
+}
+
+SoundExcerpt extractAudio(const std::filesystem::path& video, double from, double to, std::stop_token stop) {
+    media::Input in(video, stop);
+    in.completeStreamInfo(false);
+    const int index = in.firstAudioStream();
+    if (index < 0) throw CaptionError::noAudio();
+    const AVStream* stream = in->streams[index];
+    media::CodecContext decoder = media::openDecoder(stream, 1);
+    if (!decoder) throw CaptionError::noAudio();
+    in.readOnly(index);
+    const double origin = media::origin(in.get());
+    // A second early: the packet a seek lands on may begin after `from`
+    // in files whose index is coarse, and a decoder's first frame after a
+    // seek lacks what came before (an AAC frame overlaps its predecessor).
+    // Near the start, reading from the start gives exactly the whole file's
+    // samples.
+    if (from > 1) media::seekTo(in.get(), index, from - 1);
+
+    double began = std::numeric_limits<double>::quiet_NaN();
+    auto output = std::filesystem::temp_directory_path() / ("orv-audio-" + Uuid::random().text() + ".wav");
+    run(
+        [&](JobContext& job) {
+            WavWriter wav(job.output());
+            MonoConverter converter(wav);
+            double at = std::numeric_limits<double>::quiet_NaN();  // the time the next frame starts
+            media::decodeStream(in, index, decoder.get(), [&](media::Frame frame) {
+                double t = media::frameTime(frame.get(), stream, origin);
+                if (std::isnan(t)) t = at;
+                const double length = frame->sample_rate > 0 ? double(frame->nb_samples) / frame->sample_rate : 0;
+                at = t + length;
+                if (!std::isnan(t)) {
+                    if (t + length <= from) return true;
+                    if (t > to) return false;
+                }
+                if (std::isnan(began)) began = std::isnan(t) ? from : t;
+                if (!std::isnan(t) && to > from) job.publish((t - from) / (to - from));
+                converter.convert(frame.get());
+                return true;
+            });
+            if (job.stopRequested()) return;
+            converter.flush();
+            wav.finish();
+        },
+        output, stop, {});
+    return {output, std::isnan(began) ? from : began};
 }
 
 }  // namespace orvana::VideoPipeline

@@ -66,6 +66,20 @@ struct PreparedVideo {
 // stopped. On every throw no file is left behind.
 [[nodiscard]] std::filesystem::path extractAudio(const std::filesystem::path& video, std::stop_token stop = {});
 
+// A stretch of a video's sound in a file of its own.
+struct SoundExcerpt {
+    std::filesystem::path wav;  // 16 kHz mono 16-bit PCM, in the temporary folder; the caller deletes it
+    double start = 0;           // the video time (seconds) of its first sample
+};
+
+// The same for the sound from `from` to `to` seconds of the video only,
+// read from the packet before `from` on, in whole decoded frames: the
+// file starts at or a little before `from` and ends at or a little after
+// `to` (or at the end of the sound). A stretch past the end gives an empty
+// file that starts at `from`. Throws what extractAudio throws.
+[[nodiscard]] SoundExcerpt extractAudio(const std::filesystem::path& video, double from, double to,
+                                        std::stop_token stop = {});
+
 // ---------------------------------------------------------------------------
 // Jobs: long work that writes one output file.
 //

@@ -62,7 +62,9 @@ void expectOrderly(const std::vector<Word>& words, ScriptAligner::Span span) {
         EXPECT_LE(span.start, words[i].start) << i;
         EXPECT_LE(words[i].start, words[i].end) << i;
         EXPECT_LE(words[i].end, span.end + 1e-9) << i;
-        if (i > 0) EXPECT_LE(words[i - 1].start, words[i].start) << i;
+        if (i > 0) {
+            EXPECT_LE(words[i - 1].start, words[i].start) << i;
+        }
     }
 }
 
@@ -172,6 +174,12 @@ TEST_F(Aligner, AlignsAStretchOnItsOwn) {
     expectOrderly(words, within);
     EXPECT_NEAR(words.front().start, whole.start + 0.15, 0.2);
     EXPECT_NEAR(words.back().end, whole.end - 0.15, 0.25);
+    // From the video, only the stretch's sound is taken out; the times are
+    // the video's all the same.
+    const auto video = testing::speechVideo(testing::librivoxRecordings(), gap);
+    const auto fromVideo = ScriptAligner::alignVideo(video, script, "en-US", {}, {}, {}, within);
+    ASSERT_EQ(texts(fromVideo), script);
+    for (std::size_t i = 0; i < words.size(); ++i) EXPECT_NEAR(fromVideo[i].start, words[i].start, 0.05) << i;
     // Words that are not there at all still get times inside the stretch.
     const auto nonsense = ScriptAligner::words("Xylophone quartz jubilee");
     expectOrderly(ScriptAligner::align(j.wav, nonsense, "en-US", {}, {}, {}, ScriptAligner::Span{3, 3.2}), {3, 3.2});

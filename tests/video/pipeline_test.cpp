@@ -236,6 +236,39 @@ TEST(ExtractAudio, WritesSixteenKilohertzMonoWav) {
     }
 }
 
+TEST(ExtractAudio, TakesOutAStretchAtItsPlaceInTheVideo) {
+    PrivateTemp temp;
+    const fs::path video = orvana::testing::video({.seconds = 6, .tone = 440});
+    const fs::path whole = extractAudio(video);
+    const std::string all = readAll(whole);
+    auto sample = [](const std::string& bytes, std::size_t i) { return static_cast<std::int16_t>(le16(bytes, 44 + 2 * i)); };
+    for (const auto& [from, to] : std::vector<std::pair<double, double>>{{2.5, 4}, {0, 1}, {5.5, 9}}) {
+        const auto part = extractAudio(video, from, to);
+        const std::string bytes = readAll(part.wav);
+        SCOPED_TRACE(from);
+        EXPECT_LE(part.start, from + 1e-9);
+        EXPECT_GE(part.start, from - 1.1);
+        const std::size_t offset = static_cast<std::size_t>(std::llround(part.start * 16000));
+        const std::size_t count = (bytes.size() - 44) / 2;
+        EXPECT_GE(part.start + count / 16000.0, std::min(to, 6.0) - 0.01);
+        // The stretch asked for holds the same sound as the whole file at
+        // the same time: a tone shifted by even a few samples would differ.
+        int worst = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const double t = part.start + i / 16000.0;
+            if (t < from || t > to || offset + i >= (all.size() - 44) / 2) continue;
+            worst = std::max(worst, std::abs(sample(bytes, i) - sample(all, offset + i)));
+        }
+        EXPECT_LE(worst, 300);
+        fs::remove(part.wav);
+    }
+    const auto past = extractAudio(video, 20, 21);
+    EXPECT_EQ(past.start, 20);
+    EXPECT_EQ(readAll(past.wav).size(), 44u);
+    fs::remove(past.wav);
+    fs::remove(whole);
+}
+
 TEST(ExtractAudio, FailsWithoutSoundAndLeavesNothing) {
     PrivateTemp temp;
     EXPECT_EQ(captionErrorOf([] { (void)extractAudio(orvana::testing::video({.audio = false})); }),
