@@ -6,7 +6,6 @@
 #include "model/project.h"
 #include "model/subtitles.h"
 #include "render/fonts.h"
-#include "render/reframe.h"
 #include "video/export.h"
 
 #include <nlohmann/json.hpp>
@@ -32,31 +31,20 @@ int inspect(const Args& a) {
     return 0;
 }
 
-// The canvas the project's video would be exported on at the smaller
-// quality, which ASS positions and sizes refer to. Without a readable
-// video, the canvas for a 16:9 source, and a note saying so.
+// The subtitle canvas for the project's video; without a readable video,
+// that of a 16:9 source, and a note saying so.
 Size subtitleCanvas(const Project& p, const fs::path& projectPath) {
     std::error_code ec;
     const fs::path folder = fs::is_directory(projectPath, ec) ? projectPath : projectPath.parent_path();
-    const double shortSide = VideoPipeline::exportShortSide(ExportQuality::hd);
     const fs::path video = folder / p.videoFile;
+    std::optional<VideoPipeline::SourceInfo> source;
     try {
-        return VideoPipeline::canvasFor(p, VideoPipeline::info(video), shortSide);
+        source = VideoPipeline::info(video);
     } catch (const std::exception& e) {
         std::cerr << "orvana-cli: " << video.string() << ": " << e.what()
                   << "; placing the captions for a 16:9 video\n";
-        return Reframe::canvasSize(p.aspect, shortSide, Size{1920, 1080});
     }
-}
-
-// The font the video's captions are drawn with, as ASS renderers name and size it.
-SubtitleWriter::AssFont subtitleFont(const CaptionStyle& style) {
-    FontLibrary fonts;
-    auto face = fonts.resolve(style.font);
-    if (!face) return {style.font, 1};
-    const std::string& name = face->postscriptName().empty() ? face->familyName() : face->postscriptName();
-    const double height = (face->ascender() + face->descender()) / face->unitsPerEm();
-    return {name, height > 0 ? height : 1};
+    return VideoPipeline::subtitleCanvas(p, source);
 }
 
 int subtitles(const Args& a) {
@@ -73,7 +61,10 @@ int subtitles(const Args& a) {
     else if (*format == "vtt")
         text = SubtitleWriter::vtt(p.lines, p.trimStart, p.trimEnd,
                                    wordTimes ? SubtitleWriter::Timing::words : SubtitleWriter::Timing::lines);
-    else text = SubtitleWriter::ass(p, subtitleCanvas(p, a.positional[0]), subtitleFont(p.style));
+    else {
+        FontLibrary fonts;
+        text = SubtitleWriter::ass(p, subtitleCanvas(p, a.positional[0]), assFont(fonts, p.style.font));
+    }
     if (auto out = a.get("-o")) writeText(*out, text);
     else std::cout << text;
     return 0;

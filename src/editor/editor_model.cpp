@@ -13,6 +13,7 @@
 #include "editor/activity.h"
 #include "model/builder.h"
 #include "model/subtitles.h"
+#include "render/fonts.h"
 #include "render/reframe.h"
 
 #include <QCoreApplication>
@@ -748,6 +749,12 @@ QString EditorModel::subtitleSRT() const {
 }
 QString EditorModel::subtitleVTT() const {
     return qs(SubtitleWriter::vtt(project_.lines, project_.trimStart, project_.trimEnd));
+}
+QString EditorModel::subtitleASS() const {
+    FontLibrary fonts;
+    const auto source = prepared_ ? std::optional(prepared_->info) : std::nullopt;
+    return qs(SubtitleWriter::ass(project_, VideoPipeline::subtitleCanvas(project_, source),
+                                  assFont(fonts, project_.style.font)));
 }
 
 }  // namespace orvana

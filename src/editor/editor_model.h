@@ -239,6 +239,10 @@ public:
     [[nodiscard]] QString fileStem() const;
     [[nodiscard]] QString subtitleSRT() const;
     [[nodiscard]] QString subtitleVTT() const;
+    // The ASS script `orvana-cli subtitles --format ass` writes: the video's
+    // font and the export's canvas. Resolves the font each time, so it is
+    // read when saving rather than bound like the texts above.
+    [[nodiscard]] QString subtitleASS() const;
 
 signals:
     void readyChanged();

@@ -1,5 +1,7 @@
 #include "render/fonts.h"
 
+#include "model/subtitles.h"
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -347,6 +349,14 @@ std::shared_ptr<const FontFace> FontLibrary::fallback(char32_t c) {
     if (impl_->byChar.size() >= maxFallbackChars) impl_->byChar.clear();
     impl_->byChar.emplace(c, face);
     return face;
+}
+
+SubtitleWriter::AssFont assFont(FontLibrary& fonts, std::string_view id) {
+    auto face = fonts.resolve(id);
+    if (!face) return {std::string(id), 1};
+    const std::string& name = face->postscriptName().empty() ? face->familyName() : face->postscriptName();
+    const double height = (face->ascender() + face->descender()) / face->unitsPerEm();
+    return {name, height > 0 ? height : 1};
 }
 
 }  // namespace orvana

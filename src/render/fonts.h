@@ -27,6 +27,10 @@ struct FT_FaceRec_;
 
 namespace orvana {
 
+namespace SubtitleWriter {
+struct AssFont;
+}
+
 // One entry of the look-alike table: a platform font id and the free font
 // that stands in for it.
 struct FontLookalike {
@@ -122,5 +126,10 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// The font a style's font id is drawn with in the video, as ASS renderers
+// name and size it, so a subtitle script shows the same cut at the same
+// size; the id itself, one em high, when no font is installed at all.
+[[nodiscard]] SubtitleWriter::AssFont assFont(FontLibrary& fonts, std::string_view id);
 
 }  // namespace orvana

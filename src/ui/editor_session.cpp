@@ -65,6 +65,7 @@ QUrl EditorSession::suggestedFile() const {
 QStringList EditorSession::nameFilters() const {
     if (exportExtension_ == QLatin1String("srt")) return {QStringLiteral("SubRip subtitles (*.srt)")};
     if (exportExtension_ == QLatin1String("vtt")) return {QStringLiteral("WebVTT subtitles (*.vtt)")};
+    if (exportExtension_ == QLatin1String("ass")) return {QStringLiteral("ASS subtitles (*.ass)")};
     return {QStringLiteral("MPEG-4 video (*.mp4)")};
 }
 
@@ -97,9 +98,13 @@ void EditorSession::save(const std::filesystem::path& video) {
 }
 
 void EditorSession::saveText(const QString& ext) {
-    const bool srt = ext == QLatin1String("srt");
-    exportDoc_ = ExportDoc{std::nullopt, (srt ? model_->subtitleSRT() : model_->subtitleVTT()).toStdString()};
-    exportExtension_ = srt ? QStringLiteral("srt") : QStringLiteral("vtt");
+    QString text;
+    if (ext == QLatin1String("srt")) text = model_->subtitleSRT();
+    else if (ext == QLatin1String("vtt")) text = model_->subtitleVTT();
+    else if (ext == QLatin1String("ass")) text = model_->subtitleASS();
+    else return;
+    exportDoc_ = ExportDoc{std::nullopt, text.toStdString()};
+    exportExtension_ = ext;
     exportName_ = model_->fileStem();
     emit exporterChanged();
     setShowExporter(true);

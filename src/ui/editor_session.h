@@ -69,7 +69,8 @@ public:
     Q_INVOKABLE void cancelExport();
     // "Save to Files": offers the exported video again.
     Q_INVOKABLE void saveExportedVideo();
-    // "Save SRT file" / "Save VTT file": `ext` is "srt" or "vtt".
+    // "Save SRT file" / "Save VTT file" / "Save ASS file": `ext` is "srt",
+    // "vtt" or "ass"; any other does nothing.
     Q_INVOKABLE void saveText(const QString& ext);
     // The save dialog chose `file`: writes the document there.
     Q_INVOKABLE void saveTo(const QUrl& file);

@@ -17,7 +17,7 @@ namespace orvana {
 [[nodiscard]] std::optional<QString> saveExportDoc(const ExportDoc& doc, const QUrl& to);
 
 // The file name a save dialog suggests for `stem` and the extension of the
-// chosen type ("mp4", "srt", "vtt").
+// chosen type ("mp4", "srt", "vtt", "ass").
 [[nodiscard]] QString suggestedFileName(const QString& stem, const QString& extension);
 
 }  // namespace orvana

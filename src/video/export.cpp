@@ -151,6 +151,12 @@ Size canvasFor(const Project& project, const SourceInfo& info, double shortSide)
     return Reframe::canvasSize(project.aspect, shortSide, transformedSize(info.naturalSize, info.transform));
 }
 
+Size subtitleCanvas(const Project& project, const std::optional<SourceInfo>& source) {
+    const double shortSide = exportShortSide(ExportQuality::hd);
+    if (!source) return Reframe::canvasSize(project.aspect, shortSide, Size{1920, 1080});
+    return canvasFor(project, *source, shortSide);
+}
+
 PixelBuffer composeFrame(const Project& project, const std::filesystem::path& videoURL, double time,
                          double shortSide) {
     const PreparedVideo prepared = prepare(videoURL, project.trimStart, project.trimEnd);

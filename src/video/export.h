@@ -13,6 +13,7 @@
 #include "video/pipeline.h"
 
 #include <filesystem>
+#include <optional>
 #include <stop_token>
 #include <string>
 
@@ -39,6 +40,13 @@ struct EncoderSettings {
 // the upright size of the source. Export uses 1080 (hd) or 2160 (uhd).
 [[nodiscard]] Size canvasFor(const Project& project, const SourceInfo& info, double shortSide);
 [[nodiscard]] double exportShortSide(ExportQuality quality);
+
+// The canvas ASS subtitles for the project are laid out on (their PlayResX
+// × PlayResY): the export canvas at the smaller quality, whichever quality
+// the project exports at, since players scale a script to the video it
+// plays over and only the shape counts. Without the source's facts (a video
+// that cannot be read), the canvas for a 16:9 source.
+[[nodiscard]] Size subtitleCanvas(const Project& project, const std::optional<SourceInfo>& source);
 
 // The composed picture at `time` seconds into the project's trimmed video,
 // on the canvas with the given shorter side: exactly what an export shows

@@ -3,6 +3,7 @@
 // subtitle buttons.
 #include "fixtures/videos.h"
 #include "model/subtitles.h"
+#include "render/fonts.h"
 #include "window.h"
 
 #include <QSignalSpy>
@@ -241,21 +242,35 @@ private slots:
             QVERIFY(session);
             session->setTab(QStringLiteral("export"));
             QTRY_VERIFY(w.shown("saveSRT"));
-            QCOMPARE(w.item("saveSRT")->isEnabled(), enabled);
-            QCOMPARE(w.item("saveVTT")->isEnabled(), enabled);
+            for (const char* button : {"saveSRT", "saveVTT", "saveASS"}) QCOMPARE(w.item(button)->isEnabled(), enabled);
         }
         EditorSession* session = w.browser.editor();
-        for (const QString& ext : {QStringLiteral("srt"), QStringLiteral("vtt")}) {
-            w.click(ext == "srt" ? "saveSRT" : "saveVTT");
+        // The ASS script is laid out on the 1080p export canvas of the 4:3
+        // source, whatever the quality, in the font the video is drawn with.
+        session->model()->setAspect(QStringLiteral("original"));
+        session->model()->setQuality(QStringLiteral("uhd"));
+        const Project& shown = session->model()->project();
+        FontLibrary fonts;
+        const struct {
+            QString ext;
+            const char* button;
+            std::string text;
+        } files[] = {
+            {"srt", "saveSRT", SubtitleWriter::srt(spoken.lines, spoken.trimStart, spoken.trimEnd)},
+            {"vtt", "saveVTT", SubtitleWriter::vtt(spoken.lines, spoken.trimStart, spoken.trimEnd)},
+            {"ass", "saveASS", SubtitleWriter::ass(shown, Size{1440, 1080}, assFont(fonts, shown.style.font))},
+        };
+        for (const auto& file : files) {
+            w.click(file.button);
             QTRY_VERIFY(w.shown("saveDialog"));
             QCOMPARE(session->exportName(), QString::fromStdString(spoken.fileStem()));
-            QVERIFY(session->suggestedFile().toLocalFile().endsWith("." + ext));
+            QVERIFY(session->suggestedFile().toLocalFile().endsWith("." + file.ext));
+            QCOMPARE(session->nameFilters().size(), 1);
+            QVERIFY(session->nameFilters().front().endsWith("(*." + file.ext + ")"));
             orvana::testing::TempDir target;
-            const fs::path saved = fs::path(target.path()) / ("out." + ext.toStdString());
+            const fs::path saved = fs::path(target.path()) / ("out." + file.ext.toStdString());
             session->saveTo(QUrl::fromLocalFile(QString::fromStdString(saved.string())));
-            const auto expected = ext == "srt" ? SubtitleWriter::srt(spoken.lines, spoken.trimStart, spoken.trimEnd)
-                                               : SubtitleWriter::vtt(spoken.lines, spoken.trimStart, spoken.trimEnd);
-            QCOMPARE(readAll(saved), expected);
+            QCOMPARE(readAll(saved), file.text);
             QTRY_COMPARE(w.text("saveNote"), QStringLiteral("Saved."));
         }
     }

@@ -156,8 +156,11 @@ ColumnLayout {
         wrapMode: Text.Wrap
         Layout.fillWidth: true
     }
-    RowLayout {
+    // Wraps when the inspector is too narrow for the three buttons.
+    Flow {
         enabled: tab.model.lineCount > 0
+        spacing: 5
+        Layout.fillWidth: true
         Layout.bottomMargin: 20
         Button {
             objectName: "saveSRT"
@@ -170,6 +173,12 @@ ColumnLayout {
             text: "Save VTT file"
             Accessible.name: text
             onClicked: tab.session.saveText("vtt")
+        }
+        Button {
+            objectName: "saveASS"
+            text: "Save ASS file"
+            Accessible.name: text
+            onClicked: tab.session.saveText("ass")
         }
     }
 }
