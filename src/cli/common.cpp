@@ -5,6 +5,7 @@
 #include "model/error.h"
 #include "model/files.h"
 #include "model/subtitles.h"
+#include "speech/aligner.h"
 #include "speech/transcriber.h"
 
 namespace orvana::cli {
@@ -78,13 +79,27 @@ std::optional<fs::path> projectFolder(const std::string& input, const Args& a) {
     throw Failure{input + ": no such video, project folder or project"};
 }
 
+std::optional<std::vector<std::string>> scriptWords(const Args& a) {
+    const auto file = a.get("--script");
+    if (!file) return std::nullopt;
+    std::vector<std::string> words;
+    try {
+        words = ScriptAligner::words(ScriptAligner::readScript(*file));
+    } catch (const std::exception& e) {
+        throw Failure{e.what()};
+    }
+    if (words.empty()) throw Failure{*file + ": the script has no words"};
+    return words;
+}
+
 std::optional<std::vector<Word>> listen(const Interrupts& interrupts, const fs::path& video,
-                                        const std::string& language) {
+                                        const std::string& language,
+                                        const std::optional<std::vector<std::string>>& script) {
     ProgressReporter progress;
     try {
-        auto words = Transcriber::transcribe(
-            video, language, [&](const std::string& text, std::optional<double> f) { progress.report(text, f); },
-            interrupts.token());
+        const auto status = [&](const std::string& text, std::optional<double> f) { progress.report(text, f); };
+        auto words = script ? ScriptAligner::alignVideo(video, *script, language, status, interrupts.token())
+                            : Transcriber::transcribe(video, language, status, interrupts.token());
         progress.finish();
         if (interrupts.token().stop_requested()) return std::nullopt;
         return words;

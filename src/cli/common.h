@@ -46,10 +46,16 @@ void writeText(const std::filesystem::path& to, const std::string& text);
 // Writes the files named by --srt and --vtt. Throws Failure.
 void writeSubtitles(const Args& a, const std::vector<CaptionLine>& lines, double trimStart, double trimEnd);
 
-// Transcribes the video with progress on standard error and Ctrl-C as
-// cancellation; nothing when it was cancelled.
+// The words of the script file --script names; nothing without one.
+// Throws Failure when the file cannot be read or holds no words.
+[[nodiscard]] std::optional<std::vector<std::string>> scriptWords(const Args& a);
+
+// Transcribes the video, or with a script times the script's words to its
+// speech, with progress on standard error and Ctrl-C as cancellation;
+// nothing when it was cancelled.
 [[nodiscard]] std::optional<std::vector<Word>> listen(const Interrupts& interrupts,
                                                       const std::filesystem::path& video,
-                                                      const std::string& language);
+                                                      const std::string& language,
+                                                      const std::optional<std::vector<std::string>>& script = {});
 
 }  // namespace orvana::cli

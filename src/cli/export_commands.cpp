@@ -122,6 +122,7 @@ int caption(const Args& a) {
     auto out = a.get("-o");
     if (!out) throw UsageError{"-o OUT.mp4 is required"};
     const auto words = wordsPerLine(a);
+    const auto script = scriptWords(a);
     const StyleKind kind = choice(a, "--style", allStyleKinds, StyleKind::karaoke);
     const fs::path video = a.positional[0];
     const fs::path root = libraryRoot(a);
@@ -170,7 +171,7 @@ int caption(const Args& a) {
     const fs::path copy = folder / project.videoFile;
     std::optional<std::vector<Word>> found;
     try {
-        found = listen(interrupts, copy, project.languageID);
+        found = listen(interrupts, copy, project.languageID, script);
     } catch (const std::exception& e) {
         throw Failure{std::string(e.what()) + "\nThe project is kept in the library: " + folder.string()};
     }
@@ -211,7 +212,7 @@ std::vector<Command> exportCommands() {
          "preview's size).\n",
          {"--time", "-o", "--short-side", "--library"}, {}, frame},
         {"caption", "caption a video in one go: project, captions, export",
-         "Usage: orvana-cli caption VIDEO -o OUT.mp4 [--language TAG] [--words N]\n"
+         "Usage: orvana-cli caption VIDEO -o OUT.mp4 [--language TAG] [--words N] [--script FILE]\n"
          "         [--style KIND] [--font ID] [--aspect original|vertical|square|portrait|wide]\n"
          "         [--fill fit|fill|blur] [--quality hd|uhd] [--codec h264|hevc]\n"
          "         [--trim START:END] [--srt FILE] [--vtt FILE] [--library DIR]\n\n"
@@ -220,10 +221,12 @@ std::vector<Command> exportCommands() {
          "unless given: karaoke, pop, boxed, outline, gradient, lowerThird, typewriter,\n"
          "bigWord) and the output settings, writes the captioned video to OUT and the\n"
          "subtitle files if asked, and prints the project's folder, so the project can\n"
-         "be opened and polished later.\n\n"
+         "be opened and polished later. With --script, the captions are the words of\n"
+         "the script in FILE timed to the speech (see orvana-cli align) instead of the\n"
+         "words recognised.\n\n"
          "Progress goes to standard error. Ctrl-C stops at once and leaves nothing\n"
          "behind, neither the project nor a partial video.\n",
-         {"-o", "--language", "--words", "--style", "--font", "--aspect", "--fill", "--quality", "--codec",
+         {"-o", "--language", "--words", "--script", "--style", "--font", "--aspect", "--fill", "--quality", "--codec",
           "--trim", "--srt", "--vtt", "--library"},
          {}, caption},
     };

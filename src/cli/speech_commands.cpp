@@ -1,4 +1,4 @@
-// Commands that listen to speech: languages, transcribe.
+// Commands that listen to speech: languages, transcribe, align.
 #include "cli/cli.h"
 #include "cli/common.h"
 #include "cli/interrupt.h"
@@ -23,7 +23,9 @@ int languages(const Args& a) {
     return 0;
 }
 
-int transcribe(const Args& a) {
+// Captions for a video or project from its speech: recognised, or the
+// script's words timed to it.
+int captions(const Args& a, const std::optional<std::vector<std::string>>& script) {
     if (a.positional.size() != 1) throw UsageError{"expected one INPUT"};
     const auto words = wordsPerLine(a);
     const auto language = a.get("--language");
@@ -38,7 +40,7 @@ int transcribe(const Args& a) {
         // installed gives way to the preferred one.
         const std::string lang =
             language ? *language : Transcriber::preferred(project.languageID, Transcriber::languages());
-        auto found = listen(interrupts, *folder / project.videoFile, lang);
+        auto found = listen(interrupts, *folder / project.videoFile, lang, script);
         if (!found) return interrupts.exitStatus();
         if (found->empty()) throw CaptionError::noSpeech();
         project.lines = CaptionBuilder::group(*found, words.value_or(project.maxWords), maxGap, maxDuration);
@@ -51,13 +53,21 @@ int transcribe(const Args& a) {
 
     const fs::path video = a.positional[0];
     const auto info = VideoPipeline::info(video);  // a clear error for a file that is no video
-    auto found = listen(interrupts, video, language.value_or(""));
+    auto found = listen(interrupts, video, language.value_or(""), script);
     if (!found) return interrupts.exitStatus();
     if (found->empty()) throw CaptionError::noSpeech();
     const auto lines = CaptionBuilder::group(*found, words.value_or(4), maxGap, maxDuration);
     if (a.has("--srt") || a.has("--vtt")) writeSubtitles(a, lines, 0, info.duration);
     else std::cout << SubtitleWriter::srt(lines, 0, info.duration);
     return 0;
+}
+
+int transcribe(const Args& a) { return captions(a, std::nullopt); }
+
+int align(const Args& a) {
+    if (!a.has("--script")) throw UsageError{"--script FILE is required"};
+    if (a.positional.size() != 1) throw UsageError{"expected one INPUT"};
+    return captions(a, scriptWords(a));
 }
 
 }  // namespace
@@ -83,6 +93,22 @@ std::vector<Command> speechCommands() {
          "captions inside the project's trim range.\n\n"
          "Progress goes to standard error. Ctrl-C stops at once and changes nothing.\n",
          {"--language", "--words", "--library", "--srt", "--vtt"}, {}, transcribe},
+        {"align", "make captions from a script you have, timed to the speech",
+         "Usage: orvana-cli align INPUT --script FILE [--language TAG] [--words N]\n"
+         "                        [--library DIR] [--srt FILE] [--vtt FILE]\n\n"
+         "Times every word of the script in FILE (UTF-8 text: what is said in INPUT)\n"
+         "to the speech, keeping the words exactly as written, and makes caption lines\n"
+         "of at most N words (1 to 12) from them. Words that cannot be heard (a\n"
+         "sentence the speaker left out) are placed between their neighbours.\n\n"
+         "INPUT a video file: prints the captions as SRT, or writes them to the files\n"
+         "named with --srt and --vtt. The language is TAG, or en-US; N is 4 unless\n"
+         "given.\n\n"
+         "INPUT a project folder (or the id of a project in the library): replaces the\n"
+         "project's captions and saves it, with the project's language and words per\n"
+         "line unless given; --srt and --vtt also write the new captions inside the\n"
+         "project's trim range.\n\n"
+         "Progress goes to standard error. Ctrl-C stops at once and changes nothing.\n",
+         {"--script", "--language", "--words", "--library", "--srt", "--vtt"}, {}, align},
     };
 }
 

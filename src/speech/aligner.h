@@ -33,6 +33,12 @@ namespace orvana::ScriptAligner {
 // it at the very start. Pure.
 [[nodiscard]] std::vector<std::string> words(std::string_view script);
 
+// The text of a script file: UTF-8 (a byte order mark is dropped), at most
+// `limit` bytes. Throws std::runtime_error naming the file when it cannot
+// be read, is longer, or is not text (a NUL byte, or bytes that are not
+// UTF-8).
+[[nodiscard]] std::string readScript(const std::filesystem::path& file, std::size_t limit = 8 << 20);
+
 struct Options {
     std::vector<std::filesystem::path> roots = standardModelRoots();
     std::filesystem::path worker = standardWorkerProgram();

@@ -7,6 +7,7 @@
 #include <sphinxbase/err.h>
 #include <sphinxbase/fe.h>
 #include <sphinxbase/feat.h>
+#include <sphinxbase/fsg_model.h>
 
 #include <signal.h>
 #include <sys/mman.h>
@@ -19,7 +20,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -41,6 +44,7 @@ struct Work {
     const SpeechAudio::Pcm* pcm;
     const std::vector<SpeechAudio::Span>* utterances;
     const std::vector<std::size_t>* order;  // the order to take the utterances in
+    const std::vector<PlannedStretch>* plan;  // the words of each utterance, when planned; else null
     Shared* shared;
 };
 
@@ -51,6 +55,29 @@ struct DecoderFree {
     void operator()(ps_decoder_t* d) const { ps_free(d); }
 };
 using Decoder = std::unique_ptr<ps_decoder_t, DecoderFree>;
+
+// Makes the decoder look only for `words` in their order: a grammar with a
+// state before each word and one after the last, where a word may be left
+// out (at a cost, so only when the sound has no room for it). The decoder
+// itself allows pauses and noises in every state.
+bool searchFor(ps_decoder_t* ps, const std::vector<std::string>& words) {
+    logmath_t* lmath = ps_get_logmath(ps);
+    const float lw = cmd_ln_float32_r(ps_get_config(ps), "-lw");
+    const auto n = static_cast<int32>(words.size());
+    fsg_model_t* fsg = fsg_model_init("stretch", lmath, lw, n + 1);
+    if (!fsg) return false;
+    fsg->start_state = 0;
+    fsg->final_state = n;
+    const auto cost = [&](double p) { return static_cast<int32>(logmath_log(lmath, p) * lw); };
+    for (int32 i = 0; i < n; ++i) {
+        const int32 wid = fsg_model_word_add(fsg, words[static_cast<std::size_t>(i)].c_str());
+        fsg_model_trans_add(fsg, i, i + 1, cost(0.99), wid);
+        fsg_model_null_trans_add(fsg, i, i + 1, cost(1e-4));
+    }
+    // A search of the same name replaces the one before. The grammar is
+    // left to the decoder (a few kilobytes that end with the process).
+    return ps_set_fsg(ps, "stretch", fsg) == 0 && ps_set_search(ps, "stretch") == 0;
+}
 
 // Decodes one utterance. The cepstral mean normalisation is primed with the
 // mean of the whole utterance, which is what a decoder fed the utterance in
@@ -149,6 +176,7 @@ bool decodeAll(const Work& work, ps_decoder_t* ps, Reporter& out) {
         if (next >= spans.size()) return true;
         const auto i = static_cast<std::uint32_t>((*work.order)[next]);
         const auto& s = spans[i];
+        if (work.plan && !searchFor(ps, (*work.plan)[i].words)) return false;
         if (!decodeUtterance(ps, work.pcm->samples.data() + s.begin, s.size(), s.begin, work.pcm->sampleRate, out, i))
             return false;
     }
@@ -182,7 +210,25 @@ int decodeSound(const Setup& setup, ps_decoder_t* ps, int command, Reporter& out
         out.send(Unreadable{e.what()});
         return soundUnreadable;
     }
-    const auto spans = SpeechAudio::utterances(pcm.samples, pcm.sampleRate, setup.split);
+    // A planned stretch is decoded with its own grammar; otherwise the
+    // sound is cut into utterances at its pauses.
+    std::vector<PlannedStretch> plan;
+    std::vector<SpeechAudio::Span> spans;
+    if (!setup.plan.empty()) {
+        std::ifstream in(setup.plan, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        auto parsed = parsePlan(text.str());
+        if (!in || !parsed) return 1;
+        plan = std::move(*parsed);
+        for (auto& p : plan) {
+            p.span.end = std::min(p.span.end, pcm.samples.size());
+            p.span.begin = std::min(p.span.begin, p.span.end);
+            spans.push_back(p.span);
+        }
+    } else {
+        spans = SpeechAudio::utterances(pcm.samples, pcm.sampleRate, setup.split);
+    }
     std::size_t total = 0;
     for (const auto& s : spans) total += s.size();
     out.send(Sound{total, spans.size(), pcm.duration()});
@@ -192,7 +238,7 @@ int decodeSound(const Setup& setup, ps_decoder_t* ps, int command, Reporter& out
     Shared* shared = new (memory) Shared;  // shared with the other workers; gone with the processes
     const int count = std::max(1, std::min<int>(setup.workers, static_cast<int>(spans.size())));
     const auto order = SpeechAudio::decodingOrder(spans, count);
-    const Work work{&pcm, &spans, &order, shared};
+    const Work work{&pcm, &spans, &order, setup.plan.empty() ? nullptr : &plan, shared};
 
     const pid_t leader = ::getpid();
     std::vector<pid_t> others;

@@ -7,16 +7,11 @@
 #include "speech/worker.h"
 #include "speech/worker_protocol.h"
 
-#include <poll.h>
 #include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <memory>
-#include <stdexcept>
 #include <string_view>
 
 namespace orvana {
@@ -53,69 +48,12 @@ private:
 
 std::vector<CaptionBuilder::Piece> PocketSphinxSession::transcribe(const fs::path& wav, const SpeechEngine::Progress& progress,
                                                                    std::stop_token stop) {
-    using namespace SpeechWorker;
-    if (stop.stop_requested()) throw Cancelled();
-    // The worker reads the file itself; a name that is no file is caught here.
-    {
-        std::ifstream probe(wav, std::ios::binary);
-        if (!probe) throw std::runtime_error(wav.string() + ": " + std::strerror(errno));
-    }
-    worker_.send(fs::absolute(wav).string());
-
-    std::size_t total = 0, count = 0, done = 0;
-    double duration = 0;
-    bool sized = false;
-    std::string unreadable;
-    std::vector<std::vector<CaptionBuilder::Piece>> found;
-    std::vector<bool> finished;
-
-    auto handle = [&](std::string_view line) {
-        const auto event = parse(line);
-        if (!event) return;
-        if (const auto* e = std::get_if<Sound>(&*event)) {
-            total = e->samples, count = e->utterances, duration = e->seconds;
-            sized = true;
-            found.assign(count, {});
-            finished.assign(count, false);
-        } else if (const auto* e = std::get_if<Unreadable>(&*event)) {
-            unreadable = e->message;
-        } else if (const auto* e = std::get_if<Decoded>(&*event); e && sized && total > 0) {
-            done = std::min<std::size_t>(total, done + e->samples);
-            if (progress) progress(double(done) / double(total));
-        } else if (const auto* e = std::get_if<Token>(&*event); e && e->utterance < count) {
-            if (auto word = SpeechText::spokenWord(e->text))
-                found[e->utterance].push_back({*word, e->start, std::min(e->end, duration)});
-        } else if (const auto* e = std::get_if<Finished>(&*event); e && e->utterance < count) {
-            finished[e->utterance] = true;
-        }
-    };
-
-    // Read until every worker has closed the pipe, that is, has ended.
-    std::string buffer;  // bytes of an unfinished line
-    for (;;) {
-        if (stop.stop_requested()) throw Cancelled();  // ~WorkerProcess stops the workers at once
-        pollfd p{worker_.results(), POLLIN, 0};
-        const int ready = ::poll(&p, 1, 50);
-        if (ready < 0 && errno != EINTR) throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
-        if (ready <= 0) continue;
-        char buf[8192];
-        const ssize_t n = ::read(worker_.results(), buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        buffer.append(buf, static_cast<std::size_t>(n));
-        std::size_t from = 0;
-        for (std::size_t nl; (nl = buffer.find('\n', from)) != std::string::npos; from = nl + 1)
-            handle(std::string_view(buffer).substr(from, nl - from));
-        buffer.erase(0, from);
-    }
-    const bool ended = worker_.reap();
-    if (!unreadable.empty()) throw std::runtime_error(unreadable);
-    if (!ended || !sized || std::find(finished.begin(), finished.end(), false) != finished.end())
-        throw CaptionError::speechUnavailable();
-    if (stop.stop_requested()) throw Cancelled();
-
+    const auto heard = SpeechWorker::collect(worker_, wav, progress, std::move(stop));
     std::vector<CaptionBuilder::Piece> pieces;
-    for (auto& f : found) pieces.insert(pieces.end(), f.begin(), f.end());
+    for (const auto& tokens : heard.utterances)
+        for (const auto& t : tokens)
+            if (auto word = SpeechText::spokenWord(t.text))
+                pieces.push_back({*word, t.start, std::min(t.end, heard.seconds)});
     return SpeechText::readable(std::move(pieces), tag_);
 }
 
@@ -141,6 +79,8 @@ PocketSphinxEngine::PocketSphinxEngine(std::vector<fs::path> roots) : PocketSphi
 PocketSphinxEngine::PocketSphinxEngine(std::vector<fs::path> roots, Options options)
     : roots_(std::move(roots)), options_(options) {}
 
+int PocketSphinxEngine::defaultWorkers() { return std::min(availableCores(), 4); }
+
 std::vector<std::string> PocketSphinxEngine::languages() const {
     std::vector<std::string> tags;
     for (auto& m : findModels(roots_)) tags.push_back(std::move(m.tag));
@@ -153,7 +93,7 @@ std::unique_ptr<SpeechEngine::Session> PocketSphinxEngine::begin(const std::stri
         if (!tag || m.tag != *tag) continue;
         SpeechWorker::Setup setup;
         setup.model = std::move(m);
-        setup.workers = options_.workers > 0 ? options_.workers : std::min(availableCores(), 4);
+        setup.workers = options_.workers > 0 ? options_.workers : defaultWorkers();
         setup.split = options_.split;
         const fs::path key = SpeechDictionaryCache::key(setup.model, options_.cache);
         setup.trimmed = SpeechDictionaryCache::find(key);

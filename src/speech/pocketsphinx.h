@@ -42,6 +42,10 @@ public:
     explicit PocketSphinxEngine(std::vector<std::filesystem::path> roots = standardModelRoots());
     PocketSphinxEngine(std::vector<std::filesystem::path> roots, Options options);
 
+    // Decoders at once when Options::workers is 0: one per core this
+    // process may run on, at most 4.
+    [[nodiscard]] static int defaultWorkers();
+
     // Scans the roots on every call, so models installed meanwhile appear.
     [[nodiscard]] std::vector<std::string> languages() const override;
 

@@ -4,13 +4,17 @@
 #include "model/files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -150,6 +154,68 @@ bool WorkerProcess::reap() {
     pid_ = -1;
     if (r < 0) return errno == ECHILD;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+Heard collect(WorkerProcess& worker, const std::filesystem::path& wav, const std::function<void(double)>& progress,
+              std::stop_token stop) {
+    if (stop.stop_requested()) throw Cancelled();
+    // The worker reads the file itself; a name that is no file is caught here.
+    {
+        std::ifstream probe(wav, std::ios::binary);
+        if (!probe) throw std::runtime_error(wav.string() + ": " + std::strerror(errno));
+    }
+    worker.send(std::filesystem::absolute(wav).string());
+
+    std::size_t total = 0, count = 0, done = 0;
+    bool sized = false;
+    std::string unreadable;
+    Heard heard;
+    std::vector<bool> finished;
+
+    auto handle = [&](std::string_view line) {
+        const auto event = parse(line);
+        if (!event) return;
+        if (const auto* e = std::get_if<Sound>(&*event)) {
+            total = e->samples, count = e->utterances, heard.seconds = e->seconds;
+            sized = true;
+            heard.utterances.assign(count, {});
+            finished.assign(count, false);
+        } else if (const auto* e = std::get_if<Unreadable>(&*event)) {
+            unreadable = e->message;
+        } else if (const auto* e = std::get_if<Decoded>(&*event); e && sized && total > 0) {
+            done = std::min<std::size_t>(total, done + e->samples);
+            if (progress) progress(double(done) / double(total));
+        } else if (const auto* e = std::get_if<Token>(&*event); e && e->utterance < count) {
+            heard.utterances[e->utterance].push_back(*e);
+        } else if (const auto* e = std::get_if<Finished>(&*event); e && e->utterance < count) {
+            finished[e->utterance] = true;
+        }
+    };
+
+    // Read until every worker has closed the pipe, that is, has ended.
+    std::string buffer;  // bytes of an unfinished line
+    for (;;) {
+        if (stop.stop_requested()) throw Cancelled();  // ~WorkerProcess stops the workers at once
+        pollfd p{worker.results(), POLLIN, 0};
+        const int ready = ::poll(&p, 1, 50);
+        if (ready < 0 && errno != EINTR) throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
+        if (ready <= 0) continue;
+        char buf[8192];
+        const ssize_t n = ::read(worker.results(), buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        buffer.append(buf, static_cast<std::size_t>(n));
+        std::size_t from = 0;
+        for (std::size_t nl; (nl = buffer.find('\n', from)) != std::string::npos; from = nl + 1)
+            handle(std::string_view(buffer).substr(from, nl - from));
+        buffer.erase(0, from);
+    }
+    const bool ended = worker.reap();
+    if (!unreadable.empty()) throw std::runtime_error(unreadable);
+    if (!ended || !sized || std::find(finished.begin(), finished.end(), false) != finished.end())
+        throw CaptionError::speechUnavailable();
+    if (stop.stop_requested()) throw Cancelled();
+    return heard;
 }
 
 }  // namespace orvana::SpeechWorker

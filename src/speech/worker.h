@@ -18,8 +18,11 @@
 #include "speech/worker_protocol.h"
 
 #include <filesystem>
+#include <functional>
+#include <stop_token>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace orvana::SpeechWorker {
 
@@ -50,5 +53,19 @@ private:
     int results_ = -1;
     int command_ = -1;
 };
+
+// What the workers heard in a sound file.
+struct Heard {
+    std::vector<std::vector<Token>> utterances;  // the tokens of each utterance (or planned stretch), in order
+    double seconds = 0;                          // the whole file's length
+};
+
+// Hands `wav` to the worker and reads its reports until every worker has
+// ended; `progress` gets the share of the samples decoded (0…1). Throws
+// Cancelled soon after `stop` is requested, std::runtime_error when the
+// file cannot be read, CaptionError::speechUnavailable when a worker
+// failed or an utterance was never finished.
+[[nodiscard]] Heard collect(WorkerProcess& worker, const std::filesystem::path& wav,
+                            const std::function<void(double)>& progress, std::stop_token stop);
 
 }  // namespace orvana::SpeechWorker

@@ -152,6 +152,7 @@ std::vector<std::string> arguments(const Setup& setup) {
         "--max-length", text(setup.split.maxLength),
         "--trimmed", setup.trimmed.string(),
         "--new-trimmed", setup.newTrimmed.string(),
+        "--plan", setup.plan.string(),
         "--parent", text(setup.parent),
     };
 }
@@ -162,7 +163,7 @@ std::optional<Setup> parseArguments(const std::vector<std::string_view>& argumen
     for (std::size_t k = 0; k < arguments.size(); k += 2)
         if (!given.emplace(arguments[k], arguments[k + 1]).second) return std::nullopt;
     Setup setup;
-    bool ok = given.size() == 12;
+    bool ok = given.size() == 13;
     auto take = [&](std::string_view name) {
         const auto it = given.find(name);
         if (it == given.end()) {
@@ -188,9 +189,39 @@ std::optional<Setup> parseArguments(const std::vector<std::string_view>& argumen
     value("--max-length", setup.split.maxLength);
     setup.trimmed = take("--trimmed");
     setup.newTrimmed = take("--new-trimmed");
+    setup.plan = take("--plan");
     value("--parent", setup.parent);
     if (!ok || setup.workers < 1) return std::nullopt;
     return setup;
+}
+
+std::string planText(const std::vector<PlannedStretch>& plan) {
+    std::string out;
+    for (const auto& p : plan) {
+        put(out, p.span.begin), out += ' ';
+        put(out, p.span.end);
+        for (const auto& w : p.words) out += ' ', out += w;
+        out += '\n';
+    }
+    return out;
+}
+
+std::optional<std::vector<PlannedStretch>> parsePlan(std::string_view text) {
+    std::vector<PlannedStretch> plan;
+    while (!text.empty()) {
+        const auto nl = text.find('\n');
+        std::string_view rest = text.substr(0, nl);
+        text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+        const auto begin = number<std::size_t>(field(rest));
+        const auto end = number<std::size_t>(field(rest));
+        if (!begin || !end || *begin > *end || rest.empty()) return std::nullopt;
+        PlannedStretch p{{*begin, *end}, {}};
+        while (!rest.empty())
+            if (const auto w = field(rest); !w.empty()) p.words.emplace_back(w);
+        if (p.words.empty()) return std::nullopt;
+        plan.push_back(std::move(p));
+    }
+    return plan;
 }
 
 void Reporter::send(const Event& event) {

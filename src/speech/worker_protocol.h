@@ -40,9 +40,30 @@ struct Setup {
     SpeechAudio::SplitOptions split;
     std::filesystem::path trimmed;     // the model's trimmed dictionary, when the cache holds a sound one
     std::filesystem::path newTrimmed;  // otherwise the key to write one under; empty: nowhere
+    // A plan (planText) that says which stretches of the sound to decode and
+    // the words each must hold, in order, instead of recognising every
+    // utterance with the language model; empty: none.
+    std::filesystem::path plan;
     long parent = 0;                   // the process that starts the first worker, which ends when it does
     friend bool operator==(const Setup&, const Setup&) = default;
 };
+
+// One stretch of a plan: samples [span.begin, span.end) of the sound hold
+// the dictionary words `words`, in this order, with pauses and noises
+// anywhere between them.
+struct PlannedStretch {
+    SpeechAudio::Span span;
+    std::vector<std::string> words;  // dictionary words: no white space
+    friend bool operator==(const PlannedStretch&, const PlannedStretch&) = default;
+};
+
+// A plan as the worker reads it from its file: a line per stretch,
+// "<begin> <end> <word>…".
+[[nodiscard]] std::string planText(const std::vector<PlannedStretch>& plan);
+
+// The plan in a file's text; nothing when any line is not a stretch with
+// begin ≤ end and at least one word.
+[[nodiscard]] std::optional<std::vector<PlannedStretch>> parsePlan(std::string_view text);
 
 // The first worker's arguments (after the program's name) for a setup.
 [[nodiscard]] std::vector<std::string> arguments(const Setup& setup);

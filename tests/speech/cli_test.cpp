@@ -166,5 +166,70 @@ TEST_F(CliSpeech, CtrlCStopsCleanly) {
     EXPECT_TRUE(fs::is_empty(temp.path())) << "no temporary file is left";
 }
 
+// A script file in the folder.
+fs::path scriptFile(const testing::TempDir& dir, const std::string& text) {
+    const fs::path file = fs::path(dir.path()) / "script.txt";
+    std::ofstream(file, std::ios::binary) << text;
+    return file;
+}
+
+TEST_F(CliSpeech, AlignsAScriptToAVideoAndAProject) {
+    testing::TempDir library, dir;
+    const auto video = goForward();
+    // Written as a person would: the recogniser would say "ten meters".
+    const fs::path script = scriptFile(dir, "Go forward\n10 metres!\n");
+    auto r = testing::run({cli, "align", video.string(), "--script", script.string(), "--words", "2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\nGo forward\n\n2\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n10 metres!\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("Matching your script to the speech… 100%\n"), std::string::npos) << r.err;
+
+    const fs::path folder = newProject(library, video);
+    r = testing::run({cli, "align", folder.string(), "--script", script.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Project p = readProjectFile(folder / "project.json");
+    ASSERT_EQ(p.lines.size(), 1u);
+    EXPECT_EQ(p.lines[0].text(), "Go forward 10 metres!");
+    EXPECT_GT(p.lines[0].words[3].start, p.lines[0].words[0].start + 0.3);
+
+    testing::TempDir out;
+    const fs::path made = fs::path(out.path()) / "made.mp4";
+    r = testing::run({cli, "caption", video.string(), "-o", made.string(), "--script", script.string(), "--library",
+                      library.path()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Project captioned = readProjectFile(fs::path(r.out.substr(0, r.out.find('\n'))) / "project.json");
+    ASSERT_EQ(captioned.lines.size(), 1u);
+    EXPECT_EQ(captioned.lines[0].text(), "Go forward 10 metres!");
+    EXPECT_TRUE(fs::is_regular_file(made));
+}
+
+TEST_F(CliSpeech, AScriptThatCannotBeReadChangesNothing) {
+    testing::TempDir library, dir;
+    const fs::path project = newProject(library, goForward());
+    const std::string before = slurp(project / "project.json");
+    const fs::path empty = scriptFile(dir, " \n— \n");
+    const fs::path binary = fs::path(dir.path()) / "binary.txt";
+    std::ofstream(binary, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n\0\0", 10);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{project.string()}, 2, "--script FILE is required"},
+        {{project.string(), "--script", empty.string()}, 1, "the script has no words"},
+        {{project.string(), "--script", binary.string()}, 1, "not a text file (UTF-8)"},
+        {{project.string(), "--script", (fs::path(dir.path()) / "gone.txt").string()}, 1, "gone.txt: "},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv{cli, "align"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const auto r = testing::run(argv);
+        EXPECT_EQ(r.status, c.status) << c.error;
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(slurp(project / "project.json"), before);
+}
+
 }  // namespace
 }  // namespace orvana
