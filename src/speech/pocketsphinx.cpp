@@ -7,7 +7,6 @@
 #include "speech/worker.h"
 #include "speech/worker_protocol.h"
 
-#include <poll.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -91,23 +90,7 @@ std::vector<CaptionBuilder::Piece> PocketSphinxSession::transcribe(const fs::pat
     };
 
     // Read until every worker has closed the pipe, that is, has ended.
-    std::string buffer;  // bytes of an unfinished line
-    for (;;) {
-        if (stop.stop_requested()) throw Cancelled();  // ~WorkerProcess stops the workers at once
-        pollfd p{worker_.results(), POLLIN, 0};
-        const int ready = ::poll(&p, 1, 50);
-        if (ready < 0 && errno != EINTR) throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
-        if (ready <= 0) continue;
-        char buf[8192];
-        const ssize_t n = ::read(worker_.results(), buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        buffer.append(buf, static_cast<std::size_t>(n));
-        std::size_t from = 0;
-        for (std::size_t nl; (nl = buffer.find('\n', from)) != std::string::npos; from = nl + 1)
-            handle(std::string_view(buffer).substr(from, nl - from));
-        buffer.erase(0, from);
-    }
+    worker_.readLines(stop, handle);
     const bool ended = worker_.reap();
     if (!unreadable.empty()) throw std::runtime_error(unreadable);
     if (!ended || !sized || std::find(finished.begin(), finished.end(), false) != finished.end())

@@ -4,6 +4,7 @@
 #include "model/files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -65,9 +66,17 @@ Fd above(int fd) {
     return Fd(copy);
 }
 
+std::vector<std::string> withParent(Setup setup) {
+    setup.parent = ::getpid();
+    return arguments(setup);
+}
+
 }  // namespace
 
-WorkerProcess::WorkerProcess(const std::filesystem::path& program, Setup setup) {
+WorkerProcess::WorkerProcess(const std::filesystem::path& program, Setup setup)
+    : WorkerProcess(program, withParent(std::move(setup))) {}
+
+WorkerProcess::WorkerProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
     int pipe[2], socket[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0) fail("pipe", errno);
     Fd resultsRead(pipe[0]), resultsWrite(pipe[1]);
@@ -103,8 +112,7 @@ WorkerProcess::WorkerProcess(const std::filesystem::path& program, Setup setup) 
     if (!e) e = posix_spawnattr_setsigmask(&attributes.value, &terminal);
     if (e) fail("posix_spawnattr", e);
 
-    setup.parent = ::getpid();
-    std::vector<std::string> argv = arguments(setup);
+    std::vector<std::string> argv = arguments;
     argv.insert(argv.begin(), program.string());
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
@@ -129,9 +137,9 @@ WorkerProcess::~WorkerProcess() {
     if (command_ >= 0) ::close(command_);
 }
 
-void WorkerProcess::send(const std::string& wav) {
-    const char* p = wav.data();
-    std::size_t left = wav.size();
+void WorkerProcess::send(const std::string& text) {
+    const char* p = text.data();
+    std::size_t left = text.size();
     while (left > 0) {
         const ssize_t n = ::send(command_, p, left, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
@@ -140,6 +148,26 @@ void WorkerProcess::send(const std::string& wav) {
     }
     ::close(command_);
     command_ = -1;
+}
+
+void WorkerProcess::readLines(std::stop_token stop, const std::function<void(std::string_view)>& line) {
+    std::string buffer;  // bytes of an unfinished line
+    for (;;) {
+        if (stop.stop_requested()) throw Cancelled();
+        pollfd p{results_, POLLIN, 0};
+        const int ready = ::poll(&p, 1, 50);
+        if (ready < 0 && errno != EINTR) fail("poll", errno);
+        if (ready <= 0) continue;
+        char buf[8192];
+        const ssize_t n = ::read(results_, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        buffer.append(buf, static_cast<std::size_t>(n));
+        std::size_t from = 0;
+        for (std::size_t nl; (nl = buffer.find('\n', from)) != std::string::npos; from = nl + 1)
+            line(std::string_view(buffer).substr(from, nl - from));
+        buffer.erase(0, from);
+    }
 }
 
 bool WorkerProcess::reap() {

@@ -4,6 +4,7 @@
 // the C library's formatting would come out wrong or not at all. A program
 // of its own, so that the locale it sets reaches no other test.
 #include "speech/pocketsphinx.h"
+#include "speech/pronunciation.h"
 #include "speech/transcriber.h"
 #include "speech/worker_protocol.h"
 
@@ -124,6 +125,17 @@ TEST(PocketSphinxInAnApplication, TheUsersLocaleAndOtherThreadsChangeNoWord) {
         EXPECT_NEAR(words[k].end, reference[k].end, 0.15) << k << ": " << words[k].text;
     }
     EXPECT_TRUE(::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD) << "no worker outlives the transcription";
+}
+
+TEST(SpeechPronunciation, GuessesAreTheSameInTheUsersLocale) {
+    const std::vector<std::string> forms{"orvana", "zorblaxian", "3.5"};
+    const std::filesystem::path acoustic = "/usr/share/pocketsphinx/model/en-us/en-us";
+    const auto reference = SpeechPronunciation::guess(forms, "en-US", acoustic, {});
+    ASSERT_EQ(reference.size(), 3u);
+    German german;
+    ASSERT_GERMAN(german);
+    EXPECT_EQ(SpeechPronunciation::guess(forms, "en-US", acoustic, {}), reference);
+    EXPECT_EQ(SpeechPronunciation::spokenForms("3.5", "en-US"), (std::vector<std::string>{"three", "point", "five"}));
 }
 
 }  // namespace
