@@ -69,9 +69,17 @@ Fd above(int fd) {
     return Fd(copy);
 }
 
+std::vector<std::string> withParent(Setup setup) {
+    setup.parent = ::getpid();
+    return arguments(setup);
+}
+
 }  // namespace
 
-WorkerProcess::WorkerProcess(const std::filesystem::path& program, Setup setup) {
+WorkerProcess::WorkerProcess(const std::filesystem::path& program, Setup setup)
+    : WorkerProcess(program, withParent(std::move(setup))) {}
+
+WorkerProcess::WorkerProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
     int pipe[2], socket[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0) fail("pipe", errno);
     Fd resultsRead(pipe[0]), resultsWrite(pipe[1]);
@@ -107,8 +115,7 @@ WorkerProcess::WorkerProcess(const std::filesystem::path& program, Setup setup) 
     if (!e) e = posix_spawnattr_setsigmask(&attributes.value, &terminal);
     if (e) fail("posix_spawnattr", e);
 
-    setup.parent = ::getpid();
-    std::vector<std::string> argv = arguments(setup);
+    std::vector<std::string> argv = arguments;
     argv.insert(argv.begin(), program.string());
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
@@ -133,9 +140,9 @@ WorkerProcess::~WorkerProcess() {
     if (command_ >= 0) ::close(command_);
 }
 
-void WorkerProcess::send(const std::string& wav) {
-    const char* p = wav.data();
-    std::size_t left = wav.size();
+void WorkerProcess::send(const std::string& text) {
+    const char* p = text.data();
+    std::size_t left = text.size();
     while (left > 0) {
         const ssize_t n = ::send(command_, p, left, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
@@ -144,6 +151,26 @@ void WorkerProcess::send(const std::string& wav) {
     }
     ::close(command_);
     command_ = -1;
+}
+
+void WorkerProcess::readLines(std::stop_token stop, const std::function<void(std::string_view)>& line) {
+    std::string buffer;  // bytes of an unfinished line
+    for (;;) {
+        if (stop.stop_requested()) throw Cancelled();
+        pollfd p{results_, POLLIN, 0};
+        const int ready = ::poll(&p, 1, 50);
+        if (ready < 0 && errno != EINTR) fail("poll", errno);
+        if (ready <= 0) continue;
+        char buf[8192];
+        const ssize_t n = ::read(results_, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        buffer.append(buf, static_cast<std::size_t>(n));
+        std::size_t from = 0;
+        for (std::size_t nl; (nl = buffer.find('\n', from)) != std::string::npos; from = nl + 1)
+            line(std::string_view(buffer).substr(from, nl - from));
+        buffer.erase(0, from);
+    }
 }
 
 bool WorkerProcess::reap() {
@@ -193,23 +220,7 @@ Heard collect(WorkerProcess& worker, const std::filesystem::path& wav, const std
     };
 
     // Read until every worker has closed the pipe, that is, has ended.
-    std::string buffer;  // bytes of an unfinished line
-    for (;;) {
-        if (stop.stop_requested()) throw Cancelled();  // ~WorkerProcess stops the workers at once
-        pollfd p{worker.results(), POLLIN, 0};
-        const int ready = ::poll(&p, 1, 50);
-        if (ready < 0 && errno != EINTR) throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
-        if (ready <= 0) continue;
-        char buf[8192];
-        const ssize_t n = ::read(worker.results(), buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        buffer.append(buf, static_cast<std::size_t>(n));
-        std::size_t from = 0;
-        for (std::size_t nl; (nl = buffer.find('\n', from)) != std::string::npos; from = nl + 1)
-            handle(std::string_view(buffer).substr(from, nl - from));
-        buffer.erase(0, from);
-    }
+    worker.readLines(stop, handle);
     const bool ended = worker.reap();
     if (!unreadable.empty()) throw std::runtime_error(unreadable);
     if (!ended || !sized || std::find(finished.begin(), finished.end(), false) != finished.end())

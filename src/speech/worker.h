@@ -8,6 +8,8 @@
 // program orvana-speech-worker (decoder.h), hands it the sound and gives
 // the pipe its reports arrive on. Whatever way it ends, the worker is
 // killed (and the others with it) and reaped, and the pipes are closed.
+// The same program, started with other arguments, guesses pronunciations
+// with espeak-ng (pronunciation.h), for the same reasons of safety.
 //
 // The calling process is never forked: it may run other threads, and a
 // forked copy of it would inherit whatever locks they held at that moment.
@@ -21,6 +23,7 @@
 #include <functional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -33,15 +36,23 @@ public:
     // called this. Throws CaptionError::speechUnavailable when the program
     // cannot be run, std::runtime_error when no process can be started.
     WorkerProcess(const std::filesystem::path& program, Setup setup);
+    // Starts `program` with `arguments` (after its name), in the same way.
+    WorkerProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments);
     ~WorkerProcess();
     WorkerProcess(const WorkerProcess&) = delete;
     WorkerProcess& operator=(const WorkerProcess&) = delete;
 
-    // Hands the worker the sound file's name; once only.
-    void send(const std::string& wav);
+    // Hands the worker what it works on (the sound file's name); once only.
+    void send(const std::string& text);
 
     // The read end of the workers' pipe; at its end every worker has ended.
     [[nodiscard]] int results() const { return results_; }
+
+    // Calls `line` with each line of the pipe (without its newline) until
+    // every worker has ended. Throws Cancelled soon after `stop` (the
+    // destructor then stops the workers at once), std::runtime_error when
+    // the pipe cannot be watched.
+    void readLines(std::stop_token stop, const std::function<void(std::string_view line)>& line);
 
     // Waits for the first worker to end; false when it failed. A program
     // that ignores SIGCHLD never sees its children's ends; then only the

@@ -9,7 +9,10 @@
 //
 // The setup arrives in argv (worker_protocol.h); file descriptor 3 is the
 // command channel, 4 the results pipe; the standard streams lead nowhere.
+// Started with "--pronounce", it guesses pronunciations instead
+// (pronouncer.h).
 #include "speech/decoder.h"
+#include "speech/pronouncer.h"
 #include "speech/worker_protocol.h"
 
 #include <sys/prctl.h>
@@ -23,10 +26,14 @@ int main(int argc, char** argv) {
     using namespace orvana::SpeechWorker;
     // Die with the thread that started us, and give up if it has already gone.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    const auto setup = parseArguments(std::vector<std::string_view>(argv + 1, argv + argc));
-    if (!setup || ::getppid() != setup->parent) return 1;
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    const auto pronouncing = parsePronouncing(arguments);
+    const auto setup = pronouncing ? std::nullopt : parseArguments(arguments);
+    if (!pronouncing && !setup) return 1;
+    if (::getppid() != (pronouncing ? pronouncing->parent : setup->parent)) return 1;
     // Descriptors that another thread of the parent opened without
     // close-on-exec are no business of ours.
     ::close_range(5, ~0U, 0);
+    if (pronouncing) return pronounce(pronouncing->voice, commandChannel, resultsChannel);
     lead(*setup, commandChannel, resultsChannel);
 }

@@ -224,6 +224,20 @@ std::optional<std::vector<PlannedStretch>> parsePlan(std::string_view text) {
     return plan;
 }
 
+std::vector<std::string> arguments(const Pronouncing& pronouncing) {
+    std::string parent;
+    put(parent, pronouncing.parent);
+    return {"--pronounce", pronouncing.voice, "--parent", parent};
+}
+
+std::optional<Pronouncing> parsePronouncing(const std::vector<std::string_view>& arguments) {
+    if (arguments.size() != 4 || arguments[0] != "--pronounce" || arguments[2] != "--parent" || arguments[1].empty())
+        return std::nullopt;
+    const auto parent = number<long>(arguments[3]);
+    if (!parent) return std::nullopt;
+    return Pronouncing{std::string(arguments[1]), *parent};
+}
+
 void Reporter::send(const Event& event) {
     std::string text = line(event);
     text += '\n';

@@ -72,6 +72,18 @@ struct PlannedStretch {
 // complete arguments of ours.
 [[nodiscard]] std::optional<Setup> parseArguments(const std::vector<std::string_view>& arguments);
 
+// The worker program in its other part: guessing pronunciations with
+// espeak-ng (pronunciation.h). It reads words, one a line, from its
+// command channel up to the end, then writes "<word>\t<phones>" lines,
+// the phones in espeak-ng's IPA ("h_ə_l_ˈoʊ"), for those it can say.
+struct Pronouncing {
+    std::string voice;  // espeak-ng's name for it ("en-us")
+    long parent = 0;    // as in Setup
+    friend bool operator==(const Pronouncing&, const Pronouncing&) = default;
+};
+[[nodiscard]] std::vector<std::string> arguments(const Pronouncing& pronouncing);
+[[nodiscard]] std::optional<Pronouncing> parsePronouncing(const std::vector<std::string_view>& arguments);
+
 struct Sound {
     std::size_t samples = 0;     // to decode, over all utterances
     std::size_t utterances = 0;

@@ -5,6 +5,7 @@
 // of its own, so that the locale it sets reaches no other test.
 #include "speech/aligner.h"
 #include "speech/pocketsphinx.h"
+#include "speech/pronunciation.h"
 #include "speech/transcriber.h"
 #include "speech/worker_protocol.h"
 
@@ -147,6 +148,17 @@ TEST(PocketSphinxInAnApplication, TheUsersLocaleChangesNoScriptTime) {
     // The script's language model and grammar are written with numbers in
     // them; read with a decimal comma they would give other words or none.
     for (std::size_t k = 0; k < words.size(); ++k) EXPECT_NEAR(words[k].start, reference[k].start, 0.15) << k;
+}
+
+TEST(SpeechPronunciation, GuessesAreTheSameInTheUsersLocale) {
+    const std::vector<std::string> forms{"orvana", "zorblaxian", "3.5"};
+    const std::filesystem::path acoustic = "/usr/share/pocketsphinx/model/en-us/en-us";
+    const auto reference = SpeechPronunciation::guess(forms, "en-US", acoustic, {});
+    ASSERT_EQ(reference.size(), 3u);
+    German german;
+    ASSERT_GERMAN(german);
+    EXPECT_EQ(SpeechPronunciation::guess(forms, "en-US", acoustic, {}), reference);
+    EXPECT_EQ(SpeechPronunciation::spokenForms("3.5", "en-US"), (std::vector<std::string>{"three", "point", "five"}));
 }
 
 }  // namespace
