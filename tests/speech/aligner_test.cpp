@@ -185,6 +185,36 @@ TEST_F(Aligner, AlignsAStretchOnItsOwn) {
     expectOrderly(ScriptAligner::align(j.wav, nonsense, "en-US", {}, {}, {}, ScriptAligner::Span{3, 3.2}), {3, 3.2});
 }
 
+TEST_F(Aligner, PronouncesAWordTheDictionaryLacksFromItsLetters) {
+    const auto& j = joined();
+    const auto script = ScriptAligner::words(testing::librivoxTranscripts()[4]);
+    const fs::path installed = "/usr/share/pocketsphinx/model/en-us";
+    // The installed model with a dictionary that lacks the last word said.
+    testing::TempDir root;
+    const fs::path model = fs::path(root.path()) / "en-US";
+    fs::create_directories(model);
+    fs::create_directory_symlink(installed / "en-us", model / "en-us");
+    fs::create_symlink(installed / "en-us.lm.bin", model / "en-us.lm.bin");
+    {
+        std::ifstream in(installed / "cmudict-en-us.dict");
+        std::ofstream out(model / "cmudict-en-us.dict");
+        for (std::string line; std::getline(in, line);)
+            if (!line.starts_with("himself ")) out << line << '\n';
+    }
+    ScriptAligner::Options lacking;
+    lacking.roots = {root.path()};
+    const auto within = j.sentences[4];
+    const auto known = ScriptAligner::align(j.wav, script, "en-US", {}, {}, {}, within);
+    const auto guessed = ScriptAligner::align(j.wav, script, "en-US", {}, {}, lacking, within);
+    ASSERT_EQ(texts(guessed), script);
+    ASSERT_EQ(script.back(), "himself");
+    // Placed between its neighbours instead, it would last to the end of
+    // the recording, which is quiet for a while after it.
+    ASSERT_LT(known.back().end, within.end - 0.15);
+    EXPECT_NEAR(guessed.back().start, known.back().start, 0.06);
+    EXPECT_NEAR(guessed.back().end, known.back().end, 0.06);
+}
+
 TEST_F(Aligner, StopsWhenAskedAndLeavesNothingBehind) {
     const auto& j = joined();
     std::vector<std::string> script;
