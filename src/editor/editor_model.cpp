@@ -1,8 +1,8 @@
 // Threads and ownership:
 // - Every field of EditorModel and of Jobs is read and written on the main
 //   thread only.
-// - Worker threads (preparing the video, loading the language list, making
-//   captions, exporting) get copies of what they need when they start and
+// - Worker threads (preparing the video, loading the language list, the
+//   speech job, exporting) get copies of what they need when they start and
 //   hand their results back with onMain(), where a QPointer tells whether
 //   the model still exists. Each job carries a generation number; a result
 //   or report of a job that has since been stopped or replaced is dropped.
@@ -20,10 +20,12 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <list>
+#include <stdexcept>
 #include <thread>
 
 namespace orvana {
@@ -33,6 +35,7 @@ namespace {
 constexpr double previewShortSide = 720;
 constexpr double holdAfterEnd = 0.4;   // a line stays current this long after its end
 constexpr double endSlack = 0.05;      // "at the end" for play and rebuild
+constexpr double retimeMargin = 0.5;   // sound listened to on each side of a line being re-timed
 
 // Runs `f` on the main thread, after what is already queued there.
 template <class F>
@@ -123,6 +126,11 @@ EditorModel::Services EditorModel::Services::installed() {
     s.transcribe = [](const std::filesystem::path& video, const std::string& languageID,
                       const Transcriber::Status& status, std::stop_token stop) {
         return Transcriber::transcribe(video, languageID, status, std::move(stop));
+    };
+    s.align = [](const std::filesystem::path& video, const std::vector<std::string>& words,
+                 const std::string& languageID, const Transcriber::Status& status, std::stop_token stop,
+                 std::optional<ScriptAligner::Span> within) {
+        return ScriptAligner::alignVideo(video, words, languageID, status, std::move(stop), {}, within);
     };
     std::error_code ec;
     s.exportsFolder = std::filesystem::temp_directory_path(ec) / "Exports";
@@ -446,20 +454,96 @@ void EditorModel::setExportedVideo(std::optional<std::filesystem::path> file) {
 
 void EditorModel::makeCaptions() {
     if (status_) return;
+    const int maxWords = project_.maxWords;
+    startSpeechJob(
+        [video = videoFile(), languageID = project_.languageID, transcribe = services_.transcribe](
+            const Transcriber::Status& report, std::stop_token stop) {
+            auto words = transcribe(video, languageID, report, std::move(stop));
+            if (words.empty()) throw CaptionError::noSpeech();
+            return words;
+        },
+        [maxWords](EditorModel& m, const std::vector<Word>& words) {
+            auto lines = CaptionBuilder::group(words, maxWords, 0.7, 3.0);
+            m.editProject([&](Project& p) { p.lines = std::move(lines); }, {"Make Captions", {}});
+        });
+}
+
+void EditorModel::makeCaptionsFromScript(const QString& script) {
+    if (status_) return;
+    std::vector<std::string> words = ScriptAligner::words(script.toStdString());
+    if (words.empty()) return;
+    const int maxWords = project_.maxWords;
+    startSpeechJob(
+        [video = videoFile(), languageID = project_.languageID, align = services_.align,
+         words = std::move(words)](const Transcriber::Status& report, std::stop_token stop) {
+            auto timed = align(video, words, languageID, report, std::move(stop), std::nullopt);
+            if (timed.size() != words.size()) throw std::logic_error("The script's words were not all timed.");
+            // The text is the user's, whatever the aligner made of it.
+            for (std::size_t i = 0; i < words.size(); ++i) timed[i].text = words[i];
+            return timed;
+        },
+        [maxWords](EditorModel& m, const std::vector<Word>& words) {
+            auto lines = CaptionBuilder::group(words, maxWords, 0.7, 3.0);
+            m.editProject([&](Project& p) { p.lines = std::move(lines); }, {"Use Script", {}});
+        });
+}
+
+ScriptAligner::Span EditorModel::retimeSpan(std::size_t line) const {
+    const CaptionLine& l = project_.lines[line];
+    // Widened, but never into a neighbour, nor past the line's own words
+    // when a neighbour overlaps them.
+    double start = std::max(l.start() - retimeMargin, 0.0);
+    double end = l.end() + retimeMargin;
+    if (line > 0) start = std::max(start, std::min(project_.lines[line - 1].end(), l.start()));
+    if (line + 1 < project_.lines.size()) end = std::min(end, std::max(project_.lines[line + 1].start(), l.end()));
+    if (project_.duration > 0) end = std::min(end, std::max(project_.duration, l.end()));
+    return {start, std::max(end, start)};
+}
+
+void EditorModel::retimeLine(int line) {
+    if (status_ || line < 0 || line >= lineCount()) return;
+    const CaptionLine& l = project_.lines[static_cast<std::size_t>(line)];
+    if (l.words.empty()) return;
+    std::vector<std::string> texts;
+    for (const Word& w : l.words) texts.push_back(w.text);
+    const ScriptAligner::Span within = retimeSpan(static_cast<std::size_t>(line));
+    startSpeechJob(
+        [video = videoFile(), languageID = project_.languageID, align = services_.align, texts,
+         within](const Transcriber::Status& report, std::stop_token stop) {
+            auto timed = align(video, texts, languageID, report, std::move(stop), within);
+            if (timed.size() != texts.size()) throw std::logic_error("The caption's words were not all timed.");
+            return timed;
+        },
+        [before = l](EditorModel& m, const std::vector<Word>& timed) {
+            // The line is found by its id; its words must be the ones that were timed.
+            auto& lines = m.project_.lines;
+            const auto it = std::find_if(lines.begin(), lines.end(), [&](const CaptionLine& x) { return x.id == before.id; });
+            if (it == lines.end() || it->words.size() != before.words.size()) return;
+            for (std::size_t i = 0; i < before.words.size(); ++i)
+                if (it->words[i].id != before.words[i].id || it->words[i].text != before.words[i].text) return;
+            const auto index = it - lines.begin();
+            m.editProject([&](Project& p) {
+                auto& words = p.lines[static_cast<std::size_t>(index)].words;
+                for (std::size_t i = 0; i < words.size(); ++i) {
+                    words[i].start = timed[i].start;
+                    words[i].end = timed[i].end;
+                }
+            }, {"Re-time Words", {}});
+        });
+}
+
+void EditorModel::startSpeechJob(std::function<std::vector<Word>(const Transcriber::Status&, std::stop_token)> work,
+                                 std::function<void(EditorModel&, const std::vector<Word>&)> apply) {
     jobs_->captionStop.request_stop();
     setStatus("Getting ready…", std::nullopt);
     setErrorText(std::nullopt);
 
-    const std::filesystem::path video = videoFile();
-    const std::string languageID = project_.languageID;
-    const int maxWords = project_.maxWords;
     const int generation = ++jobs_->captionGeneration;
     jobs_->captionStop = std::stop_source();
     jobs_->captionActivity = std::make_unique<SystemActivity>("Making captions");
 
-    auto transcribe = services_.transcribe;
     jobs_->start(
-        [guard = QPointer(this), video, languageID, maxWords, generation, transcribe](std::stop_token stop) {
+        [guard = QPointer(this), generation, work = std::move(work), apply = std::move(apply)](std::stop_token stop) {
             auto report = [guard, generation](const std::string& text, std::optional<double> fraction) {
                 onMain([guard, generation, text, fraction] {
                     EditorModel* m = guard.data();
@@ -469,23 +553,18 @@ void EditorModel::makeCaptions() {
             std::vector<Word> words;
             std::exception_ptr failure;
             try {
-                words = transcribe(video, languageID, report, stop);
-                if (words.empty()) throw CaptionError::noSpeech();
+                words = work(report, stop);
             } catch (...) {
                 failure = std::current_exception();
             }
             if (!failure && stop.stop_requested()) failure = std::make_exception_ptr(Cancelled());
-            onMain([guard, generation, failure, maxWords, words = std::move(words)] {
+            onMain([guard, generation, failure, apply, words = std::move(words)] {
                 EditorModel* m = guard.data();
                 if (!m || generation != m->jobs_->captionGeneration) return;
                 // A Stop pressed after the words came still leaves the lines alone.
                 const bool stopped = m->jobs_->captionStop.stop_requested();
-                if (!failure && !stopped) {
-                    auto lines = CaptionBuilder::group(words, maxWords, 0.7, 3.0);
-                    m->editProject([&](Project& p) { p.lines = std::move(lines); }, {"Make Captions", {}});
-                } else if (failure && !isCancellation(failure) && !stopped) {
-                    m->setErrorText(messageOf(failure, {}));
-                }
+                if (!failure && !stopped) apply(*m, words);
+                else if (failure && !isCancellation(failure) && !stopped) m->setErrorText(messageOf(failure, {}));
                 m->setStatus(std::nullopt, std::nullopt);
                 m->jobs_->captionActivity.reset();
             });

@@ -1,8 +1,8 @@
 // The editor model is the state behind the editor of one open project: the
 // project value being edited, the preview player with its live captioned
 // preview, the play head, the recognition languages, and five kinds of
-// background job (saving, refreshing and rebuilding the preview, making
-// captions, exporting). Every edit assigns a new project value and then
+// background job (saving, refreshing and rebuilding the preview, the
+// speech job that makes or re-times captions, exporting). Every edit assigns a new project value and then
 // runs one rule, changed(from), that schedules the save (600 ms after the
 // last change) and either refreshes the preview's captions (40 ms after the
 // last change) or, when the trim changed, rebuilds the preview (150 ms after
@@ -24,6 +24,7 @@
 #include "editor/preview_player.h"
 #include "library/store.h"
 #include "model/project.h"
+#include "speech/aligner.h"
 #include "speech/transcriber.h"
 #include "video/export.h"
 
@@ -103,6 +104,11 @@ public:
         std::function<std::vector<Word>(const std::filesystem::path& video, const std::string& languageID,
                                         const Transcriber::Status& status, std::stop_token stop)>
             transcribe;
+        // Times a script's words to the speech in a video, as ScriptAligner::alignVideo.
+        std::function<std::vector<Word>(const std::filesystem::path& video, const std::vector<std::string>& words,
+                                        const std::string& languageID, const Transcriber::Status& status,
+                                        std::stop_token stop, std::optional<ScriptAligner::Span> within)>
+            align;
         VideoPipeline::EncoderSettings encoders;
         // The folder exports go to when none is given: <temp>/Exports.
         std::filesystem::path exportsFolder;
@@ -160,8 +166,21 @@ public:
     [[nodiscard]] const EditHistory& history() const { return history_; }
 
     // --- commands --------------------------------------------------------------
+    // The speech job: one at a time (a call while one runs does nothing),
+    // reporting through status and statusFraction, stopped by stopCaptions().
+    // Its failures go to errorText; its result is one step of the history.
     Q_INVOKABLE void makeCaptions();
-    // The captions tab's "Stop": cancels the caption job and clears its status at once.
+    // Makes the lines from the user's own text: its words as written
+    // (ScriptAligner::words), timed to the speech and grouped as
+    // makeCaptions() groups. A script without words does nothing.
+    Q_INVOKABLE void makeCaptionsFromScript(const QString& script);
+    // Times the words of one line anew from the sound around it: the line's
+    // span widened by half a second on each side, kept between its
+    // neighbours and inside the video. Only the words' times change. The
+    // result is dropped when the line's words changed or the line went
+    // while the job ran.
+    Q_INVOKABLE void retimeLine(int line);
+    // The captions tab's "Stop": cancels the speech job and clears its status at once.
     Q_INVOKABLE void stopCaptions();
     Q_INVOKABLE void setTextForLineID(const QString& text, const QString& lineID);
     Q_INVOKABLE void setText(const QString& text, int line);
@@ -269,6 +288,11 @@ signals:
 
 private:
     struct Jobs;
+    // Starts the speech job: `work` runs on a worker thread and gives words;
+    // `apply` takes them on the main thread unless the job was stopped or
+    // replaced meanwhile.
+    void startSpeechJob(std::function<std::vector<Word>(const Transcriber::Status&, std::stop_token)> work,
+                        std::function<void(EditorModel&, const std::vector<Word>&)> apply);
     // Every assignment goes through here; a change without an action (the
     // language chosen on load, undo and redo themselves) is not a step.
     void assign(Project project, const EditHistory::Action* action);
@@ -287,6 +311,8 @@ private:
     void updateCurrentLine();
     [[nodiscard]] Size previewCanvas() const;
     [[nodiscard]] PreviewPlayer::Overlay overlay() const;
+    // The stretch of the sound retimeLine(line) listens to.
+    [[nodiscard]] ScriptAligner::Span retimeSpan(std::size_t line) const;
     void setStyleField(const std::function<void(CaptionStyle&)>& edit, const EditHistory::Action& action);
 
     Project project_;

@@ -9,6 +9,7 @@
 #include "support/words.h"
 
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 
@@ -60,7 +61,20 @@ protected:
     }
 
     Project stored(const Project& p) { return readProjectFile(store.root() / p.id.text() / "project.json"); }
+
+    static bool until(const std::function<bool()>& done) { return QTest::qWaitFor(done, wait); }
+    // Waits until the speech job has ended and its result has been taken.
+    static void finish(EditorModel& m) {
+        QSignalSpy status(&m, &EditorModel::statusChanged);
+        while (m.status()) ASSERT_TRUE(status.wait(wait));
+    }
 };
+
+std::vector<std::string> texts(const std::vector<CaptionLine>& lines) {
+    std::vector<std::string> out;
+    for (const auto& l : lines) out.push_back(l.text());
+    return out;
+}
 
 TEST_F(EditorModelTest, LoadShowsThePreviewAtThePreviewCanvas) {
     auto m = open(newProject({.width = 320, .height = 240}));
@@ -262,6 +276,192 @@ TEST_F(EditorModelTest, StopHidesTheJobAtOnceAndItsLateReportsAreDropped) {
     while (m->status()) ASSERT_TRUE(status.wait(wait));
     EXPECT_EQ(m->project().lines.size(), 1u);
     EXPECT_FALSE(m->errorText());
+}
+
+// --- captions from the user's script and re-timed lines ---------------------------
+
+TEST_F(EditorModelTest, AScriptBecomesLinesOfItsWordsAsWrittenInOneStep) {
+    auto m = open(newProject());
+    loadAndWait(*m);
+    m->setMaxWords(2);
+    m->makeCaptionsFromScript(" \n\t ");  // no words
+    EXPECT_FALSE(m->status());
+    EXPECT_EQ(speech.alignCalls, 0);
+
+    const QString script = "Hello,  there\tmy\n\nfriend. Bye!\n";
+    QSignalSpy status(m.get(), &EditorModel::statusChanged);
+    m->makeCaptionsFromScript(script);
+    EXPECT_EQ(m->status(), "Getting ready…");
+    ASSERT_TRUE(status.wait(wait));
+    EXPECT_EQ(m->status(), "Matching your script to the speech…");
+    EXPECT_EQ(m->statusFraction(), 0.5);
+    m->makeCaptionsFromScript("ignored while the first runs");
+    m->makeCaptions();
+    m->setMaxWords(5);  // not for this job
+    speech.release();
+    finish(*m);
+
+    EXPECT_EQ(speech.count(&ScriptedSpeech::alignCalls), 1);
+    EXPECT_EQ(speech.count(&ScriptedSpeech::calls), 0);
+    const std::vector<std::string> words{"Hello,", "there", "my", "friend.", "Bye!"};
+    EXPECT_EQ(speech.alignedWords, words);
+    EXPECT_EQ(speech.alignedLanguage, "en-US");
+    EXPECT_FALSE(speech.alignedWithin);
+    EXPECT_EQ(texts(m->project().lines), (std::vector<std::string>{"Hello, there", "my friend.", "Bye!"}));
+    std::vector<Word> timed;
+    const auto at = ScriptedSpeech::times(words.size(), std::nullopt);
+    for (std::size_t i = 0; i < words.size(); ++i) timed.push_back(word(words[i], at[i].first, at[i].second));
+    EXPECT_EQ(shape(m->project().lines), shape(CaptionBuilder::group(timed, 2, 0.7, 3.0)));
+    EXPECT_FALSE(m->errorText());
+
+    EXPECT_EQ(m->undoText(), "Undo Use Script");
+    const auto made = m->project().lines;
+    m->undo();
+    EXPECT_TRUE(m->project().lines.empty());
+    EXPECT_EQ(m->redoText(), "Redo Use Script");
+    m->redo();
+    EXPECT_EQ(m->project().lines, made);
+}
+
+// A stopped job that still finishes (an aligner that only looks at the stop
+// now and then) must not reach the project, nor end the job that replaced it.
+TEST_F(EditorModelTest, AStoppedSpeechJobThatFinishesLateChangesNothing) {
+    Project p = newProject({.seconds = 4});
+    p.lines = {CaptionLine{.words = {word("one", 0.5, 0.9), word("two", 1.0, 1.4)}}};
+    const std::pair<const char*, std::function<void(EditorModel&)>> stale[] = {
+        {"script", [](EditorModel& e) { e.makeCaptionsFromScript("stale words"); }},
+        {"re-timing", [](EditorModel& e) { e.retimeLine(0); }},
+    };
+    for (const auto& [name, start] : stale) {
+        auto m = open(p);
+        speech.ignoresStop = true;  // no call runs now
+        start(*m);
+        ASSERT_TRUE(until([&] { return m->status() == "Matching your script to the speech…"; })) << name;
+        m->stopCaptions();
+        EXPECT_FALSE(m->status()) << name;
+        {
+            std::lock_guard lock(speech.m);
+            speech.ignoresStop = false;
+        }
+        const int ended = speech.count(&ScriptedSpeech::returned);
+        m->makeCaptionsFromScript("fresh words here");
+        ASSERT_TRUE(until([&] { return m->status() == "Matching your script to the speech…"; })) << name;
+        speech.release();  // the stopped job, first in line
+        ASSERT_TRUE(until([&] { return speech.count(&ScriptedSpeech::returned) == ended + 1; })) << name;
+        EXPECT_EQ(m->status(), "Matching your script to the speech…") << name;
+        speech.release();
+        finish(*m);
+        EXPECT_EQ(texts(m->project().lines), std::vector<std::string>{"fresh words here"}) << name;
+        EXPECT_FALSE(m->errorText()) << name;
+        m->undo();
+        EXPECT_EQ(m->project().lines, p.lines) << name;
+        EXPECT_FALSE(m->canUndo()) << name;
+    }
+}
+
+// Lines "one two three" 0.2…1.0, "four" 2.0…2.5, "five six" 2.7…5.8 in a 6 s video.
+Project retimeProject(Project p) {
+    p.lines = {CaptionLine{.words = {word("one", 0.2, 0.5), word("two", 0.5, 0.7), word("three", 0.7, 1.0)}},
+               CaptionLine{.words = {word("four", 2.0, 2.5)}},
+               CaptionLine{.words = {word("five", 2.7, 4.0, true), word("six", 4.0, 5.8)}}};
+    return p;
+}
+
+TEST_F(EditorModelTest, ReTimingALineListensAroundItAndChangesOnlyItsWordTimes) {
+    const Project p = retimeProject(newProject({.seconds = 6}));
+    auto m = open(p);
+    loadAndWait(*m);
+    const double length = m->project().duration;
+    ASSERT_LT(length, 6.3);
+    struct Case {
+        int line;
+        double from, to;
+    } cases[] = {
+        {0, 0.0, 1.5},     // the video's start; half a second after the line
+        {1, 1.5, 2.7},     // half a second before; the next line's start
+        {2, 2.5, length},  // the previous line's end; the video's end
+    };
+    for (const Case& c : cases) {
+        speech.release();
+        m->retimeLine(c.line);
+        finish(*m);
+        ASSERT_TRUE(speech.alignedWithin) << c.line;
+        EXPECT_NEAR(speech.alignedWithin->start, c.from, 1e-9) << c.line;
+        EXPECT_NEAR(speech.alignedWithin->end, c.to, 1e-9) << c.line;
+        const CaptionLine& before = p.lines[static_cast<std::size_t>(c.line)];
+        std::vector<std::string> words;
+        for (const Word& w : before.words) words.push_back(w.text);
+        EXPECT_EQ(speech.alignedWords, words) << c.line;
+        const auto& after = m->project().lines;
+        ASSERT_EQ(after.size(), p.lines.size());
+        const auto at = ScriptedSpeech::times(before.words.size(), speech.alignedWithin);
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            if (static_cast<int>(i) != c.line) {
+                EXPECT_EQ(after[i], p.lines[i]) << c.line;
+                continue;
+            }
+            EXPECT_EQ(after[i].id, before.id);
+            for (std::size_t w = 0; w < before.words.size(); ++w) {
+                Word expected = before.words[w];
+                std::tie(expected.start, expected.end) = at[w];
+                EXPECT_EQ(after[i].words[w], expected) << c.line << " word " << w;
+            }
+        }
+        EXPECT_EQ(m->undoText(), "Undo Re-time Words");
+        m->undo();
+        EXPECT_EQ(m->project().lines, p.lines);
+    }
+}
+
+TEST_F(EditorModelTest, AReTimingIsDroppedWhenItsLineChangedMeanwhile) {
+    const Project p = retimeProject(newProject({.seconds = 6}));
+    struct Case {
+        const char* name;
+        std::function<void(EditorModel&)> edit;
+        bool applied;
+    } cases[] = {
+        {"its text edited", [](EditorModel& e) { e.setText("for", 1); }, false},
+        {"it was deleted", [](EditorModel& e) { e.deleteLine(1); }, false},
+        {"its emphasis changed", [](EditorModel& e) { e.toggleEmphasis(1, 0); }, true},
+        {"another line edited", [](EditorModel& e) { e.setText("uno dos tres", 0); }, true},
+        {"a line before it deleted", [](EditorModel& e) { e.deleteLine(0); }, true},
+    };
+    for (const Case& c : cases) {
+        auto m = open(p);
+        m->retimeLine(1);
+        c.edit(*m);
+        const auto edited = m->project().lines;
+        speech.release();
+        finish(*m);
+        EXPECT_FALSE(m->errorText()) << c.name;
+        if (!c.applied) {
+            EXPECT_EQ(m->project().lines, edited) << c.name;
+            continue;
+        }
+        const auto at = ScriptedSpeech::times(1, speech.alignedWithin);
+        auto expected = edited;
+        for (auto& l : expected)
+            if (l.id == p.lines[1].id) std::tie(l.words[0].start, l.words[0].end) = at[0];
+        EXPECT_EQ(m->project().lines, expected) << c.name;
+    }
+}
+
+TEST_F(EditorModelTest, AnAlignmentErrorIsShownAndTheLinesStay) {
+    const Project p = retimeProject(newProject({.seconds = 6}));
+    speech.alignFailure = std::make_exception_ptr(CaptionError::speechUnavailable());
+    const std::pair<const char*, std::function<void(EditorModel&)>> jobs[] = {
+        {"script", [](EditorModel& e) { e.makeCaptionsFromScript("some words"); }},
+        {"re-timing", [](EditorModel& e) { e.retimeLine(2); }},
+    };
+    for (const auto& [name, start] : jobs) {
+        auto m = open(p);
+        speech.release();
+        start(*m);
+        finish(*m);
+        EXPECT_EQ(m->errorText(), CaptionError::speechUnavailable().message()) << name;
+        EXPECT_EQ(m->project().lines, p.lines) << name;
+        EXPECT_FALSE(m->canUndo()) << name;
+    }
 }
 
 TEST_F(EditorModelTest, EditingCommandsChangeTheLinesAsTheBuilderDoes) {

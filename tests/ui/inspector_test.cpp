@@ -10,7 +10,10 @@ Q_IMPORT_QML_PLUGIN(Orvana_InspectorPlugin)
 #include "model/builder.h"
 #include "support/scripted_speech.h"
 #include "support/words.h"
+#include "ui/inspector/view_helper.h"
 
+#include <QClipboard>
+#include <QFile>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -242,6 +245,126 @@ TEST_F(InspectorTest, StopHidesTheProgressAtOnceWithoutAnError) {
     EXPECT_FALSE(m.errorText());
     EXPECT_FALSE(item("captionError")->isVisible());
     EXPECT_EQ(m.lineCount(), 0);
+}
+
+// --- captions from the user's script ----------------------------------------------
+
+TEST_F(InspectorTest, AScriptPastedIntoTheDialogBecomesTheCaptions) {
+    EditorModel& m = openVideo();
+    loadAndWait(m);
+    show("captions");
+    click(item("useScript"));
+    QObject* dialog = find("scriptDialog");
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+    EXPECT_FALSE(item("scriptMake")->isEnabled()) << "nothing to time yet";
+
+    QGuiApplication::clipboard()->setText("Hello there,\n\nmy  friend.");
+    click(item("scriptText"));
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(item("scriptWords")->property("text").toString(), "4 words");
+    click(item("scriptMake"));
+    EXPECT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    EXPECT_TRUE(waitUntil([&] {
+        return item("captionStatus")->property("text").toString() == "Matching your script to the speech…";
+    }));
+    EXPECT_TRUE(item("stopCaptions")->isVisible());
+    EXPECT_EQ(speech.alignedWords, (std::vector<std::string>{"Hello", "there,", "my", "friend."}));
+    speech.release();
+    EXPECT_TRUE(waitUntil([&] { return !m.status() && find("line-0"); }));
+    EXPECT_EQ(item("line-0")->property("text").toString(), "Hello there, my friend.");
+    EXPECT_EQ(m.undoText(), "Undo Use Script");
+}
+
+TEST_F(InspectorTest, AScriptAsksBeforeReplacingLinesAndCancellingKeepsTheText) {
+    Project p = newProject({.seconds = 6});
+    p.lines = someLines();
+    EditorModel& m = open(p);
+    loadAndWait(m);
+    show("captions");
+    click(item("useScript"));
+    QObject* dialog = find("scriptDialog");
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+    click(item("scriptText"));
+    typeText("new words");
+    click(item("scriptMake"));
+    QObject* confirm = find("confirmRedo");
+    ASSERT_TRUE(waitUntil([&] { return confirm->property("opened").toBool(); }));
+    EXPECT_EQ(confirm->property("title").toString(), "Make the captions again?");
+
+    click(item("keepCaptions"));
+    EXPECT_TRUE(waitUntil([&] { return !confirm->property("visible").toBool(); }));
+    EXPECT_TRUE(dialog->property("visible").toBool()) << "back to the script";
+    EXPECT_EQ(item("scriptText")->property("text").toString(), "new words");
+    EXPECT_EQ(speech.count(&ScriptedSpeech::alignCalls), 0);
+
+    click(item("scriptMake"));
+    ASSERT_TRUE(waitUntil([&] { return confirm->property("opened").toBool(); }));
+    click(item("replaceCaptions"));
+    EXPECT_TRUE(waitUntil([&] { return speech.count(&ScriptedSpeech::alignCalls) == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    speech.release();
+    EXPECT_TRUE(waitUntil([&] { return !m.status(); }));
+    EXPECT_EQ(QString::fromStdString(m.project().lines.at(0).text()), "new words");
+    EXPECT_EQ(m.lineCount(), 1);
+}
+
+TEST_F(InspectorTest, AScriptFileIsReadAsUtf8TextOrRefusedWithAReason) {
+    const QString notText = "This file isn't plain text. Choose a text file saved as UTF-8.";
+    const QString tooLarge = "This file is too large for a script. Choose a text file under 1 MB.";
+    const QByteArray atLimit(ViewHelper::scriptFileLimit, 'a');
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString text, error;
+    } cases[] = {
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" "Caf\xC3\xA9 \xE2\x80\x94 na\xC3\xAFve\n", QString::fromUtf8("Café — naïve\n"), {}},
+        {"at the limit", atLimit, QString::fromLatin1(atLimit), {}},
+        {"past the limit", atLimit + "a", {}, tooLarge},
+        {"Latin-1", "caf\xE9", {}, notText},
+        {"with NUL bytes", QByteArray("PK\x03\x04\0\0text", 10), {}, notText},
+    };
+    testing::TempDir dir;
+    for (const Case& c : cases) {
+        const QString path = QString::fromStdString(dir.path()) + "/script.txt";
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        const QVariantMap read = ViewHelper::readScriptFile(QUrl::fromLocalFile(path));
+        EXPECT_EQ(read.value("text").toString(), c.text) << c.name;
+        EXPECT_EQ(read.value("error").toString(), c.error) << c.name;
+    }
+    const QVariantMap missing = ViewHelper::readScriptFile(QUrl::fromLocalFile(QString::fromStdString(dir.path()) + "/none.txt"));
+    EXPECT_TRUE(missing.value("error").toString().startsWith("This file can't be read: ")) << missing.value("error").toString().toStdString();
+    EXPECT_FALSE(missing.contains("text"));
+}
+
+TEST_F(InspectorTest, TheRowMenuReTimesItsLineAndNothingStartsAnotherJobMeanwhile) {
+    Project p = newProject({.seconds = 6});
+    p.lines = someLines();
+    EditorModel& m = open(p);
+    loadAndWait(m);
+    show("captions");
+    openRowMenu(1);
+    click(item("retime"));
+    EXPECT_TRUE(waitUntil([&] { return speech.count(&ScriptedSpeech::alignCalls) == 1; }));
+    EXPECT_EQ(speech.alignedWords, std::vector<std::string>{"four"});
+    ASSERT_TRUE(speech.alignedWithin);
+    EXPECT_EQ(*speech.alignedWithin, (ScriptAligner::Span{1.7, 3.0}));  // between its neighbours
+
+    EXPECT_TRUE(waitUntil([&] { return item("stopCaptions")->isVisible(); }));
+    EXPECT_FALSE(item("useScript")->isEnabled());
+    openRowMenu(0);
+    EXPECT_FALSE(item("retime")->isEnabled());
+    closeMenus();
+
+    speech.release();
+    EXPECT_TRUE(waitUntil([&] { return !m.status(); }));
+    const auto at = ScriptedSpeech::times(1, ScriptAligner::Span{1.7, 3.0});
+    EXPECT_EQ(m.project().lines[1].words[0].start, at[0].first);
+    EXPECT_EQ(m.project().lines[1].words[0].end, at[0].second);
+    EXPECT_EQ(m.undoText(), "Undo Re-time Words");
 }
 
 TEST_F(InspectorTest, ALanguageListStillLoadingKeepsTheProjectsLanguage) {
@@ -625,6 +748,11 @@ TEST_F(InspectorTest, Screenshots) {
         settle();
         screenshot(view);
     }
+    click(item("useScript"));
+    QObject* dialog = find("scriptDialog");
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+    typeText("Another sunny morning at the beach. The waves are calm today.");
+    screenshot("script");
 }
 
 }  // namespace

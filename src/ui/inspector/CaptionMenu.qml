@@ -66,6 +66,13 @@ Menu {
         onTriggered: captionMenu.editor.shiftLine(captionMenu.index, 0.1)
     }
     MenuItem {
+        objectName: "retime"
+        text: "Re-time words from the sound"
+        // One speech job at a time, and only once the video is ready.
+        enabled: captionMenu.editor.ready && captionMenu.editor.status === undefined
+        onTriggered: captionMenu.editor.retimeLine(captionMenu.index)
+    }
+    MenuItem {
         objectName: "delete"
         text: "Delete caption"
         palette.windowText: "red"

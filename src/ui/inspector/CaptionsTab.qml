@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Orvana.Inspector
 
 // The captions tab: making captions (language, the caption button, the
-// job's progress with "Stop", its error) and, once there are lines, the
+// script button with its dialog, the job's progress with "Stop", its
+// error) and, once there are lines, the
 // words-per-line stepper, the move-all row and one row per line.
 //
 // The tab is its own scroller: the rows are a list built on demand with
@@ -20,6 +21,16 @@ Item {
 
     implicitWidth: 400
     implicitHeight: 600
+
+    // Runs `make` at once, or after the user agreed to lose the lines there are.
+    function replacingLines(make) {
+        if (!hasLines) {
+            make()
+            return
+        }
+        confirmRedo.replace = make
+        confirmRedo.open()
+    }
 
     ListView {
         id: list
@@ -74,15 +85,25 @@ Item {
                 Accessible.name: "Language"
                 onActivated: tab.model.languageID = currentValue
             }
-            Button {
-                objectName: "makeCaptions"
+            RowLayout {
                 visible: !tab.working
-                Layout.fillWidth: true
-                highlighted: true
-                enabled: tab.model.ready
-                text: tab.hasLines ? "Make captions again" : "Make captions"
-                Accessible.name: text
-                onClicked: tab.hasLines ? confirmRedo.open() : tab.model.makeCaptions()
+                spacing: 8
+                Button {
+                    objectName: "makeCaptions"
+                    Layout.fillWidth: true
+                    highlighted: true
+                    enabled: tab.model.ready && !tab.working
+                    text: tab.hasLines ? "Make captions again" : "Make captions"
+                    Accessible.name: text
+                    onClicked: tab.replacingLines(() => tab.model.makeCaptions())
+                }
+                Button {
+                    objectName: "useScript"
+                    enabled: tab.model.ready && !tab.working
+                    text: "Use my script…"
+                    Accessible.name: text
+                    onClicked: scriptDialog.open()
+                }
             }
             Label {
                 objectName: "captionError"
@@ -169,9 +190,21 @@ Item {
         policy: ScrollBar.AsNeeded
     }
 
+    ScriptDialog {
+        id: scriptDialog
+        objectName: "scriptDialog"
+        canMake: tab.model.ready && !tab.working
+        onMake: script => tab.replacingLines(() => {
+            scriptDialog.close()
+            tab.model.makeCaptionsFromScript(script)
+        })
+    }
+
     Dialog {
         id: confirmRedo
         objectName: "confirmRedo"
+        // What "Replace my captions" does.
+        property var replace: null
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: Math.min(parent ? parent.width - 40 : 360, 360)
@@ -202,7 +235,7 @@ Item {
             function onClicked(button) {
                 if (button.objectName === "replaceCaptions") {
                     confirmRedo.close()
-                    tab.model.makeCaptions()
+                    if (confirmRedo.replace) confirmRedo.replace()
                 }
             }
         }

@@ -3,8 +3,11 @@
 #include "editor/editor_model.h"
 #include "model/caption.h"
 #include "model/project.h"
+#include "speech/aligner.h"
 
+#include <QFile>
 #include <QQuickItem>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cmath>
@@ -158,6 +161,30 @@ void ViewHelper::wholeVideo(QObject* model) {
         p.trimStart = 0;
         p.trimEnd = p.duration;
     });
+}
+
+QVariantMap ViewHelper::readScriptFile(const QUrl& url) {
+    auto failed = [](const QString& message) { return QVariantMap{{"error", message}}; };
+    if (!url.isLocalFile()) return failed("This file can't be read.");
+    QFile file(url.toLocalFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return failed(QString("This file can't be read: %1.").arg(file.errorString()));
+    // One byte past the limit tells a file that is too large, whatever its
+    // kind (a pipe or a device has no size).
+    const QByteArray bytes = file.read(scriptFileLimit + 1);
+    if (file.error() != QFileDevice::NoError)
+        return failed(QString("This file can't be read: %1.").arg(file.errorString()));
+    if (bytes.size() > scriptFileLimit) return failed("This file is too large for a script. Choose a text file under 1 MB.");
+    // Stateless: a sequence cut off at the end is an error, not a pending character.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(bytes);
+    if (bytes.contains('\0') || decoder.hasError())
+        return failed("This file isn't plain text. Choose a text file saved as UTF-8.");
+    return {{"text", text}};
+}
+
+int ViewHelper::scriptWordCount(const QString& script) {
+    return static_cast<int>(ScriptAligner::words(script.toStdString()).size());
 }
 
 bool ViewHelper::keepsKey(QQuickItem* item, int key) {

@@ -11,7 +11,9 @@
 
 #include <QObject>
 #include <QSizeF>
+#include <QUrl>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 Q_MOC_INCLUDE(<QQuickItem>)
@@ -89,6 +91,15 @@ public:
     Q_INVOKABLE static void startHere(QObject* model);
     Q_INVOKABLE static void endHere(QObject* model);
     Q_INVOKABLE static void wholeVideo(QObject* model);
+
+    // The largest script file read: far more than an hour of speech.
+    static constexpr qint64 scriptFileLimit = 1 << 20;
+    // The text of a script file: {text} or, when it cannot be read, is
+    // larger than scriptFileLimit or is not UTF-8 text, {error} with a
+    // message for the user. A byte-order mark is skipped.
+    Q_INVOKABLE static QVariantMap readScriptFile(const QUrl& file);
+    // How many words of `script` the captions would show (ScriptAligner::words).
+    Q_INVOKABLE static int scriptWordCount(const QString& script);
 
     // Whether `item` (the window's focus item) uses the key itself, so the
     // pane's play/pause and frame-step keys leave it alone: text fields take
