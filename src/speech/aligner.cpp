@@ -72,18 +72,24 @@ bool textual(std::string_view s) {
 }  // namespace
 
 std::string readScript(const std::filesystem::path& file, std::size_t limit) {
+    using Reason = ScriptFileError::Reason;
+    auto refuse = [&](Reason reason, const std::string& why) { throw ScriptFileError(reason, file.string() + ": " + why); };
     std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) throw std::runtime_error(file.string() + ": is a folder, not a text file");
+    if (std::filesystem::is_directory(file, ec)) refuse(Reason::unreadable, "is a folder, not a text file");
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error(file.string() + ": " + files::systemMessage(errno));
+    if (!in) refuse(Reason::unreadable, files::systemMessage(errno));
+    // One byte past the limit tells a file that is too long, whatever its
+    // kind (a pipe or a device has no size).
     std::string bytes(limit + 1, '\0');
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (in.bad()) throw std::runtime_error(file.string() + ": cannot be read");
+    if (in.bad()) refuse(Reason::unreadable, "cannot be read");
     bytes.resize(static_cast<std::size_t>(in.gcount()));
-    if (bytes.size() > limit)
-        throw std::runtime_error(file.string() + ": longer than a script can be (" + std::to_string(limit >> 20) + " MB)");
+    if (bytes.size() > limit) {
+        const auto size = limit >= (1u << 20) ? std::to_string(limit >> 20) + " MB" : std::to_string(limit) + " bytes";
+        refuse(Reason::tooLong, "longer than a script can be (" + size + ")");
+    }
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
-    if (!textual(bytes)) throw std::runtime_error(file.string() + ": not a text file (UTF-8)");
+    if (!textual(bytes)) refuse(Reason::notText, "not a text file (UTF-8)");
     return bytes;
 }
 

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -33,10 +34,21 @@ namespace orvana::ScriptAligner {
 // it at the very start. Pure.
 [[nodiscard]] std::vector<std::string> words(std::string_view script);
 
+// Why a script file was refused; what() names the file and the reason.
+class ScriptFileError : public std::runtime_error {
+public:
+    enum class Reason { unreadable, tooLong, notText };
+    ScriptFileError(Reason reason, const std::string& what) : std::runtime_error(what), reason_(reason) {}
+    [[nodiscard]] Reason reason() const { return reason_; }
+
+private:
+    Reason reason_;
+};
+
 // The text of a script file: UTF-8 (a byte order mark is dropped), at most
-// `limit` bytes. Throws std::runtime_error naming the file when it cannot
-// be read, is longer, or is not text (a NUL byte, or bytes that are not
-// UTF-8).
+// `limit` bytes. Throws ScriptFileError when it cannot be read (missing, a
+// folder, no permission), is longer, or is not text (a NUL byte, or bytes
+// that are not UTF-8, such as a character cut off at the end).
 [[nodiscard]] std::string readScript(const std::filesystem::path& file, std::size_t limit = 8 << 20);
 
 struct Options {

@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QQuickItem>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <cmath>
@@ -166,21 +165,23 @@ void ViewHelper::wholeVideo(QObject* model) {
 QVariantMap ViewHelper::readScriptFile(const QUrl& url) {
     auto failed = [](const QString& message) { return QVariantMap{{"error", message}}; };
     if (!url.isLocalFile()) return failed("This file can't be read.");
-    QFile file(url.toLocalFile());
-    if (!file.open(QIODevice::ReadOnly))
-        return failed(QString("This file can't be read: %1.").arg(file.errorString()));
-    // One byte past the limit tells a file that is too large, whatever its
-    // kind (a pipe or a device has no size).
-    const QByteArray bytes = file.read(scriptFileLimit + 1);
-    if (file.error() != QFileDevice::NoError)
-        return failed(QString("This file can't be read: %1.").arg(file.errorString()));
-    if (bytes.size() > scriptFileLimit) return failed("This file is too large for a script. Choose a text file under 1 MB.");
-    // Stateless: a sequence cut off at the end is an error, not a pending character.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder(bytes);
-    if (bytes.contains('\0') || decoder.hasError())
-        return failed("This file isn't plain text. Choose a text file saved as UTF-8.");
-    return {{"text", text}};
+    try {
+        const std::string text = ScriptAligner::readScript(QFile::encodeName(url.toLocalFile()).toStdString(), scriptFileLimit);
+        return {{"text", QString::fromStdString(text)}};
+    } catch (const ScriptAligner::ScriptFileError& e) {
+        switch (e.reason()) {
+        case ScriptAligner::ScriptFileError::Reason::tooLong:
+            return failed("This file is too large for a script. Choose a text file under 1 MB.");
+        case ScriptAligner::ScriptFileError::Reason::notText:
+            return failed("This file isn't plain text. Choose a text file saved as UTF-8.");
+        case ScriptAligner::ScriptFileError::Reason::unreadable:
+            break;
+        }
+        const std::string what = e.what();
+        const auto colon = what.rfind(": ");
+        return failed(QString("This file can't be read: %1.")
+                          .arg(QString::fromStdString(colon == std::string::npos ? what : what.substr(colon + 2))));
+    }
 }
 
 int ViewHelper::scriptWordCount(const QString& script) {
