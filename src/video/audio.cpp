@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <fcntl.h>
 #include <unistd.h>
@@ -162,24 +163,33 @@ private:
     std::vector<int16_t> samples_;
 };
 
-}  // namespace
+// The first audio stream of a file, opened for decoding.
+struct SoundSource {
+    media::Input in;
+    int index = -1;
+    const AVStream* stream = nullptr;
+    media::CodecContext decoder;
 
-std::filesystem::path extractAudio(const std::filesystem::path& video, std::stop_token stop) {
-    media::Input in(video, stop);
-    in.completeStreamInfo(false);
-    int index = in.firstAudioStream();
-    if (index < 0) throw CaptionError::noAudio();
-    AVStream* stream = in->streams[index];
-    media::CodecContext decoder = media::openDecoder(stream, 1);
-    if (!decoder) throw CaptionError::noAudio();
-    in.readOnly(index);
+    SoundSource(const std::filesystem::path& video, std::stop_token stop) : in(video, std::move(stop)) {
+        in.completeStreamInfo(false);
+        index = in.firstAudioStream();
+        if (index < 0) throw CaptionError::noAudio();
+        stream = in->streams[index];
+        decoder = media::openDecoder(stream, 1);
+        if (!decoder) throw CaptionError::noAudio();
+        in.readOnly(index);
+    }
+};
 
-    double timeBase = av_q2d(stream->time_base);
-    double start = stream->start_time != AV_NOPTS_VALUE ? static_cast<double>(stream->start_time) * timeBase : 0;
-    double length = in->duration != AV_NOPTS_VALUE ? static_cast<double>(in->duration) / AV_TIME_BASE
-                    : stream->duration != AV_NOPTS_VALUE ? static_cast<double>(stream->duration) * timeBase
-                                                         : 0;
+// What becomes of a decoded frame.
+enum class Take { keep, skip, stop };
 
+// Decodes the source from where it stands into a new 16 kHz mono WAV file
+// in the temporary folder, keeping the frames `take` keeps (it may publish
+// progress) up to the first it stops at. Returns the file; the caller
+// deletes it. On every throw no file is left behind.
+std::filesystem::path writeWav(SoundSource& source, std::stop_token stop,
+                               const std::function<Take(const AVFrame*, JobContext&)>& take) {
     auto output = std::filesystem::temp_directory_path() / ("orv-audio-" + Uuid::random().text() + ".wav");
     run(
         [&](JobContext& job) {
@@ -187,11 +197,10 @@ std::filesystem::path extractAudio(const std::filesystem::path& video, std::stop
             MonoConverter converter(wav);
             // A damaged packet costs its few milliseconds of sound, as in
             // any player; the rest is still worth hearing.
-            media::decodeStream(in, index, decoder.get(), [&](media::Frame frame) {
-                if (frame->pts != AV_NOPTS_VALUE && length > 0)
-                    job.publish((static_cast<double>(frame->pts) * timeBase - start) / length);
-                converter.convert(frame.get());
-                return true;
+            media::decodeStream(source.in, source.index, source.decoder.get(), [&](media::Frame frame) {
+                const Take t = take(frame.get(), job);
+                if (t == Take::keep) converter.convert(frame.get());
+                return t != Take::stop;
             });
             if (job.stopRequested()) return;
             converter.flush();
@@ -201,50 +210,51 @@ std::filesystem::path extractAudio(const std::filesystem::path& video, std::stop
     return output;
 }
 
+}  // namespace
+
+std::filesystem::path extractAudio(const std::filesystem::path& video, std::stop_token stop) {
+    SoundSource source(video, stop);
+    const AVStream* stream = source.stream;
+    const double timeBase = av_q2d(stream->time_base);
+    const double start = stream->start_time != AV_NOPTS_VALUE ? static_cast<double>(stream->start_time) * timeBase : 0;
+    const double length = source.in->duration != AV_NOPTS_VALUE
+                              ? static_cast<double>(source.in->duration) / AV_TIME_BASE
+                          : stream->duration != AV_NOPTS_VALUE ? static_cast<double>(stream->duration) * timeBase
+                                                               : 0;
+    return writeWav(source, stop, [&](const AVFrame* frame, JobContext& job) {
+        if (frame->pts != AV_NOPTS_VALUE && length > 0)
+            job.publish((static_cast<double>(frame->pts) * timeBase - start) / length);
+        return Take::keep;
+    });
+}
+
 SoundExcerpt extractAudio(const std::filesystem::path& video, double from, double to, std::stop_token stop) {
-    media::Input in(video, stop);
-    in.completeStreamInfo(false);
-    const int index = in.firstAudioStream();
-    if (index < 0) throw CaptionError::noAudio();
-    const AVStream* stream = in->streams[index];
-    media::CodecContext decoder = media::openDecoder(stream, 1);
-    if (!decoder) throw CaptionError::noAudio();
-    in.readOnly(index);
-    const double origin = media::origin(in.get());
+    SoundSource source(video, stop);
+    const double origin = media::origin(source.in.get());
     // A second early: the packet a seek lands on may begin after `from`
     // in files whose index is coarse, and a decoder's first frame after a
     // seek lacks what came before (an AAC frame overlaps its predecessor).
     // Near the start, reading from the start gives exactly the whole file's
     // samples.
-    if (from > 1) media::seekTo(in.get(), index, from - 1);
+    if (from > 1) media::seekTo(source.in.get(), source.index, from - 1);
 
-    double began = std::numeric_limits<double>::quiet_NaN();
-    auto output = std::filesystem::temp_directory_path() / ("orv-audio-" + Uuid::random().text() + ".wav");
-    run(
-        [&](JobContext& job) {
-            WavWriter wav(job.output());
-            MonoConverter converter(wav);
-            double at = std::numeric_limits<double>::quiet_NaN();  // the time the next frame starts
-            media::decodeStream(in, index, decoder.get(), [&](media::Frame frame) {
-                double t = media::frameTime(frame.get(), stream, origin);
-                if (std::isnan(t)) t = at;
-                const double length = frame->sample_rate > 0 ? double(frame->nb_samples) / frame->sample_rate : 0;
-                at = t + length;
-                if (!std::isnan(t)) {
-                    if (t + length <= from) return true;
-                    if (t > to) return false;
-                }
-                if (std::isnan(began)) began = std::isnan(t) ? from : t;
-                if (!std::isnan(t) && to > from) job.publish((t - from) / (to - from));
-                converter.convert(frame.get());
-                return true;
-            });
-            if (job.stopRequested()) return;
-            converter.flush();
-            wav.finish();
-        },
-        output, stop, {});
-    return {output, std::isnan(began) ? from : began};
+    constexpr double unknown = std::numeric_limits<double>::quiet_NaN();
+    double began = unknown;
+    double at = unknown;  // the time the next frame starts
+    const auto wav = writeWav(source, stop, [&](const AVFrame* frame, JobContext& job) {
+        double t = media::frameTime(frame, source.stream, origin);
+        if (std::isnan(t)) t = at;
+        const double length = frame->sample_rate > 0 ? double(frame->nb_samples) / frame->sample_rate : 0;
+        at = t + length;
+        if (!std::isnan(t)) {
+            if (t + length <= from) return Take::skip;
+            if (t > to) return Take::stop;
+        }
+        if (std::isnan(began)) began = std::isnan(t) ? from : t;
+        if (!std::isnan(t) && to > from) job.publish((t - from) / (to - from));
+        return Take::keep;
+    });
+    return {wav, std::isnan(began) ? from : began};
 }
 
 }  // namespace orvana::VideoPipeline
