@@ -34,6 +34,8 @@ int main(int argc, char** argv) {
     // Descriptors that another thread of the parent opened without
     // close-on-exec are no business of ours.
     ::close_range(5, ~0U, 0);
-    if (pronouncing) return pronounce(pronouncing->voice, commandChannel, resultsChannel);
+    // Everything went out through write(); leaving at once spares the
+    // teardown of the speech library's state, as the recogniser's workers do.
+    if (pronouncing) ::_exit(pronounce(pronouncing->voice, commandChannel, resultsChannel));
     lead(*setup, commandChannel, resultsChannel);
 }
