@@ -146,6 +146,15 @@ struct Vocabulary {
     }
 };
 
+// True when every letter of the text is a Latin one.
+bool latin(std::string_view text) {
+    bool all = true;
+    text::forEachScalar(text, [&](char32_t c) {
+        if (text::isLetter(c) && !(c < 0x250 || (c >= 0x1E00 && c <= 0x1EFF))) all = false;
+    });
+    return all;
+}
+
 Vocabulary vocabulary(const std::vector<std::string>& words, const SpeechModel& model, const fs::path& worker,
                       std::stop_token stop) {
     const std::string language = SpeechLocale::parts(model.tag).language;
@@ -158,9 +167,13 @@ Vocabulary vocabulary(const std::vector<std::string>& words, const SpeechModel& 
             if (seen.insert(f).second) forms.push_back(f);
     }
     auto phones = SpeechPronunciation::lookup(model.dictionary, forms);
+    // An English voice reads a word in another script letter by letter
+    // ("Chinese letter, Chinese letter"), which is no help in finding it;
+    // such a word is placed between its neighbours instead.
+    const bool latinOnly = language == "en";
     std::vector<std::string> unknown;
     for (const auto& f : forms)
-        if (!phones.contains(f)) unknown.push_back(f);
+        if (!phones.contains(f) && (!latinOnly || latin(f))) unknown.push_back(f);
     if (!unknown.empty())
         for (auto& [form, p] : SpeechPronunciation::guess(unknown, model.tag, model.acoustic, stop, worker))
             phones.emplace(form, std::move(p));
