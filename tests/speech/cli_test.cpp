@@ -154,16 +154,27 @@ TEST_F(CliSpeech, CtrlCStopsCleanly) {
     const auto video = testing::speechVideo(testing::librivoxRecordings(), 0.5, 2);
     const fs::path project = newProject(library, video);
     const std::string before = slurp(project / "project.json");
+    const fs::path script = fs::path(library.path()) / "script.txt";
+    {
+        std::ofstream out(script);
+        for (const auto& t : testing::librivoxTranscripts()) out << t << ".\n";
+    }
 
     ScopedEnv tmp("TMPDIR", temp.path());
-    testing::Background job({cli, "transcribe", project.string()}, (fs::path(library.path()) / "err.txt").string());
-    ASSERT_TRUE(job.started());
-    // Interrupt once it listens; the sound has been extracted by then.
-    ASSERT_TRUE(job.waitFor("Listening…", 60)) << job.err();
-    job.signal(SIGINT);
-    EXPECT_EQ(job.wait(), 130) << job.err();
-    EXPECT_EQ(slurp(project / "project.json"), before);
-    EXPECT_TRUE(fs::is_empty(temp.path())) << "no temporary file is left";
+    // Interrupted once it listens; the sound has been extracted by then.
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{cli, "transcribe", project.string()}, "Listening…"},
+        {{cli, "align", project.string(), "--script", script.string()}, "Matching your script to the speech…"},
+    };
+    for (const auto& [argv, listening] : cases) {
+        testing::Background job(argv, (fs::path(library.path()) / "err.txt").string());
+        ASSERT_TRUE(job.started());
+        ASSERT_TRUE(job.waitFor(listening, 60)) << job.err();
+        job.signal(SIGINT);
+        EXPECT_EQ(job.wait(), 130) << job.err();
+        EXPECT_EQ(slurp(project / "project.json"), before) << argv[1];
+        EXPECT_TRUE(fs::is_empty(temp.path())) << argv[1] << ": no temporary file is left";
+    }
 }
 
 // A script file in the folder.
