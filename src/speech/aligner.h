@@ -46,10 +46,11 @@ private:
 };
 
 // The text of a script file: UTF-8 (a byte order mark is dropped), at most
-// `limit` bytes. Throws ScriptFileError when it cannot be read (missing, a
+// `limit` bytes (a megabyte is some 180,000 words, a day of speech; the
+// alignment's memory grows with the script's words times those heard). Throws ScriptFileError when it cannot be read (missing, a
 // folder, no permission), is longer, or is not text (a NUL byte, or bytes
 // that are not UTF-8, such as a character cut off at the end).
-[[nodiscard]] std::string readScript(const std::filesystem::path& file, std::size_t limit = 8 << 20);
+[[nodiscard]] std::string readScript(const std::filesystem::path& file, std::size_t limit = 1 << 20);
 
 struct Options {
     std::vector<std::filesystem::path> roots = standardModelRoots();
