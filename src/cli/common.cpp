@@ -70,7 +70,12 @@ void writeSubtitles(const Args& a, const std::vector<CaptionLine>& lines, double
 
 std::optional<fs::path> projectFolder(const std::string& input, const Args& a) {
     std::error_code ec;
-    if (fs::is_directory(input, ec)) return fs::path(input);
+    if (fs::is_directory(input, ec)) {
+        // "Folder/" as a shell completes it names the folder "Folder".
+        fs::path folder = fs::path(input).lexically_normal();
+        if (!folder.has_filename() && folder != folder.root_path()) folder = folder.parent_path();
+        return folder;
+    }
     if (fs::exists(input, ec)) return std::nullopt;
     if (auto id = Uuid::parse(input)) {
         const fs::path root = libraryRoot(a);

@@ -196,7 +196,8 @@ TEST_F(CliSpeech, AlignsAScriptToAVideoAndAProject) {
     EXPECT_NE(r.err.find("Matching your script to the speech… 100%\n"), std::string::npos) << r.err;
 
     const fs::path folder = newProject(library, video);
-    r = testing::run({cli, "align", folder.string(), "--script", script.string()});
+    // Named as a shell completes a folder, with a slash at the end.
+    r = testing::run({cli, "align", folder.string() + "/", "--script", script.string()});
     ASSERT_EQ(r.status, 0) << r.err;
     const Project p = readProjectFile(folder / "project.json");
     ASSERT_EQ(p.lines.size(), 1u);
