@@ -43,6 +43,12 @@ Item {
         ScrollBar.vertical: bar
         model: tab.model.lines
 
+        // The header settles its height as the languages arrive and its
+        // texts wrap to the width; a list still at its top stays there.
+        property bool atTop: true
+        onContentYChanged: atTop = contentY <= originY + 1
+        onOriginYChanged: if (atTop) positionViewAtBeginning()
+
         header: ColumnLayout {
             width: ListView.view.width
             spacing: 12
