@@ -41,10 +41,7 @@ class BrowserTest : public QObject {
 
 private slots:
     void initTestCase() { orvana::testing::catchWarnings(); }
-    void cleanup() {
-        const QStringList warnings = std::exchange(orvana::testing::caughtWarnings(), {});
-        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
-    }
+    void cleanup() { orvana::testing::expectNoWarnings(); }
 
     void startsOnTheStartScreenWithAnEmptyList() {
         Window w;

@@ -5,14 +5,16 @@
 #include <QDir>
 #include <QTest>
 
+#include <utility>
+
 namespace orvana::testing {
 
+namespace {
 QStringList& caughtWarnings() {
     static QStringList warnings;
     return warnings;
 }
 
-namespace {
 QtMessageHandler previousHandler = nullptr;
 
 // Qt Multimedia says so when a machine has a sound client library but no
@@ -25,6 +27,11 @@ void collect(QtMsgType type, const QMessageLogContext& context, const QString& m
     if (previousHandler) previousHandler(type, context, message);
 }
 }  // namespace
+
+void expectNoWarnings() {
+    const QStringList warnings = std::exchange(caughtWarnings(), {});
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+}
 
 void catchWarnings() {
     QtMessageHandler previous = qInstallMessageHandler(collect);

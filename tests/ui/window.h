@@ -22,8 +22,8 @@ namespace orvana::testing {
 // its own handler in place when a test class starts, so each class calls
 // this in initTestCase.
 void catchWarnings();
-// The warnings collected since the last look.
-QStringList& caughtWarnings();
+// Fails the running test with the warnings collected since the last call.
+void expectNoWarnings();
 
 class Window {
     TempDir library_;
