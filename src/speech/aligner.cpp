@@ -368,11 +368,7 @@ std::vector<Word> align(const fs::path& wav, const std::vector<std::string>& wor
     const auto tag = SpeechLocale::canonicalTag(id);
     const auto model = tag ? modelFor(*tag, options.roots) : std::nullopt;
     if (!model) throw CaptionError::languageNotSupported(SpeechLocale::displayName(id, SpeechLocale::user()));
-    {
-        std::ifstream probe(wav, std::ios::binary);
-        if (!probe) throw std::runtime_error(wav.string() + ": " + files::systemMessage(errno));
-    }
-    const double length = SpeechAudio::readWav(wav).duration();
+    const double length = SpeechAudio::wavDuration(wav);
     Span region{0, length};
     if (within) region = {std::clamp(within->start, 0.0, length), std::clamp(within->end, 0.0, length)};
     if (region.end < region.start) region.end = region.start;

@@ -27,8 +27,15 @@ std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p
 
 }  // namespace
 
-Pcm readWav(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
+namespace {
+
+// Where a WAV file's samples are: the stream stands at their start.
+struct Layout {
+    int sampleRate = 0;
+    std::uint64_t bytes = 0;  // of samples, as far as the file holds them
+};
+
+Layout readHeader(std::ifstream& in, const fs::path& file) {
     if (!in) throw std::runtime_error(file.string() + ": " + std::strerror(errno));
     std::error_code ec;
     const auto fileSize = fs::file_size(file, ec);
@@ -39,8 +46,7 @@ Pcm readWav(const fs::path& file) {
     if (std::memcmp(riff.data(), "RIFF", 4) != 0 || std::memcmp(riff.data() + 8, "WAVE", 4) != 0)
         notWav(file, "no RIFF/WAVE header");
 
-    Pcm pcm;
-    bool haveFormat = false;
+    Layout layout;
     std::uint64_t at = 12;
     for (;;) {
         std::array<unsigned char, 8> head{};
@@ -61,30 +67,44 @@ Pcm readWav(const fs::path& file) {
             if ((format != 1 && format != 0xFFFE) || channels != 1 || bits != 16 || rate == 0 || rate > 384000)
                 notWav(file, "format " + std::to_string(format) + ", " + std::to_string(channels) +
                                  " channels, " + std::to_string(bits) + " bits");
-            pcm.sampleRate = static_cast<int>(rate);
-            haveFormat = true;
+            layout.sampleRate = static_cast<int>(rate);
             if (size % 2) in.seekg(1, std::ios::cur);
             at += size + size % 2;
             continue;
         } else if (std::memcmp(head.data(), "data", 4) == 0) {
-            if (!haveFormat) notWav(file, "data before format");
+            if (layout.sampleRate == 0) notWav(file, "data before format");
             const std::uint64_t left = fileSize > at ? fileSize - at : 0;
-            if (size == 0 || size > left) size = left;
-            pcm.samples.resize(static_cast<std::size_t>(size / 2));
-            in.read(reinterpret_cast<char*>(pcm.samples.data()),
-                    static_cast<std::streamsize>(pcm.samples.size() * 2));
-            pcm.samples.resize(static_cast<std::size_t>(in.gcount() / 2));
-            if constexpr (std::endian::native == std::endian::big)
-                for (auto& s : pcm.samples) {
-                    const auto u = static_cast<std::uint16_t>(s);
-                    s = static_cast<std::int16_t>(static_cast<std::uint16_t>(u << 8 | u >> 8));
-                }
-            return pcm;
+            layout.bytes = size == 0 || size > left ? left : size;
+            return layout;
         }
         if (size % 2) ++size;  // chunks are padded to even sizes
         in.seekg(static_cast<std::streamoff>(size), std::ios::cur);
         at += size;
     }
+}
+
+}  // namespace
+
+Pcm readWav(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const Layout layout = readHeader(in, file);
+    Pcm pcm;
+    pcm.sampleRate = layout.sampleRate;
+    pcm.samples.resize(static_cast<std::size_t>(layout.bytes / 2));
+    in.read(reinterpret_cast<char*>(pcm.samples.data()), static_cast<std::streamsize>(pcm.samples.size() * 2));
+    pcm.samples.resize(static_cast<std::size_t>(in.gcount() / 2));
+    if constexpr (std::endian::native == std::endian::big)
+        for (auto& s : pcm.samples) {
+            const auto u = static_cast<std::uint16_t>(s);
+            s = static_cast<std::int16_t>(static_cast<std::uint16_t>(u << 8 | u >> 8));
+        }
+    return pcm;
+}
+
+double wavDuration(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const Layout layout = readHeader(in, file);
+    return static_cast<double>(layout.bytes / 2) / layout.sampleRate;
 }
 
 std::vector<Span> utterances(std::span<const std::int16_t> samples, int sampleRate, const SplitOptions& options) {

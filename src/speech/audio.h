@@ -30,6 +30,10 @@ struct Pcm {
 // not such a WAV file.
 [[nodiscard]] Pcm readWav(const std::filesystem::path& file);
 
+// The length in seconds of the sound readWav would read, from the file's
+// header and size alone. Throws what readWav throws.
+[[nodiscard]] double wavDuration(const std::filesystem::path& file);
+
 // A stretch of samples [begin, end).
 struct Span {
     std::size_t begin = 0;

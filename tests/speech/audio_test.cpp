@@ -71,10 +71,12 @@ TEST(WavFile, ReadsMonoSixteenBitPcmWhateverTheHeaderLooksLike) {
     const WavLayout layouts[] = {{}, {.extraChunk = true}, {.unfinishedSize = true}, {.oversizedData = true},
                                  {.format = 0xFFFE}};
     for (const auto& layout : layouts) {
-        const auto pcm = SpeechAudio::readWav(writeFile(dir, "a.wav", wavBytes(layout, samples)));
+        const auto file = writeFile(dir, "a.wav", wavBytes(layout, samples));
+        const auto pcm = SpeechAudio::readWav(file);
         EXPECT_EQ(pcm.sampleRate, 16000);
         EXPECT_EQ(pcm.samples, samples);
         EXPECT_DOUBLE_EQ(pcm.duration(), 6.0 / 16000);
+        EXPECT_DOUBLE_EQ(SpeechAudio::wavDuration(file), 6.0 / 16000) << "from the header alone";
     }
 }
 
@@ -98,6 +100,7 @@ TEST(WavFile, OtherFilesAreRefusedWithTheFileName) {
         } catch (const std::runtime_error& e) {
             EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << what;
         }
+        EXPECT_THROW((void)SpeechAudio::wavDuration(file), std::runtime_error) << what;
     }
     EXPECT_THROW((void)SpeechAudio::readWav(fs::path(dir.path()) / "missing.wav"), std::runtime_error);
 }
