@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -153,10 +154,13 @@ void WorkerProcess::send(const std::string& text) {
     command_ = -1;
 }
 
-void WorkerProcess::readLines(std::stop_token stop, const std::function<void(std::string_view)>& line) {
+void WorkerProcess::readLines(std::stop_token stop, const std::function<void(std::string_view)>& line,
+                              std::chrono::milliseconds silence) {
     std::string buffer;  // bytes of an unfinished line
+    auto heard = std::chrono::steady_clock::now();
     for (;;) {
         if (stop.stop_requested()) throw Cancelled();
+        if (std::chrono::steady_clock::now() - heard > silence) throw CaptionError::speechUnavailable();
         pollfd p{results_, POLLIN, 0};
         const int ready = ::poll(&p, 1, 50);
         if (ready < 0 && errno != EINTR) fail("poll", errno);
@@ -165,6 +169,7 @@ void WorkerProcess::readLines(std::stop_token stop, const std::function<void(std
         const ssize_t n = ::read(results_, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
+        heard = std::chrono::steady_clock::now();
         buffer.append(buf, static_cast<std::size_t>(n));
         std::size_t from = 0;
         for (std::size_t nl; (nl = buffer.find('\n', from)) != std::string::npos; from = nl + 1)

@@ -19,6 +19,7 @@
 
 #include "speech/worker_protocol.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <stop_token>
@@ -51,8 +52,12 @@ public:
     // Calls `line` with each line of the pipe (without its newline) until
     // every worker has ended. Throws Cancelled soon after `stop` (the
     // destructor then stops the workers at once), std::runtime_error when
-    // the pipe cannot be watched.
-    void readLines(std::stop_token stop, const std::function<void(std::string_view line)>& line);
+    // the pipe cannot be watched, and CaptionError::speechUnavailable when
+    // the workers say nothing for `silence`: a worker reports every tenth
+    // of a second of sound it decodes, so one that is quiet that long (a
+    // damaged model can send the library round in circles) is stuck.
+    void readLines(std::stop_token stop, const std::function<void(std::string_view line)>& line,
+                   std::chrono::milliseconds silence = std::chrono::seconds(60));
 
     // Waits for the first worker to end; false when it failed. A program
     // that ignores SIGCHLD never sees its children's ends; then only the

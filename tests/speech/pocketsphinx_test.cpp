@@ -3,6 +3,7 @@
 #include "fixtures/speech.h"
 #include "model/error.h"
 #include "speech/transcriber.h"
+#include "speech/worker.h"
 #include "support/process.h"
 
 #include <gtest/gtest.h>
@@ -234,6 +235,21 @@ TEST(PocketSphinx, ADamagedModelMakesTheEngineUnavailableAndNothingElse) {
     } catch (const CaptionError& e) {
         EXPECT_EQ(e.kind(), CaptionError::Kind::speechUnavailable);
     }
+}
+
+TEST(PocketSphinx, AWorkerThatSaysNothingForTooLongIsGivenUp) {
+    // A program that keeps the results pipe open and never writes, as a
+    // worker going round in circles inside the library does.
+    {
+        SpeechWorker::WorkerProcess quiet("/bin/sleep", std::vector<std::string>{"30"});
+        try {
+            quiet.readLines({}, [](std::string_view) {}, std::chrono::milliseconds(300));
+            ADD_FAILURE() << "the silence went unnoticed until the program ended";
+        } catch (const CaptionError& e) {
+            EXPECT_EQ(e.kind(), CaptionError::Kind::speechUnavailable);
+        }
+    }
+    EXPECT_TRUE(noChildrenLeft());
 }
 
 TEST(PocketSphinx, TheTrimmedDictionaryRecognisesTheSameWords) {
