@@ -2,31 +2,28 @@
 // - Every field of EditorModel and of Jobs is read and written on the main
 //   thread only.
 // - Worker threads (preparing the video, loading the language list, the
-//   speech job, exporting) get copies of what they need when they start and
-//   hand their results back with onMain(), where a QPointer tells whether
-//   the model still exists. Each job carries a generation number; a result
-//   or report of a job that has since been stopped or replaced is dropped.
-// - Jobs owns the worker threads. Destroying the model stops them and joins
-//   them before any field goes, so a worker never outlives what it uses.
+//   speech job) are started through Jobs::background: they get copies of
+//   what they need when they start and hand their results back through
+//   their context, which drops what arrives for a destroyed model or for a
+//   job that has since been stopped or replaced. The export has its own
+//   controller (export_controller.cpp), the speech commands their own file
+//   (speech_commands.cpp).
+// - Destroying the model stops the workers and joins them before any field
+//   goes, so a worker never outlives what it uses.
 #include "editor/editor_model.h"
 
-#include "editor/activity.h"
+#include "editor/export_controller.h"
+#include "editor/model_jobs.h"
 #include "model/builder.h"
 #include "model/subtitles.h"
 #include "render/fonts.h"
 #include "render/reframe.h"
 
-#include <QCoreApplication>
 #include <QPointer>
-#include <QTimer>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <list>
-#include <stdexcept>
-#include <thread>
 
 namespace orvana {
 
@@ -35,13 +32,6 @@ namespace {
 constexpr double previewShortSide = 720;
 constexpr double holdAfterEnd = 0.4;   // a line stays current this long after its end
 constexpr double endSlack = 0.05;      // "at the end" for play and rebuild
-constexpr double retimeMargin = 0.5;   // sound listened to on each side of a line being re-timed
-
-// Runs `f` on the main thread, after what is already queued there.
-template <class F>
-void onMain(F&& f) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::forward<F>(f), Qt::QueuedConnection);
-}
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
@@ -55,67 +45,7 @@ RGBA fromQColor(const QColor& colour) {
     return RGBA::fromComponents(components).value_or(RGBA{});
 }
 
-std::string messageOf(const std::exception_ptr& e, const std::string& fallback) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const CaptionError& error) {
-        return error.message();
-    } catch (const std::exception& error) {
-        return fallback.empty() ? std::string(error.what()) : fallback;
-    } catch (...) {
-        return fallback.empty() ? std::string("Something went wrong.") : fallback;
-    }
-}
-
-bool isCancellation(const std::exception_ptr& e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const Cancelled&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 }  // namespace
-
-struct EditorModel::Jobs {
-    QTimer save, refresh, rebuild;
-
-    int rebuildGeneration = 0;
-    int captionGeneration = 0;
-    std::stop_source captionStop;
-    std::unique_ptr<SystemActivity> captionActivity;
-    int exportGeneration = 0;
-    std::stop_source exportStop;
-    std::unique_ptr<SystemActivity> exportActivity;
-
-    // Worker threads, newest last. A finished worker is joined the next
-    // time one starts; the rest are stopped and joined on destruction.
-    struct Worker {
-        std::jthread thread;
-        std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
-    };
-    std::list<Worker> workers;
-
-    // Starts `work` on a new thread. `stop` is the job's own stop request
-    // (the user's Stop, a newer job); the model's destruction stops it too.
-    void start(std::function<void(std::stop_token)> work, std::stop_source stop = {}) {
-        workers.remove_if([](const Worker& w) { return w.done->load(); });
-        Worker& w = workers.emplace_back();
-        w.thread = std::jthread([work = std::move(work), stop, done = w.done](std::stop_token destroyed) mutable {
-            std::stop_callback forward(destroyed, [&stop] { stop.request_stop(); });
-            work(stop.get_token());
-            done->store(true);
-        });
-    }
-
-    ~Jobs() {
-        captionStop.request_stop();
-        exportStop.request_stop();
-        workers.clear();  // each jthread requests stop and joins
-    }
-};
 
 EditorModel::Services EditorModel::Services::installed() {
     Services s;
@@ -132,8 +62,7 @@ EditorModel::Services EditorModel::Services::installed() {
                  std::optional<ScriptAligner::Span> within) {
         return ScriptAligner::alignVideo(video, words, languageID, status, std::move(stop), {}, within);
     };
-    std::error_code ec;
-    s.exportsFolder = std::filesystem::temp_directory_path(ec) / "Exports";
+    s.exportsFolder = ExportController::defaultFolder();
     return s;
 }
 
@@ -147,7 +76,12 @@ EditorModel::EditorModel(Project project, ProjectStore& store, Services services
       services_(std::move(services)),
       player_(new PreviewPlayer(this)),
       lines_(new CaptionLinesModel(this)),
-      jobs_(std::make_unique<Jobs>()) {
+      exports_(new ExportController(services_.encoders, services_.exportsFolder, this)),
+      jobs_(std::make_unique<Jobs>(this)) {
+    connect(exports_, &ExportController::fractionChanged, this, &EditorModel::exportFractionChanged);
+    connect(exports_, &ExportController::videoChanged, this, &EditorModel::exportedVideoChanged);
+    connect(exports_, &ExportController::finished, this, &EditorModel::exportFinished);
+    connect(exports_, &ExportController::failed, this, [this](const QString& message) { setErrorText(message.toStdString()); });
     lines_->setLines(project_.lines);
     currentLine_ = currentLineIndexValue();
     for (auto [timer, ms] : {std::pair{&jobs_->save, 600}, {&jobs_->refresh, 40}, {&jobs_->rebuild, 150}}) {
@@ -276,45 +210,43 @@ void EditorModel::load() {
     if (!observer_) observer_ = player_->addTimeObserver([this](double t) { onTimeReport(t); });
     rebuild([this] {
         if (!languages_.empty() || !services_.languages) return;
-        jobs_->start([guard = QPointer(this), list = services_.languages](std::stop_token) {
+        jobs_->background.start([list = services_.languages](const auto& context) {
             std::vector<Transcriber::Language> found;
             try {
                 found = list();
             } catch (...) {
                 // No engine, no languages: making captions reports why.
             }
-            onMain([guard, found = std::move(found)] {
-                EditorModel* m = guard.data();
-                if (!m || !m->languages_.empty()) return;
-                m->languages_ = found;
-                emit m->languagesChanged();
-                if (!m->services_.preferred) return;
-                const std::string pick = m->services_.preferred(m->project_.languageID, m->languages_);
-                if (pick == m->project_.languageID) return;
-                Project p = m->project_;
+            context.post([found = std::move(found)](EditorModel& m) {
+                if (!m.languages_.empty()) return;
+                m.languages_ = found;
+                emit m.languagesChanged();
+                if (!m.services_.preferred) return;
+                const std::string pick = m.services_.preferred(m.project_.languageID, m.languages_);
+                if (pick == m.project_.languageID) return;
+                Project p = m.project_;
                 p.languageID = pick;
-                m->assign(std::move(p), nullptr);  // the user did not make this change
+                m.assign(std::move(p), nullptr);  // the user did not make this change
             });
         });
     });
 }
 
 void EditorModel::rebuild(std::function<void()> then) {
-    const int generation = ++jobs_->rebuildGeneration;
-    jobs_->start([guard = QPointer(this), file = videoFile(), start = project_.trimStart, end = project_.trimEnd,
-                  generation, then = std::move(then)](std::stop_token) mutable {
+    jobs_->rebuilding.begin();
+    jobs_->background.start(jobs_->rebuilding, [file = videoFile(), start = project_.trimStart, end = project_.trimEnd,
+                                                 then = std::move(then)](const auto& context) mutable {
         std::optional<VideoPipeline::PreparedVideo> prepared;
         std::string error;
         try {
             prepared = VideoPipeline::prepare(file, start, end);
         } catch (...) {
-            error = messageOf(std::current_exception(), "This video cannot be opened.");
+            error = failureMessage(std::current_exception(), "This video cannot be opened.");
         }
-        onMain([guard, generation, prepared = std::move(prepared), error, then = std::move(then)] {
-            EditorModel* m = guard.data();
+        context.finish([prepared = std::move(prepared), error, then = std::move(then)](EditorModel* m, bool current) {
             if (!m) return;
             // A newer build (the trim changed again) decides what is shown.
-            if (generation != m->jobs_->rebuildGeneration) {
+            if (!current) {
                 if (then) then();
                 return;
             }
@@ -334,7 +266,7 @@ void EditorModel::rebuild(std::function<void()> then) {
             const double length = std::max(m->project_.trimEnd - m->project_.trimStart, 0.0);
             const double target = std::min(std::max(length - endSlack, 0.0), m->time_);
             m->player_->replaceItem(*prepared, m->overlay());
-            m->player_->seek(target, [guard, target, then = std::move(then)](bool finished) {
+            m->player_->seek(target, [guard = QPointer(m), target, then = std::move(then)](bool finished) {
                 EditorModel* m = guard.data();
                 if (!m) return;
                 if (finished) m->setTime(target);
@@ -360,8 +292,8 @@ void EditorModel::close() {
         player_->removeTimeObserver(*observer_);
         observer_.reset();
     }
-    jobs_->captionStop.request_stop();
-    jobs_->exportStop.request_stop();
+    jobs_->speech.requestStop();
+    exports_->stop();
 }
 
 void EditorModel::togglePlay() {
@@ -438,145 +370,7 @@ void EditorModel::setStatus(std::optional<std::string> text, std::optional<doubl
     emit statusChanged();
 }
 
-void EditorModel::setExportFraction(std::optional<double> f) {
-    if (f == exportFraction_) return;
-    exportFraction_ = f;
-    emit exportFractionChanged();
-}
-
-void EditorModel::setExportedVideo(std::optional<std::filesystem::path> file) {
-    if (file == exportedVideo_) return;
-    exportedVideo_ = std::move(file);
-    emit exportedVideoChanged();
-}
-
 // --- commands ----------------------------------------------------------------------
-
-void EditorModel::makeCaptions() {
-    if (status_) return;
-    const int maxWords = project_.maxWords;
-    startSpeechJob(
-        [video = videoFile(), languageID = project_.languageID, transcribe = services_.transcribe](
-            const Transcriber::Status& report, std::stop_token stop) {
-            auto words = transcribe(video, languageID, report, std::move(stop));
-            if (words.empty()) throw CaptionError::noSpeech();
-            return words;
-        },
-        [maxWords](EditorModel& m, const std::vector<Word>& words) {
-            auto lines = CaptionBuilder::group(words, maxWords, 0.7, 3.0);
-            m.editProject([&](Project& p) { p.lines = std::move(lines); }, {"Make Captions", {}});
-        });
-}
-
-void EditorModel::makeCaptionsFromScript(const QString& script) {
-    if (status_) return;
-    std::vector<std::string> words = ScriptAligner::words(script.toStdString());
-    if (words.empty()) return;
-    const int maxWords = project_.maxWords;
-    startSpeechJob(
-        [video = videoFile(), languageID = project_.languageID, align = services_.align,
-         words = std::move(words)](const Transcriber::Status& report, std::stop_token stop) {
-            auto timed = align(video, words, languageID, report, std::move(stop), std::nullopt);
-            if (timed.size() != words.size()) throw std::logic_error("The script's words were not all timed.");
-            // The text is the user's, whatever the aligner made of it.
-            for (std::size_t i = 0; i < words.size(); ++i) timed[i].text = words[i];
-            return timed;
-        },
-        [maxWords](EditorModel& m, const std::vector<Word>& words) {
-            auto lines = CaptionBuilder::group(words, maxWords, 0.7, 3.0);
-            m.editProject([&](Project& p) { p.lines = std::move(lines); }, {"Use Script", {}});
-        });
-}
-
-ScriptAligner::Span EditorModel::retimeSpan(std::size_t line) const {
-    const CaptionLine& l = project_.lines[line];
-    // Widened, but never into a neighbour, nor past the line's own words
-    // when a neighbour overlaps them.
-    double start = std::max(l.start() - retimeMargin, 0.0);
-    double end = l.end() + retimeMargin;
-    if (line > 0) start = std::max(start, std::min(project_.lines[line - 1].end(), l.start()));
-    if (line + 1 < project_.lines.size()) end = std::min(end, std::max(project_.lines[line + 1].start(), l.end()));
-    if (project_.duration > 0) end = std::min(end, std::max(project_.duration, l.end()));
-    return {start, std::max(end, start)};
-}
-
-void EditorModel::retimeLine(int line) {
-    if (status_ || line < 0 || line >= lineCount()) return;
-    const CaptionLine& l = project_.lines[static_cast<std::size_t>(line)];
-    if (l.words.empty()) return;
-    std::vector<std::string> texts;
-    for (const Word& w : l.words) texts.push_back(w.text);
-    const ScriptAligner::Span within = retimeSpan(static_cast<std::size_t>(line));
-    startSpeechJob(
-        [video = videoFile(), languageID = project_.languageID, align = services_.align, texts,
-         within](const Transcriber::Status& report, std::stop_token stop) {
-            auto timed = align(video, texts, languageID, report, std::move(stop), within);
-            if (timed.size() != texts.size()) throw std::logic_error("The caption's words were not all timed.");
-            return timed;
-        },
-        [before = l](EditorModel& m, const std::vector<Word>& timed) {
-            // The line is found by its id; its words must be the ones that were timed.
-            auto& lines = m.project_.lines;
-            const auto it = std::find_if(lines.begin(), lines.end(), [&](const CaptionLine& x) { return x.id == before.id; });
-            if (it == lines.end() || it->words.size() != before.words.size()) return;
-            for (std::size_t i = 0; i < before.words.size(); ++i)
-                if (it->words[i].id != before.words[i].id || it->words[i].text != before.words[i].text) return;
-            const auto index = it - lines.begin();
-            m.editProject([&](Project& p) {
-                auto& words = p.lines[static_cast<std::size_t>(index)].words;
-                for (std::size_t i = 0; i < words.size(); ++i) {
-                    words[i].start = timed[i].start;
-                    words[i].end = timed[i].end;
-                }
-            }, {"Re-time Words", {}});
-        });
-}
-
-void EditorModel::startSpeechJob(std::function<std::vector<Word>(const Transcriber::Status&, std::stop_token)> work,
-                                 std::function<void(EditorModel&, const std::vector<Word>&)> apply) {
-    jobs_->captionStop.request_stop();
-    setStatus("Getting ready…", std::nullopt);
-    setErrorText(std::nullopt);
-
-    const int generation = ++jobs_->captionGeneration;
-    jobs_->captionStop = std::stop_source();
-    jobs_->captionActivity = std::make_unique<SystemActivity>("Making captions");
-
-    jobs_->start(
-        [guard = QPointer(this), generation, work = std::move(work), apply = std::move(apply)](std::stop_token stop) {
-            auto report = [guard, generation](const std::string& text, std::optional<double> fraction) {
-                onMain([guard, generation, text, fraction] {
-                    EditorModel* m = guard.data();
-                    if (m && m->status_ && generation == m->jobs_->captionGeneration) m->setStatus(text, fraction);
-                });
-            };
-            std::vector<Word> words;
-            std::exception_ptr failure;
-            try {
-                words = work(report, stop);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            if (!failure && stop.stop_requested()) failure = std::make_exception_ptr(Cancelled());
-            onMain([guard, generation, failure, apply, words = std::move(words)] {
-                EditorModel* m = guard.data();
-                if (!m || generation != m->jobs_->captionGeneration) return;
-                // A Stop pressed after the words came still leaves the lines alone.
-                const bool stopped = m->jobs_->captionStop.stop_requested();
-                if (!failure && !stopped) apply(*m, words);
-                else if (failure && !isCancellation(failure) && !stopped) m->setErrorText(messageOf(failure, {}));
-                m->setStatus(std::nullopt, std::nullopt);
-                m->jobs_->captionActivity.reset();
-            });
-        },
-        jobs_->captionStop);
-}
-
-void EditorModel::stopCaptions() {
-    jobs_->captionStop.request_stop();
-    jobs_->captionActivity.reset();
-    setStatus(std::nullopt, std::nullopt);
-}
 
 void EditorModel::setTextForLineID(const QString& text, const QString& lineID) {
     const auto id = Uuid::parse(lineID.toStdString());
@@ -655,68 +449,19 @@ void EditorModel::exportVideo() {
 
 void EditorModel::exportVideo(std::optional<std::filesystem::path> folder,
                               std::function<void(std::optional<std::filesystem::path>)> done) {
-    if (exportFraction_) return;
+    if (exports_->running()) return;
     saveNow();
     player_->pause();
     setPlaying(false);
-    setExportedVideo(std::nullopt);
     setErrorText(std::nullopt);
-    setExportFraction(0.0);
-
-    const Project copy = project_;
-    const std::filesystem::path source = videoFile();
-    const std::filesystem::path into = folder.value_or(services_.exportsFolder);
-    std::error_code ignored;
-    std::filesystem::create_directories(into, ignored);
-    const std::filesystem::path output = into / (copy.fileStem() + " captions.mp4");
-
-    const int generation = ++jobs_->exportGeneration;
-    jobs_->exportStop = std::stop_source();
-    jobs_->exportActivity = std::make_unique<SystemActivity>("Making a video with captions");
-    jobs_->start(
-        [guard = QPointer(this), copy, source, output, generation, encoders = services_.encoders,
-         done = std::move(done)](std::stop_token stop) {
-            auto progress = [guard, generation](double fraction) {
-                onMain([guard, generation, fraction] {
-                    EditorModel* m = guard.data();
-                    if (m && m->exportFraction_ && generation == m->jobs_->exportGeneration)
-                        m->setExportFraction(fraction);
-                });
-            };
-            std::exception_ptr failure;
-            try {
-                VideoPipeline::exportVideo(copy, source, output, progress, stop, encoders);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            onMain([guard, generation, failure, output, done] {
-                std::optional<std::filesystem::path> result;
-                if (!failure) result = output;
-                EditorModel* m = guard.data();
-                if (m && generation == m->jobs_->exportGeneration && m->jobs_->exportStop.stop_requested() && result) {
-                    // Cancelled just as it finished: the user asked for no video.
-                    std::error_code ignored;
-                    std::filesystem::remove(output, ignored);
-                    result.reset();
-                }
-                if (m && generation == m->jobs_->exportGeneration) {
-                    if (result) m->setExportedVideo(result);
-                    else if (failure && !isCancellation(failure)) m->setErrorText(messageOf(failure, {}));
-                    m->setExportFraction(std::nullopt);
-                    m->jobs_->exportActivity.reset();
-                    emit m->exportFinished(result ? QString::fromStdString(result->string()) : QString());
-                }
-                if (done) done(result);
-            });
-        },
-        jobs_->exportStop);
+    exports_->start(project_, videoFile(), std::move(folder), std::move(done));
 }
 
-void EditorModel::cancelExport() {
-    jobs_->exportStop.request_stop();
-    jobs_->exportActivity.reset();
-    setExportFraction(std::nullopt);
-}
+void EditorModel::cancelExport() { exports_->cancel(); }
+
+std::optional<double> EditorModel::exportFraction() const { return exports_->fraction(); }
+
+const std::optional<std::filesystem::path>& EditorModel::exportedVideo() const { return exports_->video(); }
 
 // --- property accessors --------------------------------------------------------------
 
@@ -729,10 +474,12 @@ void EditorModel::setErrorTextValue(const QString& text) {
     setErrorText(text.isEmpty() ? std::nullopt : std::optional(text.toStdString()));
 }
 QVariant EditorModel::exportFractionValue() const {
-    return exportFraction_ ? QVariant(*exportFraction_) : QVariant();
+    const auto f = exportFraction();
+    return f ? QVariant(*f) : QVariant();
 }
 QString EditorModel::exportedVideoValue() const {
-    return exportedVideo_ ? QString::fromStdString(exportedVideo_->string()) : QString();
+    const auto& file = exportedVideo();
+    return file ? QString::fromStdString(file->string()) : QString();
 }
 QVariantList EditorModel::languageList() const {
     QVariantList list;

@@ -16,7 +16,9 @@
 // called there and every signal is emitted there. Preparing the video,
 // transcription and export run on worker threads that the model starts and,
 // when it is destroyed, stops and joins; their reports come back as queued
-// calls guarded by a QPointer, so a destroyed model is never touched.
+// calls guarded by a QPointer, so a destroyed model is never touched
+// (editor/background.h). The export's state is kept by an ExportController
+// (editor/export_controller.h) that the model shows.
 #pragma once
 
 #include "editor/history.h"
@@ -42,6 +44,7 @@
 
 namespace orvana {
 
+class ExportController;
 
 class EditorModel : public QObject {
     Q_OBJECT
@@ -110,7 +113,8 @@ public:
                                         std::stop_token stop, std::optional<ScriptAligner::Span> within)>
             align;
         VideoPipeline::EncoderSettings encoders;
-        // The folder exports go to when none is given: <temp>/Exports.
+        // The folder exports go to when none is given:
+        // ExportController::defaultFolder().
         std::filesystem::path exportsFolder;
 
         [[nodiscard]] static Services installed();
@@ -138,8 +142,8 @@ public:
     [[nodiscard]] std::optional<double> statusFraction() const { return statusFraction_; }
     [[nodiscard]] const std::optional<std::string>& errorText() const { return errorText_; }
     void setErrorText(std::optional<std::string> text);
-    [[nodiscard]] std::optional<double> exportFraction() const { return exportFraction_; }
-    [[nodiscard]] const std::optional<std::filesystem::path>& exportedVideo() const { return exportedVideo_; }
+    [[nodiscard]] std::optional<double> exportFraction() const;
+    [[nodiscard]] const std::optional<std::filesystem::path>& exportedVideo() const;
     [[nodiscard]] const std::vector<Transcriber::Language>& languageValues() const { return languages_; }
     [[nodiscard]] std::optional<std::size_t> currentLineIndex() const;
     [[nodiscard]] PreviewPlayer* player() const { return player_; }
@@ -306,8 +310,6 @@ private:
     void setPlaying(bool p);
     void setReady(bool r);
     void setStatus(std::optional<std::string> text, std::optional<double> fraction);
-    void setExportFraction(std::optional<double> f);
-    void setExportedVideo(std::optional<std::filesystem::path> file);
     void updateCurrentLine();
     [[nodiscard]] Size previewCanvas() const;
     [[nodiscard]] PreviewPlayer::Overlay overlay() const;
@@ -320,6 +322,7 @@ private:
     Services services_;
     PreviewPlayer* player_;
     CaptionLinesModel* lines_;
+    ExportController* exports_;
 
     double time_ = 0;
     bool playing_ = false;
@@ -328,8 +331,6 @@ private:
     std::optional<std::string> status_;
     std::optional<double> statusFraction_;
     std::optional<std::string> errorText_;
-    std::optional<double> exportFraction_;
-    std::optional<std::filesystem::path> exportedVideo_;
     std::vector<Transcriber::Language> languages_;
     std::optional<VideoPipeline::PreparedVideo> prepared_;
     std::optional<int> observer_;

@@ -1,5 +1,7 @@
 #include "ui/browser.h"
 
+#include "editor/export_controller.h"
+
 #include <QMimeDatabase>
 
 #include <algorithm>
@@ -126,10 +128,7 @@ void Browser::closeEditor() {
 
 void Browser::start() {
     if (cleanup_.joinable()) return;
-    cleanup_ = std::jthread([folder = exportsFolder_] {
-        std::error_code ec;
-        fs::remove_all(folder, ec);  // a missing folder or a failure is no concern
-    });
+    cleanup_ = std::jthread([folder = exportsFolder_] { ExportController::removeLeftovers(folder); });
 }
 
 void Browser::chooseFile() { setPickFile(true); }

@@ -1,0 +1,94 @@
+// Threads and ownership: every field is read and written on the main thread.
+// The export's worker gets a copy of the project and the paths, and reports
+// through its BackgroundJobs context; a report of an export that has since
+// been cancelled and replaced is dropped.
+#include "editor/export_controller.h"
+
+#include <system_error>
+
+namespace orvana {
+
+ExportController::ExportController(VideoPipeline::EncoderSettings encoders, std::filesystem::path folder,
+                                   QObject* parent)
+    : QObject(parent), encoders_(std::move(encoders)), folder_(std::move(folder)) {}
+
+ExportController::~ExportController() = default;
+
+std::filesystem::path ExportController::defaultFolder() {
+    std::error_code ec;
+    return std::filesystem::temp_directory_path(ec) / "Exports";
+}
+
+std::string ExportController::fileName(const Project& project) { return project.fileStem() + " captions.mp4"; }
+
+void ExportController::removeLeftovers(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);  // a missing folder or a failure is no concern
+}
+
+void ExportController::start(Project project, std::filesystem::path source, std::optional<std::filesystem::path> folder,
+                             Done done) {
+    if (running()) return;
+    setVideo(std::nullopt);
+    setFraction(0.0);
+
+    const std::filesystem::path into = folder.value_or(folder_);
+    std::error_code ignored;
+    std::filesystem::create_directories(into, ignored);
+    const std::filesystem::path output = into / fileName(project);
+
+    job_.begin("Making a video with captions");
+    background_.start(job_, [project = std::move(project), source = std::move(source), output,
+                             encoders = encoders_, done = std::move(done)](const auto& context) {
+        auto progress = [context](double fraction) {
+            context.post([fraction](ExportController& c) {
+                if (c.fraction_) c.setFraction(fraction);
+            });
+        };
+        std::exception_ptr failure;
+        try {
+            VideoPipeline::exportVideo(project, source, output, progress, context.stop(), encoders);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        context.finish([failure, output, done](ExportController* c, bool current) {
+            std::optional<std::filesystem::path> result;
+            if (!failure) result = output;
+            if (current && c->job_.stopRequested() && result) {
+                // Cancelled just as it finished: the user asked for no video.
+                std::error_code ignored;
+                std::filesystem::remove(output, ignored);
+                result.reset();
+            }
+            if (current) {
+                if (result) c->setVideo(result);
+                else if (failure && !isCancellation(failure)) emit c->failed(QString::fromStdString(failureMessage(failure)));
+                c->setFraction(std::nullopt);
+                c->job_.end();
+                emit c->finished(result ? QString::fromStdString(result->string()) : QString());
+            }
+            if (done) done(result);
+        });
+    });
+}
+
+void ExportController::cancel() {
+    job_.stop();
+    setFraction(std::nullopt);
+}
+
+void ExportController::stop() { job_.requestStop(); }
+
+void ExportController::setFraction(std::optional<double> f) {
+    if (f == fraction_) return;
+    fraction_ = f;
+    emit fractionChanged();
+}
+
+void ExportController::setVideo(std::optional<std::filesystem::path> file) {
+    if (file == video_) return;
+    video_ = std::move(file);
+    emit videoChanged();
+}
+
+}  // namespace orvana

@@ -1,0 +1,82 @@
+// The export of an open project: one at a time, its progress, the file it
+// made, where that file is written and what is cleared away. The editor
+// model owns one and shows its state; the export itself runs on a worker
+// thread from a copy of the project taken when it starts.
+//
+// Threading: lives on the main thread like the model; every function is
+// called there and every signal emitted there. Destroying it stops a running
+// export and waits for its thread.
+#pragma once
+
+#include "editor/background.h"
+#include "model/project.h"
+#include "video/export.h"
+
+#include <QObject>
+#include <QString>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace orvana {
+
+class ExportController : public QObject {
+    Q_OBJECT
+
+public:
+    // What an export ends with: the file, or nothing when it failed or was
+    // cancelled.
+    using Done = std::function<void(std::optional<std::filesystem::path>)>;
+
+    // `folder` is where exports go when the caller names none.
+    ExportController(VideoPipeline::EncoderSettings encoders, std::filesystem::path folder, QObject* parent = nullptr);
+    ~ExportController() override;
+
+    // The folder exports go to by default: <temp>/Exports.
+    [[nodiscard]] static std::filesystem::path defaultFolder();
+    // The name of a project's exported video.
+    [[nodiscard]] static std::string fileName(const Project& project);
+    // Clears the exports folder of files left by earlier runs. Blocks on the
+    // file system: call it off the main thread.
+    static void removeLeftovers(const std::filesystem::path& folder);
+
+    [[nodiscard]] bool running() const { return fraction_.has_value(); }
+    // The fraction written while an export runs, else nothing.
+    [[nodiscard]] std::optional<double> fraction() const { return fraction_; }
+    // The file the latest export made, until the next one starts.
+    [[nodiscard]] const std::optional<std::filesystem::path>& video() const { return video_; }
+
+    // Exports `project` (a copy, so later edits do not reach it) from the
+    // video file `source` into `folder`, or the default folder. Does nothing
+    // while an export runs. `done` gets the result exactly once per started
+    // export, on the main thread, even when this object is gone by then.
+    void start(Project project, std::filesystem::path source, std::optional<std::filesystem::path> folder, Done done);
+    // "Cancel": stops the export and clears its progress at once.
+    void cancel();
+    // Stops the export (the editor closes); its end is still reported.
+    void stop();
+
+signals:
+    void fractionChanged();
+    void videoChanged();
+    // An export failed for a reason the user should read (not a cancel).
+    void failed(const QString& message);
+    // A started export ended: the file, or empty when it failed or was
+    // cancelled. Once per started export, unless this object is gone.
+    void finished(const QString& file);
+
+private:
+    void setFraction(std::optional<double> f);
+    void setVideo(std::optional<std::filesystem::path> file);
+
+    VideoPipeline::EncoderSettings encoders_;
+    std::filesystem::path folder_;
+    std::optional<double> fraction_;
+    std::optional<std::filesystem::path> video_;
+    JobKind job_;
+    BackgroundJobs<ExportController> background_{this};  // last: its workers go before the fields they report to
+};
+
+}  // namespace orvana
