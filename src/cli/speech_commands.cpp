@@ -43,7 +43,10 @@ int captions(const Args& a, const std::optional<std::vector<std::string>>& scrip
         auto found = listen(interrupts, *folder / project.videoFile, lang, script);
         if (!found) return interrupts.exitStatus();
         if (found->empty()) throw CaptionError::noSpeech();
-        project.lines = CaptionBuilder::group(*found, words.value_or(project.maxWords), maxGap, maxDuration);
+        // Words per line given here become the project's, as choosing them
+        // in the editor does, so a later regrouping keeps them.
+        if (words) project.maxWords = *words;
+        project.lines = CaptionBuilder::group(*found, project.maxWords, maxGap, maxDuration);
         if (!language) project.languageID = lang;
         if (interrupts.token().stop_requested()) return interrupts.exitStatus();
         saveProject(*folder, project);
@@ -89,8 +92,9 @@ std::vector<Command> speechCommands() {
          "given.\n\n"
          "INPUT a project folder (or the id of a project in the library): replaces the\n"
          "project's captions and saves it, as \"Make captions\" does, with the project's\n"
-         "language and words per line unless given; --srt and --vtt also write the new\n"
-         "captions inside the project's trim range.\n\n"
+         "language and words per line unless given (N given is kept as the project's\n"
+         "words per line); --srt and --vtt also write the new captions inside the\n"
+         "project's trim range.\n\n"
          "Progress goes to standard error. Ctrl-C stops at once and changes nothing.\n",
          {"--language", "--words", "--library", "--srt", "--vtt"}, {}, transcribe},
         {"align", "make captions from a script you have, timed to the speech",
@@ -105,8 +109,8 @@ std::vector<Command> speechCommands() {
          "given.\n\n"
          "INPUT a project folder (or the id of a project in the library): replaces the\n"
          "project's captions and saves it, with the project's language and words per\n"
-         "line unless given; --srt and --vtt also write the new captions inside the\n"
-         "project's trim range.\n\n"
+         "line unless given (N given is kept as the project's words per line); --srt\n"
+         "and --vtt also write the new captions inside the project's trim range.\n\n"
          "Progress goes to standard error. Ctrl-C stops at once and changes nothing.\n",
          {"--script", "--language", "--words", "--library", "--srt", "--vtt"}, {}, align},
     };

@@ -101,14 +101,20 @@ TEST_F(CliSpeech, MakesTheCaptionsOfAProject) {
     EXPECT_EQ(p.lines[0].text(), "Go forward ten");
     EXPECT_EQ(p.lines[1].text(), "meters.");
     EXPECT_EQ(p.languageID, "en-US");
-    EXPECT_EQ(p.maxWords, 4) << "the words per line of this run are not stored";
+    EXPECT_EQ(p.maxWords, 3) << "the words per line given are the project's from now on";
 
-    // By id, with the project's own words per line.
+    // By id, with the project's own words per line: the 3 kept above, then 4 given.
     r = testing::run({cli, "transcribe", folder.filename().string(), "--library", library.path()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    p = readProjectFile(folder / "project.json");
+    ASSERT_EQ(p.lines.size(), 2u);
+    EXPECT_EQ(p.lines[0].text(), "Go forward ten");
+    r = testing::run({cli, "transcribe", folder.filename().string(), "--library", library.path(), "--words", "4"});
     ASSERT_EQ(r.status, 0) << r.err;
     p = readProjectFile(folder / "project.json");
     ASSERT_EQ(p.lines.size(), 1u);
     EXPECT_EQ(p.lines[0].text(), "Go forward ten meters.");
+    EXPECT_EQ(p.maxWords, 4);
 }
 
 TEST_F(CliSpeech, FailuresAreReportedAndChangeNothing) {
