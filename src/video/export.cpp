@@ -9,6 +9,7 @@
 #include "video/channel.h"
 #include "video/media.h"
 #include "video/sound_track.h"
+#include "video/stages.h"
 
 extern "C" {
 #include <libavutil/buffer.h>
@@ -74,44 +75,6 @@ private:
 struct SourceFrame {
     media::Frame frame;
     double time = 0;  // source seconds
-};
-
-struct OutputFormatCloser {
-    void operator()(AVFormatContext* c) const {
-        if (!c) return;
-        if (c->pb) avio_closep(&c->pb);
-        avformat_free_context(c);
-    }
-};
-using OutputContext = std::unique_ptr<AVFormatContext, OutputFormatCloser>;
-
-// The pipeline's helper threads, owned by one guard that is made before the
-// first of them starts. Its wake-up closes the queues they wait on and
-// stops them; finish() (and the destructor, on every way out, a throw
-// included) wakes them and joins them, so none is left blocked on a queue
-// that nobody will touch again. The threads report their own failures;
-// they must not throw.
-class Stages {
-public:
-    explicit Stages(std::function<void()> wake) : wake_(std::move(wake)) { threads_.reserve(2); }
-    Stages(const Stages&) = delete;
-    Stages& operator=(const Stages&) = delete;
-    ~Stages() { finish(); }
-
-    template <class F>
-    void start(F work) {
-        threads_.emplace_back(std::move(work));
-    }
-
-    void finish() noexcept {
-        wake_();
-        for (std::thread& t : threads_)
-            if (t.joinable()) t.join();
-    }
-
-private:
-    std::function<void()> wake_;
-    std::vector<std::thread> threads_;
 };
 
 // `uhdLookahead`: frames x264 looks ahead above 1080p (x265's presets are

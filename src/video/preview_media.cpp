@@ -1,0 +1,518 @@
+// Making preview media: read → scale and turn upright → encode, on three
+// threads joined by Channels, with a record of the source beside the copy.
+#include "video/preview_media.h"
+
+#include "model/error.h"
+#include "render/picture.h"
+#include "render/reframe.h"
+#include "video/channel.h"
+#include "video/media.h"
+#include "video/stages.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <system_error>
+
+namespace orvana::PreviewMedia {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Raised by the record when a new version of the copy differs in a way
+// older copies cannot serve (their pictures, times or format).
+constexpr int recordVersion = 1;
+
+constexpr const char* copyName = "preview.mp4";
+constexpr const char* partName = "preview.part.mp4";
+constexpr const char* recordName = "source.json";
+
+// What identifies a source file as it is now.
+struct Stamp {
+    std::uintmax_t size = 0;
+    long long modified = 0;  // nanoseconds since the epoch
+    unsigned long long inode = 0, device = 0;
+    friend bool operator==(const Stamp&, const Stamp&) = default;
+};
+
+std::optional<Stamp> stampOf(const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return Stamp{static_cast<std::uintmax_t>(st.st_size),
+                 static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec,
+                 static_cast<unsigned long long>(st.st_ino), static_cast<unsigned long long>(st.st_dev)};
+}
+
+struct Record {
+    Stamp source;
+    bool ready = false;
+    std::string error;
+};
+
+std::optional<Record> readRecord(const fs::path& folder) {
+    std::ifstream in(folder / recordName, std::ios::binary);
+    if (!in) return std::nullopt;
+    try {
+        const auto j = nlohmann::json::parse(in);
+        if (j.value("version", 0) != recordVersion) return std::nullopt;
+        Record r;
+        r.source.size = j.at("size").get<std::uintmax_t>();
+        r.source.modified = j.at("modified").get<long long>();
+        r.source.inode = j.at("inode").get<unsigned long long>();
+        r.source.device = j.at("device").get<unsigned long long>();
+        r.ready = j.at("state").get<std::string>() == "ready";
+        r.error = j.value("error", "");
+        return r;
+    } catch (const std::exception&) {
+        return std::nullopt;  // damaged: as good as none
+    }
+}
+
+// Written whole or not at all (a temporary file renamed into place).
+void writeRecord(const fs::path& folder, const Record& r) {
+    nlohmann::json j{{"version", recordVersion},
+                     {"size", r.source.size},
+                     {"modified", r.source.modified},
+                     {"inode", r.source.inode},
+                     {"device", r.source.device},
+                     {"state", r.ready ? "ready" : "failed"},
+                     {"error", r.error}};
+    const fs::path temp = folder / (std::string(recordName) + ".part");
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << j.dump(2) << '\n';
+        out.close();
+        if (!out) {
+            std::error_code ignored;
+            fs::remove(temp, ignored);
+            throw std::runtime_error("cannot write " + (folder / recordName).string() + ": " +
+                                     std::generic_category().message(errno ? errno : EIO));
+        }
+    }
+    fs::rename(temp, folder / recordName);
+}
+
+// Makes `folder` and any missing parent readable by the user alone.
+void makePrivateFolder(const fs::path& folder) {
+    std::error_code ec;
+    if (fs::is_directory(folder, ec)) {
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+        return;
+    }
+    if (folder.has_parent_path() && folder.parent_path() != folder) makePrivateFolder(folder.parent_path());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        throw std::system_error(errno, std::generic_category(), "cannot make " + folder.string());
+}
+
+// Which way stored pictures are turned to stand upright, as the compositor turns them.
+Orientation orientationOf(const VideoPipeline::SourceInfo& info) { return Reframe::orientation(info.transform); }
+
+bool swaps(Orientation o) {
+    return o == Orientation::leftMirrored || o == Orientation::right || o == Orientation::rightMirrored ||
+           o == Orientation::left;
+}
+
+// Copies one 8-bit plane of `ws`×`hs` stored samples into its upright
+// place: upright sample (x, y) takes the stored sample under it, as
+// Orientation describes. Walks tiles so that a quarter turn reads and
+// writes within the cache.
+void turnPlane(const std::uint8_t* src, int srcStride, int ws, int hs, std::uint8_t* dst, int dstStride, Orientation o) {
+    const int wu = swaps(o) ? hs : ws, hu = swaps(o) ? ws : hs;
+    // The stored sample of upright (x, y) is at origin + x·dx + y·dy.
+    std::ptrdiff_t originAt = 0, dx = 1, dy = srcStride;
+    auto at = [&](int sx, int sy) { return static_cast<std::ptrdiff_t>(sy) * srcStride + sx; };
+    switch (o) {
+        case Orientation::up: originAt = 0, dx = 1, dy = srcStride; break;
+        case Orientation::upMirrored: originAt = at(ws - 1, 0), dx = -1, dy = srcStride; break;
+        case Orientation::down: originAt = at(ws - 1, hs - 1), dx = -1, dy = -srcStride; break;
+        case Orientation::downMirrored: originAt = at(0, hs - 1), dx = 1, dy = -srcStride; break;
+        case Orientation::leftMirrored: originAt = 0, dx = srcStride, dy = 1; break;
+        case Orientation::right: originAt = at(0, hs - 1), dx = -srcStride, dy = 1; break;
+        case Orientation::rightMirrored: originAt = at(ws - 1, hs - 1), dx = -srcStride, dy = -1; break;
+        case Orientation::left: originAt = at(ws - 1, 0), dx = srcStride, dy = -1; break;
+    }
+    constexpr int tile = 64;
+    for (int y0 = 0; y0 < hu; y0 += tile) {
+        const int y1 = std::min(hu, y0 + tile);
+        for (int x0 = 0; x0 < wu; x0 += tile) {
+            const int x1 = std::min(wu, x0 + tile);
+            for (int y = y0; y < y1; ++y) {
+                const std::uint8_t* s = src + originAt + y * dy + x0 * dx;
+                std::uint8_t* d = dst + static_cast<std::ptrdiff_t>(y) * dstStride + x0;
+                for (int x = x0; x < x1; ++x, s += dx) *d++ = *s;
+            }
+        }
+    }
+}
+
+struct Decoded {
+    media::Frame frame;
+    int64_t pts = 0;  // in the copy's time base: source time from the source's origin
+};
+
+media::Frame makePicture(int width, int height) {
+    media::Frame f = media::makeFrame();
+    f->format = AV_PIX_FMT_YUV420P;
+    f->width = width;
+    f->height = height;
+    f->color_range = AVCOL_RANGE_MPEG;
+    f->colorspace = AVCOL_SPC_BT709;
+    f->color_primaries = AVCOL_PRI_BT709;
+    f->color_trc = AVCOL_TRC_BT709;
+    media::check(av_frame_get_buffer(f.get(), 0));
+    return f;
+}
+
+// Scales decoded pictures to the copy's size in 8-bit 4:2:0 BT.709 and
+// turns them upright. One thread at a time.
+class Shaper {
+public:
+    Shaper(Size upright, Orientation o) : o_(o) {
+        width_ = static_cast<int>(upright.width);
+        height_ = static_cast<int>(upright.height);
+        storedWidth_ = swaps(o) ? height_ : width_;
+        storedHeight_ = swaps(o) ? width_ : height_;
+    }
+    Shaper(const Shaper&) = delete;
+    Shaper& operator=(const Shaper&) = delete;
+    ~Shaper() { sws_freeContext(sws_); }
+
+    media::Frame shape(const AVFrame* in) {
+        const auto format = static_cast<AVPixelFormat>(in->format);
+        const int flags = in->width > storedWidth_ ? SWS_AREA : SWS_BICUBIC;
+        sws_ = sws_getCachedContext(sws_, in->width, in->height, format, storedWidth_, storedHeight_,
+                                    AV_PIX_FMT_YUV420P, flags, nullptr, nullptr, nullptr);
+        if (!sws_) throw std::runtime_error("this picture format cannot be converted");
+        const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+        if (desc && !(desc->flags & AV_PIX_FMT_FLAG_RGB)) {
+            // Read with the picture's own matrix and range, as the compositor
+            // reads it (untagged HD is BT.709, smaller pictures BT.601);
+            // write limited-range BT.709.
+            const int space = in->colorspace == AVCOL_SPC_UNSPECIFIED
+                                  ? (in->height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_BT470BG)
+                                  : in->colorspace;
+            const int fullRange = in->color_range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P ||
+                                  format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P;
+            sws_setColorspaceDetails(sws_, sws_getCoefficients(space), fullRange, sws_getCoefficients(SWS_CS_ITU709),
+                                     0, 0, 1 << 16, 1 << 16);
+        } else {
+            sws_setColorspaceDetails(sws_, sws_getCoefficients(SWS_CS_ITU709), 1, sws_getCoefficients(SWS_CS_ITU709),
+                                     0, 0, 1 << 16, 1 << 16);
+        }
+        media::Frame stored = makePicture(storedWidth_, storedHeight_);
+        media::check(sws_scale(sws_, in->data, in->linesize, 0, in->height, stored->data, stored->linesize));
+        if (o_ == Orientation::up) return stored;
+        media::Frame upright = makePicture(width_, height_);
+        for (int i = 0; i < 3; ++i) {
+            const int w = i ? storedWidth_ / 2 : storedWidth_, h = i ? storedHeight_ / 2 : storedHeight_;
+            turnPlane(stored->data[i], stored->linesize[i], w, h, upright->data[i], upright->linesize[i], o_);
+        }
+        return upright;
+    }
+
+private:
+    Orientation o_;
+    int width_ = 0, height_ = 0, storedWidth_ = 0, storedHeight_ = 0;
+    SwsContext* sws_ = nullptr;
+};
+
+// A failure that lies in the source (damaged, unreadable), recorded so
+// that the same source is not tried again.
+struct SourceFault : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+media::CodecContext openEncoder(const Settings& s, Size size, AVRational timeBase, AVRational rate) {
+    const AVCodec* codec = avcodec_find_encoder_by_name(s.encoder.c_str());
+    if (!codec) throw std::runtime_error("the encoder " + s.encoder + " is not available");
+    media::CodecContext ctx(avcodec_alloc_context3(codec));
+    if (!ctx) throw std::bad_alloc();
+    ctx->width = static_cast<int>(size.width);
+    ctx->height = static_cast<int>(size.height);
+    ctx->time_base = timeBase;
+    if (rate.num > 0 && rate.den > 0) ctx->framerate = rate;
+    ctx->pix_fmt = AV_PIX_FMT_YUV420P;
+    ctx->sample_aspect_ratio = {1, 1};
+    ctx->color_range = AVCOL_RANGE_MPEG;
+    ctx->color_primaries = AVCOL_PRI_BT709;
+    ctx->color_trc = AVCOL_TRC_BT709;
+    ctx->colorspace = AVCOL_SPC_BT709;
+    ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    ctx->thread_count = 0;
+    ctx->gop_size = std::max(1, s.keyInterval);
+    ctx->keyint_min = 1;
+    ctx->max_b_frames = 0;
+    ctx->refs = 1;
+    av_opt_set(ctx->priv_data, "preset", s.preset.c_str(), 0);
+    av_opt_set_int(ctx->priv_data, "crf", s.crf, 0);
+    // Every frame that is not a key frame refers to the one before it
+    // alone; no frame is held back for reordering.
+    av_opt_set(ctx->priv_data, "x264-params", "bframes=0:ref=1:scenecut=0:open-gop=0", 0);
+    if (avcodec_open2(ctx.get(), codec, nullptr) < 0) throw std::runtime_error("the encoder " + s.encoder + " would not start");
+    return ctx;
+}
+
+// Writes the copy of `source` to job.output().
+// Sets `sourceFault` when what failed was the source.
+void transcode(const fs::path& source, const VideoPipeline::SourceInfo& info, VideoPipeline::JobContext& job,
+               const Settings& settings, bool& sourceFault) {
+    std::stop_source halt;
+    std::stop_callback forward(job.stopToken(), [&] { halt.request_stop(); });
+    std::mutex failureLock;
+    std::exception_ptr failure;
+    auto fail = [&](std::exception_ptr e) {
+        {
+            std::lock_guard lock(failureLock);
+            if (!failure) failure = e;
+        }
+        halt.request_stop();
+    };
+
+    media::Input in(source, halt.get_token());
+    in.completeStreamInfo(true);
+    const int index = in.firstVideoStream();
+    if (index < 0) throw CaptionError::notAVideo();
+    in.readOnly(index);
+    const AVStream* stream = in->streams[index];
+    media::CodecContext decoder = media::openDecoder(stream);
+    if (!decoder) throw CaptionError::notAVideo();
+
+    const Size size = pictureSize(info);
+    AVRational timeBase = stream->time_base;
+    if (timeBase.num <= 0 || timeBase.den <= 0) timeBase = {1, 90000};
+    media::CodecContext encoder = openEncoder(settings, size, timeBase, stream->avg_frame_rate);
+
+    AVFormatContext* rawOut = nullptr;
+    const std::string url = "file:" + fs::absolute(job.output()).string();
+    media::check(avformat_alloc_output_context2(&rawOut, nullptr, "mp4", url.c_str()));
+    VideoPipeline::OutputContext out(rawOut);
+    AVStream* outStream = avformat_new_stream(out.get(), nullptr);
+    if (!outStream) throw std::bad_alloc();
+    media::check(avcodec_parameters_from_context(outStream->codecpar, encoder.get()));
+    outStream->time_base = encoder->time_base;
+    outStream->avg_frame_rate = stream->avg_frame_rate;
+    media::check(avio_open2(&out->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, nullptr));
+    media::check(avformat_write_header(out.get(), nullptr));
+
+    // The source's time of a frame, in the copy's time base, from the
+    // source's origin: the copy's frames carry the source's times.
+    const double origin = media::origin(in.get());
+    const double length = std::max(info.duration, 1e-3);
+    // Where the pictures should end: a stream that stops well before this
+    // was cut off.
+    double streamEnd = NAN;
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+        streamEnd = static_cast<double>(stream->duration + (stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0)) *
+                        av_q2d(stream->time_base) - origin;
+
+    VideoPipeline::Channel<Decoded> decoded(4);
+    VideoPipeline::Channel<media::Frame> shaped(3);
+    VideoPipeline::Stages stages([&] {
+        decoded.close();
+        shaped.close();
+        halt.request_stop();
+    });
+    double lastTime = NAN;
+
+    stages.start([&] {
+        try {
+            media::Packet packet = media::makePacket();
+            media::Frame frame = media::makeFrame();
+            int64_t lastPts = AV_NOPTS_VALUE;
+            auto receive = [&]() -> bool {
+                for (;;) {
+                    int r = avcodec_receive_frame(decoder.get(), frame.get());
+                    if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
+                    if (r < 0) throw SourceFault("a picture of the video cannot be decoded: " + media::errorText(r));
+                    if (frame->decode_error_flags || (frame->flags & AV_FRAME_FLAG_CORRUPT))
+                        throw SourceFault("a picture of the video is damaged");
+                    const double t = media::frameTime(frame.get(), stream, origin);
+                    media::Frame taken = media::makeFrame();
+                    av_frame_move_ref(taken.get(), frame.get());
+                    if (!std::isfinite(t)) continue;
+                    const auto pts = static_cast<int64_t>(std::llround(t / av_q2d(timeBase)));
+                    if (lastPts != AV_NOPTS_VALUE && pts <= lastPts) continue;  // a repeated moment
+                    lastPts = pts;
+                    lastTime = t;
+                    job.publish(t / length);
+                    if (!decoded.push({std::move(taken), pts}, halt.get_token())) return false;
+                }
+            };
+            bool going = true;
+            while (going && !halt.stop_requested()) {
+                int r = av_read_frame(in.get(), packet.get());
+                if (r == AVERROR_EOF) break;
+                if (r < 0) {
+                    if (halt.stop_requested()) break;
+                    throw SourceFault("the video cannot be read: " + media::errorText(r));
+                }
+                if (packet->stream_index == index) {
+                    r = avcodec_send_packet(decoder.get(), packet.get());
+                    av_packet_unref(packet.get());
+                    if (r < 0 && r != AVERROR(EAGAIN))
+                        throw SourceFault("a picture of the video cannot be decoded: " + media::errorText(r));
+                    going = receive();
+                } else {
+                    av_packet_unref(packet.get());
+                }
+            }
+            if (going && !halt.stop_requested()) {
+                media::check(avcodec_send_packet(decoder.get(), nullptr));
+                receive();
+                if (!std::isfinite(lastTime)) throw SourceFault("the video holds no picture that can be decoded");
+                if (std::isfinite(streamEnd) && lastTime < streamEnd - 1.0)
+                    throw SourceFault("the video ends early, at " + std::to_string(static_cast<int>(lastTime)) +
+                                      " s of " + std::to_string(static_cast<int>(streamEnd)) + " s; it may be damaged");
+            }
+        } catch (const SourceFault&) {
+            sourceFault = true;
+            fail(std::current_exception());
+        } catch (...) {
+            fail(std::current_exception());
+        }
+        decoded.close();
+    });
+
+    stages.start([&] {
+        try {
+            Shaper shaper(size, orientationOf(info));
+            while (auto d = decoded.pop(halt.get_token())) {
+                media::Frame picture = shaper.shape(d->frame.get());
+                picture->pts = d->pts;
+                if (!shaped.push(std::move(picture), halt.get_token())) break;
+            }
+        } catch (...) {
+            fail(std::current_exception());
+        }
+        shaped.close();
+    });
+
+    auto writePackets = [&] {
+        media::Packet p = media::makePacket();
+        for (;;) {
+            int r = avcodec_receive_packet(encoder.get(), p.get());
+            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return;
+            media::check(r);
+            p->stream_index = outStream->index;
+            av_packet_rescale_ts(p.get(), encoder->time_base, outStream->time_base);
+            media::check(av_interleaved_write_frame(out.get(), p.get()));
+        }
+    };
+    try {
+        while (auto f = shaped.pop(halt.get_token())) {
+            media::check(avcodec_send_frame(encoder.get(), f->get()));
+            writePackets();
+        }
+    } catch (...) {
+        fail(std::current_exception());
+    }
+    stages.finish();
+    if (failure) std::rethrow_exception(failure);
+    if (job.stopRequested()) return;
+    media::check(avcodec_send_frame(encoder.get(), nullptr));
+    writePackets();
+    media::check(av_write_trailer(out.get()));
+    media::check(avio_closep(&out->pb));
+}
+
+}  // namespace
+
+fs::path defaultRoot() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    if (cache && *cache && fs::path(cache).is_absolute()) return fs::path(cache) / "Orvana" / "Preview";
+    const char* home = std::getenv("HOME");
+    if (home && *home) return fs::path(home) / ".cache" / "Orvana" / "Preview";
+    std::error_code ec;
+    return fs::temp_directory_path(ec) / "Orvana" / "Preview";
+}
+
+fs::path folder(const fs::path& root, const std::string& projectID) { return root / projectID; }
+
+fs::path file(const fs::path& folder) { return folder / copyName; }
+
+Size pictureSize(const VideoPipeline::SourceInfo& info) {
+    const Size upright = transformedSize(info.naturalSize, info.transform);
+    const double w = std::abs(upright.width), h = std::abs(upright.height);
+    const double shorter = std::min(w, h);
+    const double k = shorter > shortSide ? shortSide / shorter : 1.0;
+    auto even = [](double v) { return std::max(2.0, 2 * std::round(v / 2)); };
+    return {even(w * k), even(h * k)};
+}
+
+State state(const fs::path& folder, const fs::path& source) {
+    const auto record = readRecord(folder);
+    const auto now = stampOf(source);
+    if (!record || !now || !(record->source == *now)) return State::missing;
+    if (!record->ready) return State::failed;
+    std::error_code ec;
+    return fs::file_size(file(folder), ec) > 0 && !ec ? State::ready : State::missing;
+}
+
+std::optional<fs::path> find(const fs::path& folder, const fs::path& source) {
+    if (state(folder, source) == State::ready) return file(folder);
+    return std::nullopt;
+}
+
+void make(const fs::path& source, const fs::path& folder, std::stop_token stop, const VideoPipeline::Progress& progress,
+          const Settings& settings) {
+    const auto before = stampOf(source);
+    if (!before) {
+        std::error_code ec;
+        (void)fs::status(source, ec);
+        throw std::runtime_error(source.string() + ": " + (ec ? ec.message() : std::string("not a regular file")));
+    }
+    makePrivateFolder(folder);
+    std::error_code ignored;
+    fs::remove(folder / recordName, ignored);
+    fs::remove(file(folder), ignored);
+
+    const fs::path part = folder / partName;
+    bool sourceFault = false;
+    try {
+        const VideoPipeline::SourceInfo info = VideoPipeline::info(source);
+        VideoPipeline::run([&](VideoPipeline::JobContext& job) { transcode(source, info, job, settings, sourceFault); },
+                           part, stop, progress);
+        if (stampOf(source) != before) throw std::runtime_error("the video changed while its preview copy was made");
+        fs::rename(part, file(folder));
+        writeRecord(folder, {*before, true, {}});
+    } catch (const Cancelled&) {
+        fs::remove(part, ignored);
+        throw;
+    } catch (const std::exception& e) {
+        fs::remove(part, ignored);
+        fs::remove(file(folder), ignored);
+        // A fault of the source stays one until the source changes; a
+        // failure to write may pass.
+        if (const auto* c = dynamic_cast<const CaptionError*>(&e); c && c->kind() == CaptionError::Kind::notAVideo)
+            sourceFault = true;
+        if (sourceFault) {
+            try {
+                writeRecord(folder, {*before, false, e.what()});
+            } catch (const std::exception&) {
+            }
+        }
+        throw;
+    }
+}
+
+void reserve(const fs::path& folder) { makePrivateFolder(folder); }
+
+void remove(const fs::path& folder) {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
+}  // namespace orvana::PreviewMedia

@@ -1,0 +1,91 @@
+// Preview media: a copy of a project's video made for the editor's player
+// alone, so that playing, exact seeks and frame steps decode little. The
+// copy holds the source's pictures only (no sound): the same frames at the
+// same source times, variable frame rates kept, turned upright, scaled so
+// that the shorter side is at most 1280 pixels, 8-bit 4:2:0 in BT.709,
+// H.264 with a key frame every second picture, so a frame decodes from at
+// most one other.
+//
+// It lives in the user's cache folder, one folder per project id, beside a
+// record of the source it was made from (size, modification time, file id):
+// a copy whose source changed since is not used and is made again. Nothing
+// the user takes away (export, frames, subtitles) ever reads it.
+//
+// Every function may run on any thread; make() for one folder at a time.
+#pragma once
+
+#include "video/pipeline.h"
+
+#include <filesystem>
+#include <optional>
+#include <stop_token>
+#include <string>
+
+namespace orvana::PreviewMedia {
+
+// $XDG_CACHE_HOME/Orvana/Preview; with no (absolute) XDG_CACHE_HOME,
+// ~/.cache/Orvana/Preview; with no home either, the system's temporary
+// folder + Orvana/Preview.
+[[nodiscard]] std::filesystem::path defaultRoot();
+
+// The folder of one project's preview media under `root`.
+[[nodiscard]] std::filesystem::path folder(const std::filesystem::path& root, const std::string& projectID);
+
+// The longest the shorter side of the copy's picture may be: enough for the
+// preview's 720×1280 canvas in any shape and fill mode.
+inline constexpr int shortSide = 1280;
+
+// The upright picture size of the copy of a source of `info`: the shorter
+// side `shortSide` or the source's own when smaller, the shape kept, both
+// sides even.
+[[nodiscard]] Size pictureSize(const VideoPipeline::SourceInfo& info);
+
+enum class State {
+    missing,  // never made, made from a source that has changed since, or damaged
+    ready,    // file() is the copy of the source as it is now
+    failed,   // making it from the source as it is now failed; not worth trying again
+};
+
+// What the folder holds for `source`.
+[[nodiscard]] State state(const std::filesystem::path& folder, const std::filesystem::path& source);
+// The copy's file in a folder (whether or not it exists).
+[[nodiscard]] std::filesystem::path file(const std::filesystem::path& folder);
+// file(folder) when state() is ready.
+[[nodiscard]] std::optional<std::filesystem::path> find(const std::filesystem::path& folder,
+                                                        const std::filesystem::path& source);
+
+// Encoder choices; tests and benchmarks may change them.
+struct Settings {
+    std::string encoder = "libx264";
+    std::string preset = "veryfast";
+    int crf = 23;
+    // Frames per key frame: 2 makes every other frame a key frame and the
+    // rest refer to the one before them only.
+    int keyInterval = 2;
+};
+
+// Makes the copy of `source` in `folder` (made private to the user if
+// missing), replacing what was there. The copy is written beside its final
+// name and renamed into place only once whole, so a stop, a failure or a
+// crash never leaves a partial copy that looks finished. Reports the share
+// done as VideoPipeline::run does.
+//
+// Throws Cancelled when stopped; CaptionError::notAVideo for a source with
+// no moving pictures; std::runtime_error with the reason when the source
+// cannot be read or is damaged (it ends early, a picture cannot be
+// decoded), when the source changed while it was read, or when the copy
+// cannot be written (the disk is full). A failure of the source is
+// recorded, so that state() says failed until the source changes; a
+// failure to write is not (there may be room later). On every throw no
+// copy is left in the folder.
+void make(const std::filesystem::path& source, const std::filesystem::path& folder, std::stop_token stop = {},
+          const VideoPipeline::Progress& progress = {}, const Settings& settings = {});
+
+// Makes the folder, readable by the user alone, so that a later run sees
+// that a copy is wanted there. Throws std::system_error.
+void reserve(const std::filesystem::path& folder);
+
+// Removes the folder and all it holds; a missing folder is fine. Never throws.
+void remove(const std::filesystem::path& folder);
+
+}  // namespace orvana::PreviewMedia
