@@ -3,6 +3,7 @@
 #include "model/error.h"
 #include "model/files.h"
 #include "model/text.h"
+#include "video/preview_media.h"
 #include "video/pipeline.h"
 
 #include <algorithm>
@@ -197,6 +198,7 @@ void ProjectStore::add(const Project& project) {
 void ProjectStore::remove(const Uuid& id) {
     std::error_code ignored;
     fs::remove_all(root_ / id.text(), ignored);
+    PreviewMedia::remove(PreviewMedia::folder(PreviewMedia::defaultRoot(), id.text()));
     std::erase_if(projects_, [&](const Project& p) { return p.id == id; });
     notify();
 }

@@ -65,7 +65,8 @@ public:
     void save(const Project& project);
     // Lists the project in place of any with the same id, then saves it.
     void add(const Project& project);
-    // Deletes the project's folder with everything in it and unlists it.
+    // Deletes the project's folder with everything in it, and its preview
+    // media in the user's cache, and unlists it.
     void remove(const Uuid& id);
 
     // Makes a new project folder under `root` holding the video at `from`
