@@ -1,11 +1,14 @@
-// Commands on source videos and the project library: probe, new, list.
+// Commands on source videos and the project library: probe, new, list,
+// preview-media.
 #include "cli/cli.h"
 #include "cli/common.h"
 #include "cli/interrupt.h"
+#include "cli/progress.h"
 
 #include "library/store.h"
 #include "model/error.h"
 #include "video/pipeline.h"
+#include "video/preview_media.h"
 
 #include <nlohmann/json.hpp>
 
@@ -70,6 +73,36 @@ int list(const Args& a) {
     return 0;
 }
 
+// Makes a project's preview media now, as the window makes it in the
+// background, and prints where it is.
+int previewMedia(const Args& a) {
+    if (a.positional.size() != 1) throw UsageError{"expected one PROJECT"};
+    const auto folder = projectFolder(a.positional[0], a);
+    if (!folder) throw Failure{a.positional[0] + ": not a project folder"};
+    const Project p = loadProject(*folder);
+    const fs::path video = *folder / p.videoFile;
+    const fs::path media = PreviewMedia::folder(PreviewMedia::defaultRoot(), p.id.text());
+    Interrupts interrupts;
+    {
+        ProgressReporter progress;
+        try {
+            PreviewMedia::make(video, media, interrupts.token(),
+                               [&](double f) { progress.report("Preparing smooth playback…", f); });
+        } catch (const Cancelled&) {  // the partial copy is gone already
+            progress.finish();
+            return interrupts.exitStatus();
+        } catch (const CaptionError& e) {
+            progress.finish();
+            throw Failure{video.string() + ": " + (e.kind() == CaptionError::Kind::exportFailed ? e.payload() : e.message())};
+        } catch (const std::exception& e) {
+            progress.finish();
+            throw Failure{video.string() + ": " + e.what()};
+        }
+    }
+    std::cout << PreviewMedia::file(media).string() << "\n";
+    return 0;
+}
+
 }  // namespace
 
 std::vector<Command> libraryCommands() {
@@ -92,6 +125,14 @@ std::vector<Command> libraryCommands() {
          "Prints one line per project, most recently changed first: id, name, trimmed\n"
          "length and number of caption lines, separated by tabs.\n",
          {"--library"}, {}, list},
+        {"preview-media", "make a project's preview copy for smooth playing now",
+         "Usage: orvana-cli preview-media PROJECT [--library DIR]\n\n"
+         "Makes the copy of the project's video that the window's preview plays from\n"
+         "(pictures only, at most 1280 pixels on the shorter side, quick to seek in),\n"
+         "as the window would in the background when the project is opened, and\n"
+         "prints where it is kept (under $XDG_CACHE_HOME/Orvana/Preview). Exports and\n"
+         "subtitles never use it. Ctrl-C stops and leaves no partial copy.\n",
+         {"--library"}, {}, previewMedia},
     };
 }
 
