@@ -107,6 +107,16 @@ EditorModel::EditorModel(Project project, ProjectStore& store, Services services
         });
     });
     connect(&jobs_->rebuild, &QTimer::timeout, this, [this] { rebuild(); });
+    if (PreviewMediaQueue* media = services_.previewMedia) {
+        connect(media, &PreviewMediaQueue::progressChanged, this, [this](const QString& id) {
+            if (id.toStdString() == project_.id.text()) emit previewMediaChanged();
+        });
+        // The copy is ready: the player goes on from it at the frame on screen.
+        connect(media, &PreviewMediaQueue::finished, this, [this](const QString& id, bool ok) {
+            if (!ok || id.toStdString() != project_.id.text() || !player_->hasItem()) return;
+            if (auto pictures = previewPictures(); !pictures.empty()) player_->usePictures(pictures);
+        });
+    }
 }
 
 EditorModel::~EditorModel() {
@@ -204,10 +214,22 @@ PreviewPlayer::Overlay EditorModel::overlay() const {
     return o;
 }
 
+std::filesystem::path EditorModel::previewPictures() const {
+    if (!services_.previewMedia) return {};
+    return services_.previewMedia->ready(project_.id, videoFile()).value_or(std::filesystem::path());
+}
+
+QVariant EditorModel::previewMediaProgressValue() const {
+    if (!services_.previewMedia) return {};
+    const auto f = services_.previewMedia->progress(project_.id);
+    return f ? QVariant(*f) : QVariant();
+}
+
 // --- loading and the preview ---------------------------------------------------
 
 void EditorModel::load() {
     if (!observer_) observer_ = player_->addTimeObserver([this](double t) { onTimeReport(t); });
+    if (services_.previewMedia) services_.previewMedia->want(project_.id, videoFile());
     rebuild([this] {
         if (!languages_.empty() || !services_.languages) return;
         jobs_->background.start([list = services_.languages](const auto& context) {
@@ -265,7 +287,7 @@ void EditorModel::rebuild(std::function<void()> then) {
             }
             const double length = std::max(m->project_.trimEnd - m->project_.trimStart, 0.0);
             const double target = std::min(std::max(length - endSlack, 0.0), m->time_);
-            m->player_->replaceItem(*prepared, m->overlay());
+            m->player_->replaceItem(*prepared, m->overlay(), m->previewPictures());
             m->player_->seek(target, [guard = QPointer(m), target, then = std::move(then)](bool finished) {
                 EditorModel* m = guard.data();
                 if (!m) return;

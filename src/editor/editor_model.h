@@ -23,6 +23,7 @@
 
 #include "editor/history.h"
 #include "editor/lines_model.h"
+#include "editor/preview_media_queue.h"
 #include "editor/preview_player.h"
 #include "library/store.h"
 #include "model/project.h"
@@ -32,6 +33,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QPointer>
 #include <QSizeF>
 #include <QString>
 #include <QVariant>
@@ -58,6 +60,9 @@ class EditorModel : public QObject {
     Q_PROPERTY(QVariant statusFraction READ statusFractionValue NOTIFY statusChanged)
     Q_PROPERTY(QString errorText READ errorTextValue WRITE setErrorTextValue NOTIFY errorTextChanged)
     Q_PROPERTY(QVariant exportFraction READ exportFractionValue NOTIFY exportFractionChanged)
+    // How far the preview copy of the video is, 0…1, while it is being
+    // made (undefined otherwise): the preview plays from it once ready.
+    Q_PROPERTY(QVariant previewMediaProgress READ previewMediaProgressValue NOTIFY previewMediaChanged)
     Q_PROPERTY(QString exportedVideo READ exportedVideoValue NOTIFY exportedVideoChanged)
     // [{id, name}] of the recognition languages; empty until load() filled it.
     Q_PROPERTY(QVariantList languages READ languageList NOTIFY languagesChanged)
@@ -116,6 +121,9 @@ public:
         // The folder exports go to when none is given:
         // ExportController::defaultFolder().
         std::filesystem::path exportsFolder;
+        // Where the preview's quick-to-seek copies of videos come from; none:
+        // the preview always plays from the video itself.
+        QPointer<PreviewMediaQueue> previewMedia;
 
         [[nodiscard]] static Services installed();
     };
@@ -283,6 +291,7 @@ signals:
     // A started export ended: the file, or an empty string when it failed
     // or was cancelled. Emitted once per started export.
     void exportFinished(const QString& file);
+    void previewMediaChanged();
     // Observation points for tests and benchmarks: a save was written, the
     // preview's captions were replaced (refresh), the preview was rebuilt
     // (after a load or a trim change; `ok` false when preparing failed).
@@ -313,6 +322,9 @@ private:
     void updateCurrentLine();
     [[nodiscard]] Size previewCanvas() const;
     [[nodiscard]] PreviewPlayer::Overlay overlay() const;
+    // The preview copy of the video, when it is ready.
+    [[nodiscard]] std::filesystem::path previewPictures() const;
+    [[nodiscard]] QVariant previewMediaProgressValue() const;
     // The stretch of the sound retimeLine(line) listens to.
     [[nodiscard]] ScriptAligner::Span retimeSpan(std::size_t line) const;
     void setStyleField(const std::function<void(CaptionStyle&)>& edit, const EditHistory::Action& action);

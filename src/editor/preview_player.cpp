@@ -41,10 +41,16 @@ namespace {
 
 using player::PlayClock;
 
-// What the compositor needs for one overlay, made once per refresh.
+// What the compositor needs for one overlay, made once per refresh: the
+// instruction for the source's stored pictures, and one for preview media,
+// whose pictures stand upright already.
 struct Drawing {
     CaptionInstruction instruction;
+    CaptionInstruction upright;
     Size canvas;
+
+    explicit Drawing(PreviewPlayer::Overlay o)
+        : instruction(o.scene, o.orientation), upright(std::move(o.scene), Orientation::up), canvas(o.canvas) {}
 };
 
 // Seconds within which a frame counts as starting at a moment.
@@ -63,6 +69,8 @@ struct Exchange {
     unsigned long long generation = 0;  // the item's; bumped by every replaceItem
     std::optional<VideoPipeline::PreparedVideo> item;
     bool itemChanged = false;
+    std::filesystem::path pictures;  // preview media to read pictures from; empty: the source
+    bool picturesChanged = false;    // for the current item
     std::stop_source session;  // stops the reads of the current item
     std::shared_ptr<const Drawing> drawing;
     long long seekId = 0;  // the latest seek asked for
@@ -97,6 +105,7 @@ public:
     void run(std::stop_token stop) {
         while (!stop.stop_requested()) {
             VideoPipeline::PreparedVideo item;
+            std::filesystem::path pictures;
             std::stop_token session;
             unsigned long long generation = 0;
             {
@@ -105,6 +114,8 @@ public:
                 x_.itemChanged = false;
                 if (!x_.item) continue;
                 item = *x_.item;
+                pictures = x_.pictures;
+                x_.picturesChanged = false;
                 session = x_.session.get_token();
                 generation = x_.generation;
             }
@@ -112,7 +123,7 @@ public:
             std::stop_callback onStop(stop, [&] { reads.request_stop(); });
             std::stop_callback onReplace(session, [&] { reads.request_stop(); });
             try {
-                play(item, generation, reads.get_token());
+                play(item, pictures, generation, reads.get_token());
             } catch (const Cancelled&) {
             } catch (const std::exception& e) {
                 if (!reads.stop_requested()) fail(generation, e.what());
@@ -131,16 +142,67 @@ private:
         decoder_.reset();
         codec_.reset();
         input_.reset();
+        upright_ = false;
         last_ = {};
         next_ = {};
         ended_ = false;
     }
 
-    void play(const VideoPipeline::PreparedVideo& item, unsigned long long generation, std::stop_token reads) {
+    void play(const VideoPipeline::PreparedVideo& item, const std::filesystem::path& pictures,
+              unsigned long long generation, std::stop_token reads) {
         generation_ = generation;
         start_ = item.start;
         length_ = item.end - item.start;
-        input_.emplace(item.source, reads);
+        fps_ = item.info.fps;
+        source_ = item.source;
+        open(pictures, reads);
+
+        for (;;) {
+            std::optional<std::pair<long long, double>> seek;
+            std::optional<std::filesystem::path> switchTo;
+            {
+                std::unique_lock lock(x_.m);
+                x_.wake.wait(lock, reads, [&] { return x_.seekPending || x_.playing || x_.picturesChanged; });
+                if (reads.stop_requested()) return;
+                if (x_.picturesChanged) {
+                    x_.picturesChanged = false;
+                    switchTo = x_.pictures;
+                } else if (x_.seekPending) {
+                    x_.seekPending = false;
+                    seek = {x_.seekId, x_.seekTarget};
+                }
+            }
+            if (switchTo) switchPictures(*switchTo, reads);
+            else if (seek) seekTo(seek->first, seek->second, reads);
+            else if (ended_) finish(reads);
+            else playOne(reads);
+        }
+    }
+
+    // Opens the file pictures are read from: preview media (`pictures`),
+    // or the source when there is none or it cannot be read (the failure
+    // only goes to the log: the preview works on from the source).
+    void open(const std::filesystem::path& pictures, std::stop_token reads) {
+        reset();
+        upright_ = false;
+        if (!pictures.empty()) {
+            try {
+                openFile(pictures, reads);
+                upright_ = true;
+                return;
+            } catch (const Cancelled&) {
+                throw;
+            } catch (const std::exception& e) {
+                if (reads.stop_requested()) throw Cancelled();
+                qWarning("Preview media %s cannot be read (%s); playing from the video", pictures.c_str(), e.what());
+                reset();
+            }
+        }
+        openFile(source_, reads);
+    }
+
+    void openFile(const std::filesystem::path& file, std::stop_token reads) {
+        input_.emplace(file, reads);
         input_->completeStreamInfo(true);
         index_ = input_->firstVideoStream();
         if (index_ < 0) throw CaptionError::notAVideo();
@@ -149,25 +211,31 @@ private:
         if (!codec_) throw CaptionError::notAVideo();
         decoder_.emplace(*input_, index_, codec_.get());
         const AVRational rate = (*input_)->streams[index_]->avg_frame_rate;
-        frameLength_ = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate))
-                       : item.info.fps > 1          ? 1 / item.info.fps
-                                                    : 1.0 / 30;
+        frameLength_ = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : fps_ > 1 ? 1 / fps_ : 1.0 / 30;
+    }
 
-        for (;;) {
-            std::optional<std::pair<long long, double>> seek;
-            {
-                std::unique_lock lock(x_.m);
-                x_.wake.wait(lock, reads, [&] { return x_.seekPending || x_.playing; });
-                if (reads.stop_requested()) return;
-                if (x_.seekPending) {
-                    x_.seekPending = false;
-                    seek = {x_.seekId, x_.seekTarget};
-                }
-            }
-            if (seek) seekTo(seek->first, seek->second, reads);
-            else if (ended_) finish(reads);
-            else playOne(reads);
+    // Reads pictures from another file from now on, at the moment on
+    // screen: paused, that moment's frame is shown again from the new file;
+    // playing, the new file is read from the clock's moment on.
+    void switchPictures(const std::filesystem::path& pictures, std::stop_token reads) {
+        const bool wasEnded = ended_;
+        double now = 0;
+        bool playing = false;
+        {
+            std::lock_guard lock(x_.m);
+            now = std::clamp(x_.clock.now(), 0.0, length_);
+            playing = x_.playing;
         }
+        open(pictures, reads);
+        if (playing) {
+            if (decodeTo(now, true, reads) && missedFrame(now)) {
+                last_ = {};
+                decodeTo(now, false, reads);
+            }
+        } else {
+            seekTo(0, now, reads);
+        }
+        ended_ = wasEnded;
     }
 
     // Whether a later seek or another item overtook the work at hand.
@@ -323,7 +391,8 @@ private:
         // every pixel of the canvas, so nothing needs copying after it.
         QVideoFrame frame(QVideoFrameFormat(QSize(w, h), QVideoFrameFormat::Format_BGRA8888_Premultiplied));
         if (!frame.map(QVideoFrame::WriteOnly)) throw std::bad_alloc();
-        compositor_.render(PixelView{frame.bits(0), w, h, frame.bytesPerLine(0)}, source, drawing->instruction, time);
+        compositor_.render(PixelView{frame.bits(0), w, h, frame.bytesPerLine(0)}, source,
+                           upright_ ? drawing->upright : drawing->instruction, time);
         frame.unmap();
         return frame;
     }
@@ -349,7 +418,9 @@ private:
     Reports* reports_;
 
     unsigned long long generation_ = 0;
-    double start_ = 0, length_ = 0, frameLength_ = 1.0 / 30;
+    double start_ = 0, length_ = 0, frameLength_ = 1.0 / 30, fps_ = 0;
+    std::filesystem::path source_;
+    bool upright_ = false;  // reading preview media, whose pictures stand upright
     std::optional<media::Input> input_;
     int index_ = -1;
     media::CodecContext codec_;
@@ -486,7 +557,8 @@ void PreviewPlayer::setVideoSink(QVideoSink* sink) {
     emit videoSinkChanged();
 }
 
-void PreviewPlayer::replaceItem(const VideoPipeline::PreparedVideo& video, Overlay overlay) {
+void PreviewPlayer::replaceItem(const VideoPipeline::PreparedVideo& video, Overlay overlay,
+                                std::filesystem::path pictures) {
     d->setPlaying(false);
     d->overtakeSeek();
     d->item = video;
@@ -502,8 +574,9 @@ void PreviewPlayer::replaceItem(const VideoPipeline::PreparedVideo& video, Overl
         d->x.generation = d->generation;
         d->x.item = video;
         d->x.itemChanged = true;
-        d->x.drawing = std::make_shared<const Drawing>(
-            Drawing{CaptionInstruction(std::move(overlay.scene), overlay.orientation), overlay.canvas});
+        d->x.drawing = std::make_shared<const Drawing>(std::move(overlay));
+        d->x.pictures = std::move(pictures);
+        d->x.picturesChanged = false;
         d->x.seekId = id;
         d->x.seekTarget = 0;
         d->x.seekPending = true;
@@ -517,13 +590,28 @@ void PreviewPlayer::replaceItem(const VideoPipeline::PreparedVideo& video, Overl
 
 void PreviewPlayer::refresh(Overlay overlay) {
     if (!d->item) return;
-    auto drawing = std::make_shared<const Drawing>(
-        Drawing{CaptionInstruction(std::move(overlay.scene), overlay.orientation), overlay.canvas});
+    auto drawing = std::make_shared<const Drawing>(std::move(overlay));
     std::lock_guard lock(d->x.m);
     d->x.drawing = std::move(drawing);
 }
 
 bool PreviewPlayer::hasItem() const { return d->item.has_value(); }
+
+void PreviewPlayer::usePictures(std::filesystem::path pictures) {
+    if (!d->item) return;
+    {
+        std::lock_guard lock(d->x.m);
+        if (d->x.pictures == pictures) return;
+        d->x.pictures = std::move(pictures);
+        d->x.picturesChanged = true;
+    }
+    d->x.wake.notify_all();
+}
+
+std::filesystem::path PreviewPlayer::pictures() const {
+    std::lock_guard lock(d->x.m);
+    return d->x.pictures;
+}
 
 void PreviewPlayer::play() {
     if (!d->item) return;

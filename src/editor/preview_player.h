@@ -58,8 +58,19 @@ public:
 
     // Replaces the current item: pauses, opens `video` on the player's
     // threads and shows its frame at time 0 once opened (a seek to 0 that
-    // `seek` may override). The previous item stops at once.
-    void replaceItem(const VideoPipeline::PreparedVideo& video, Overlay overlay);
+    // `seek` may override). The previous item stops at once. With
+    // `pictures`, the frames are read from that preview media of the
+    // video's source (the same frames at the same times, upright) instead
+    // of the source; sound always comes from the source. Preview media
+    // that cannot be read is passed over for the source (in the log only).
+    void replaceItem(const VideoPipeline::PreparedVideo& video, Overlay overlay, std::filesystem::path pictures = {});
+    // Reads the current item's frames from other preview media (empty:
+    // from the source) from now on, at the moment on screen and without
+    // stopping: while paused, the frame on screen is shown again from the
+    // new file. Does nothing without an item.
+    void usePictures(std::filesystem::path pictures);
+    // Where frames are read from: the preview media given, or empty.
+    [[nodiscard]] std::filesystem::path pictures() const;
     // Replaces only what is drawn over the current item; frames composed
     // from now on use it. Does nothing without an item. While paused,
     // nothing is redrawn until the next seek (see seek()).
