@@ -13,6 +13,7 @@ namespace fs = std::filesystem;
 
 Browser::Browser(ProjectStore& store, fs::path exportsFolder, QObject* parent)
     : QObject(parent), store_(store), exportsFolder_(std::move(exportsFolder)), list_(store) {
+    for (const Project& p : store_.projects()) listed_.insert(p.id.text());
     store_.onChange([this] { storeChanged(); });
     // A burst of file events (a copy, an atomic rename, a folder removal)
     // becomes one reload.
@@ -55,6 +56,15 @@ void Browser::watchProjects() {
 
 void Browser::storeChanged() {
     list_.refresh();
+    // A project that appears while the window is open (made here or by
+    // orvana-cli) gets its preview copy made before it is opened.
+    std::set<std::string> listed;
+    for (const Project& p : store_.projects()) {
+        listed.insert(p.id.text());
+        if (previewMedia_ && !listed_.contains(p.id.text()))
+            previewMedia_->want(p.id, store_.root() / p.id.text() / p.videoFile);
+    }
+    listed_ = std::move(listed);
     // A project removed on disk by another program closes its editor.
     if (!selection_.isEmpty() && list_.indexOf(selection_) < 0) select({});
 }
@@ -111,6 +121,7 @@ void Browser::openEditor() {
     if (!project) return;
     auto services = EditorModel::Services::installed();
     services.exportsFolder = exportsFolder_;
+    services.previewMedia = previewMedia_;
     editor_ = new EditorSession(*project, store_, std::move(services), this);
     emit editorChanged();
     editor_->model()->load();
@@ -129,6 +140,10 @@ void Browser::closeEditor() {
 void Browser::start() {
     if (cleanup_.joinable()) return;
     cleanup_ = std::jthread([folder = exportsFolder_] { ExportController::removeLeftovers(folder); });
+    if (!previewMedia_) return;
+    std::vector<std::pair<Uuid, fs::path>> videos;
+    for (const Project& p : store_.projects()) videos.emplace_back(p.id, store_.root() / p.id.text() / p.videoFile);
+    previewMedia_->resume(videos);
 }
 
 void Browser::chooseFile() { setPickFile(true); }
@@ -175,7 +190,10 @@ void Browser::confirmDeletion() {
     if (!confirmDelete_.isEmpty()) {
         const QString id = confirmDelete_;
         if (selection_ == id) select({});
-        if (auto uuid = Uuid::parse(id.toStdString())) store_.remove(*uuid);
+        if (auto uuid = Uuid::parse(id.toStdString())) {
+            if (previewMedia_) previewMedia_->forget(*uuid);
+            store_.remove(*uuid);
+        }
         watchProjects();
     }
     cancelDeletion();

@@ -28,6 +28,8 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <filesystem>
+#include <set>
+#include <string>
 #include <thread>
 
 
@@ -56,6 +58,11 @@ public:
     ~Browser() override;
 
     [[nodiscard]] ProjectStore& store() { return store_; }
+    // The queue that makes the preview's copies of the projects' videos:
+    // the open editor plays from them; projects that appear in the library
+    // are queued, deleted ones dropped. None: the preview plays from the
+    // videos themselves. Set before start().
+    void setPreviewMedia(PreviewMediaQueue* queue) { previewMedia_ = queue; }
     [[nodiscard]] ProjectListModel* projects() { return &list_; }
     [[nodiscard]] QString selection() const { return selection_; }
     [[nodiscard]] bool copying() const { return copying_; }
@@ -73,7 +80,8 @@ public:
     // closed first.
     void select(const QString& projectID);
     // Once, when the window is first shown: removes the exports folder in
-    // the background.
+    // the background, and goes on making the preview copies an earlier run
+    // left unfinished.
     Q_INVOKABLE void start();
     // Opens the video chooser (toolbar, start screen, Ctrl+N).
     Q_INVOKABLE void chooseFile();
@@ -126,6 +134,8 @@ private:
     bool showSettings_ = false;
     bool pickFile_ = false;
     QPointer<EditorSession> editor_;
+    QPointer<PreviewMediaQueue> previewMedia_;
+    std::set<std::string> listed_;  // the projects listed so far: a new one is queued for preview media
     std::jthread cleanup_;
 };
 

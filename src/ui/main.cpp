@@ -126,11 +126,14 @@ int main(int argc, char** argv) {
     std::optional<std::filesystem::path> root;
     if (parser.isSet(library)) root = std::filesystem::absolute(parser.value(library).toStdString());
     orvana::ProjectStore store(root);
+    // Made before the browser, which it outlives.
+    orvana::PreviewMediaQueue previewMedia;
 
     std::error_code ec;
     auto temp = std::filesystem::temp_directory_path(ec);
     orvana::Browser browser(store, (ec ? std::filesystem::path("/tmp") : temp) / "Exports");
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &browser, &orvana::Browser::closeEditor);
+    browser.setPreviewMedia(&previewMedia);
 
     orvana::applyLook(app);
     QQmlApplicationEngine engine;

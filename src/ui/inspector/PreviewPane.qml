@@ -27,7 +27,7 @@ Item {
 
     Item {
         id: area
-        anchors { left: parent.left; right: parent.right; top: parent.top; bottom: controls.top; bottomMargin: 8 }
+        anchors { left: parent.left; right: parent.right; top: parent.top; bottom: preparing.top; bottomMargin: 8 }
         readonly property real ratio: Inspector.aspectRatio(pane.model.canvas)
 
         Rectangle {
@@ -115,6 +115,23 @@ Item {
             palette.dark: pane.palette.highlight
             Accessible.name: "Preparing the preview"
         }
+    }
+
+    // While the quick-to-seek copy of the video is made in the background;
+    // the preview plays from the video itself meanwhile.
+    Label {
+        id: preparing
+        objectName: "previewPreparing"
+        readonly property var fraction: pane.model.previewMediaProgress
+        visible: fraction !== undefined
+        anchors { left: parent.left; right: parent.right; bottom: controls.top; bottomMargin: visible ? 6 : 0 }
+        height: visible ? implicitHeight : 0
+        horizontalAlignment: Text.AlignHCenter
+        font.pixelSize: 11
+        opacity: 0.7
+        text: visible ? "Preparing smooth playback… " + Math.floor(Math.min(Math.max(fraction, 0), 1) * 100) + " %" : ""
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 
     RowLayout {
