@@ -7,8 +7,15 @@
 # (target: under 40 ms, so under 80 ms with the editor's 40 ms pause), and
 # the peak memory while playing a 4K source (target: under 400 MB), and
 # picture against sound on a source that flashes on every beep, through a
-# PulseAudio null sink this script starts (target: every flash within 45 ms).
-# Usage: bench/player.sh [play|seek|refresh|memory|sync]...  (default: all)
+# PulseAudio null sink this script starts (target: every flash within 45 ms);
+# `phone` plays and seeks in a phone's kind of clip, 5 s of 3840×2160 at 60
+# fps in HEVC (40 Mbit/s, a key frame every second): no skipped frames, at
+# most one core while playing, seeks under 40 ms (median) and 80 ms (95th
+# percentile). Play, seek and refresh first make the source's preview media,
+# as the window does in the background, and say how long that took (targets:
+# 1.5× the clip's length for the phone clip, 0.5× for the 1080p one) and its
+# size per minute (phone clip: at most 250 MB).
+# Usage: bench/player.sh [play|seek|refresh|memory|sync|phone]...  (default: all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 data=${ORVANA_BENCH_DATA:-/tmp/orvana-bench}/player
@@ -27,7 +34,7 @@ source() {  # name size seconds
 }
 source hd 1920x1080 10
 which=("$@")
-[ ${#which[@]} -eq 0 ] && which=(play seek refresh memory sync)
+[ ${#which[@]} -eq 0 ] && which=(play seek refresh memory sync phone)
 
 # A sound server with a sink that plays into nothing, for the sync figure.
 pulse() {
@@ -44,6 +51,15 @@ for w in "${which[@]}"; do
   case $w in
     play|seek|refresh) "$bench" "$w" "$data/hd.mp4" ;;
     memory) source uhd 3840x2160 5; "$bench" play "$data/uhd.mp4" ;;
+    phone)
+      if [ ! -f "$data/phone.mp4" ]; then
+        ff -f lavfi -i "testsrc2=size=3840x2160:rate=60:duration=5,noise=alls=5:allf=t" \
+           -f lavfi -i "sine=frequency=330:sample_rate=48000:duration=5" \
+           -c:v libx265 -preset superfast -b:v 40M -x265-params keyint=60:min-keyint=60:log-level=error \
+           -tag:v hvc1 -pix_fmt yuv420p -c:a aac "$data/phone.mp4"
+      fi
+      "$bench" play "$data/phone.mp4"
+      "$bench" seek "$data/phone.mp4" ;;
     sync)
       if [ ! -f "$data/flash.mp4" ]; then
         ff -f lavfi -i "color=c=black:size=640x360:rate=30:duration=10,drawbox=c=white:t=fill:enable='lt(mod(t\,1)\,0.1)'" \

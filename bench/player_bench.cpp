@@ -1,4 +1,9 @@
-// The preview player measured on real sources (made by bench/player.sh):
+// The preview player measured on real sources (made by bench/player.sh), as
+// a user has it once the source's preview media exists: for play, seek and
+// refresh the copy is made first (timed, and reported on a line of its own:
+// "preview media: X s to make for Y s of video, Z MB per minute"), and the
+// player reads its pictures from it; ORVANA_BENCH_SOURCE_ONLY=1 measures
+// the player on the source itself instead.
 //   player_bench play SOURCE     play the whole item at the 720×1280 preview
 //                                canvas with blurred fill and karaoke captions;
 //                                frames shown and skipped, CPU seconds per
@@ -13,6 +18,7 @@
 // Prints one line of figures per measurement.
 #include "editor/preview_player.h"
 #include "support/words.h"
+#include "video/preview_media.h"
 
 #include <QGuiApplication>
 #include <QTest>
@@ -20,9 +26,11 @@
 #include <QVideoSink>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -58,10 +66,26 @@ double cpuSeconds() {
     return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// The peak resident memory since the last resetPeakRss() (the kernel's
+// high-water mark), in MB.
 long maxRssMb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss / 1024;
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+    std::fclose(f);
+    return kb < 0 ? -1 : kb / 1024;
+}
+
+// Starts the high-water mark again from what is resident now, so that
+// making the preview media does not count as playing.
+void resetPeakRss() {
+    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
 }
 
 double ms(Wall::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -71,10 +95,38 @@ double percentile(std::vector<double> v, double p) {
     return v[static_cast<std::size_t>(std::min<double>(v.size() - 1, std::floor(p * (v.size() - 1) + 0.5)))];
 }
 
+// The preview media the player reads its pictures from; empty: the source.
+std::filesystem::path pictures;
+
+// Makes the source's preview media in a folder of its own, and says how
+// long that took and how large it is.
+bool makePreviewMedia(const VideoPipeline::PreparedVideo& v) {
+    const auto folder = std::filesystem::temp_directory_path() / ("orvana-bench-preview-" + std::to_string(::getpid()));
+    const auto start = Wall::now();
+    try {
+        PreviewMedia::make(v.source, folder);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "preview media: %s\n", e.what());
+        return false;
+    }
+    const double took = std::chrono::duration<double>(Wall::now() - start).count();
+    pictures = PreviewMedia::file(folder);
+    resetPeakRss();
+    const double megabytes = static_cast<double>(std::filesystem::file_size(pictures)) / 1e6;
+    std::printf("preview media: %.2f s to make for %.1f s of video, %.0f MB per minute\n", took, v.info.duration,
+                megabytes * 60 / v.info.duration);
+    return true;
+}
+
+void removePreviewMedia() {
+    if (pictures.empty()) return;
+    PreviewMedia::remove(pictures.parent_path());
+}
+
 bool load(PreviewPlayer& player, const VideoPipeline::PreparedVideo& v) {
     bool shown = false;
     auto c = QObject::connect(&player, &PreviewPlayer::frameShown, [&] { shown = true; });
-    player.replaceItem(v, overlay(v));
+    player.replaceItem(v, overlay(v), pictures);
     bool ok = QTest::qWaitFor([&] { return shown; }, 30000);
     QObject::disconnect(c);
     return ok;
@@ -201,13 +253,19 @@ int main(int argc, char** argv) {
     }
     const std::string what = argv[1];
     const auto video = VideoPipeline::prepare(argv[2], 0, 1e9);
-    QVideoSink sink;
-    PreviewPlayer player;
-    player.setVideoSink(&sink);
-    if (what == "play") return play(player, video);
-    if (what == "seek") return seek(player, video, false);
-    if (what == "refresh") return seek(player, video, true);
-    if (what == "sync") return sync(player, video);
-    std::fprintf(stderr, "unknown measurement %s\n", what.c_str());
-    return 2;
+    if (what != "sync" && qEnvironmentVariableIntValue("ORVANA_BENCH_SOURCE_ONLY") == 0 && !makePreviewMedia(video))
+        return 1;
+    int status = 2;
+    {
+        QVideoSink sink;
+        PreviewPlayer player;
+        player.setVideoSink(&sink);
+        if (what == "play") status = play(player, video);
+        else if (what == "seek") status = seek(player, video, false);
+        else if (what == "refresh") status = seek(player, video, true);
+        else if (what == "sync") status = sync(player, video);
+        else std::fprintf(stderr, "unknown measurement %s\n", what.c_str());
+    }
+    removePreviewMedia();
+    return status;
 }

@@ -227,6 +227,7 @@ public:
     [[nodiscard]] QString errorTextValue() const;
     void setErrorTextValue(const QString& text);
     [[nodiscard]] QVariant exportFractionValue() const;
+    [[nodiscard]] QVariant previewMediaProgressValue() const;
     [[nodiscard]] QString exportedVideoValue() const;
     [[nodiscard]] QVariantList languageList() const;
     [[nodiscard]] int currentLineIndexValue() const;  // -1 when none
@@ -324,7 +325,6 @@ private:
     [[nodiscard]] PreviewPlayer::Overlay overlay() const;
     // The preview copy of the video, when it is ready.
     [[nodiscard]] std::filesystem::path previewPictures() const;
-    [[nodiscard]] QVariant previewMediaProgressValue() const;
     // The stretch of the sound retimeLine(line) listens to.
     [[nodiscard]] ScriptAligner::Span retimeSpan(std::size_t line) const;
     void setStyleField(const std::function<void(CaptionStyle&)>& edit, const EditHistory::Action& action);

@@ -257,6 +257,7 @@ media::CodecContext openEncoder(const Settings& s, Size size, AVRational timeBas
     ctx->max_b_frames = 0;
     ctx->refs = 1;
     av_opt_set(ctx->priv_data, "preset", s.preset.c_str(), 0);
+    if (!s.tune.empty()) av_opt_set(ctx->priv_data, "tune", s.tune.c_str(), 0);
     av_opt_set_int(ctx->priv_data, "crf", s.crf, 0);
     // Every frame that is not a key frame refers to the one before it
     // alone; no frame is held back for reordering.

@@ -1,6 +1,7 @@
 // orvana-cli's probe, new and list, run as a user would run them.
 #include "fixtures/videos.h"
 #include "library/store.h"
+#include "video/preview_media.h"
 #include "model/error.h"
 #include "support/process.h"
 
@@ -106,4 +107,40 @@ TEST(CliLibrary, CtrlCWhileTheVideoIsCopiedLeavesNoProject) {
         EXPECT_TRUE(fs::is_empty(library)) << "no partial project";
         EXPECT_FALSE(fs::exists(out));
     }
+}
+
+// preview-media makes the copy the window would make, where the window
+// looks for it; Ctrl-C leaves neither a partial nor a finished copy.
+TEST(CliLibrary, PreviewMediaIsMadeWhereTheWindowLooksAndCtrlCLeavesNone) {
+    TempDir tmp;
+    const fs::path library = fs::path(tmp.path()) / "Library";
+    ::setenv("XDG_CACHE_HOME", (fs::path(tmp.path()) / "cache").c_str(), 1);
+    auto project = [&](const orvana::testing::VideoSpec& spec) {
+        auto made = run({ORVANA_CLI, "new", orvana::testing::video(spec).string(), "--library", library.string()});
+        EXPECT_EQ(made.status, 0) << made.err;
+        return fs::path(made.out.substr(0, made.out.size() - 1));
+    };
+    auto copyFolder = [](const fs::path& project) {
+        return PreviewMedia::folder(PreviewMedia::defaultRoot(), project.filename().string());
+    };
+
+    const fs::path quick = project({.seconds = 1});
+    auto made = run({ORVANA_CLI, "preview-media", quick.filename().string(), "--library", library.string()});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.out, PreviewMedia::file(copyFolder(quick)).string() + "\n");
+    EXPECT_EQ(PreviewMedia::state(copyFolder(quick), quick / "video.mp4"), PreviewMedia::State::ready);
+
+    const fs::path slow = project({.width = 1280, .height = 720, .seconds = 20, .audio = false});
+    orvana::testing::Background job({ORVANA_CLI, "preview-media", slow.string()}, (fs::path(tmp.path()) / "err").string());
+    ASSERT_TRUE(job.started());
+    ASSERT_TRUE(job.waitFor("Preparing smooth playback", 60)) << job.err();
+    job.signal(SIGINT);
+    EXPECT_EQ(job.wait(), 130) << job.err();
+    EXPECT_FALSE(fs::exists(copyFolder(slow) / "preview.part.mp4"));
+    EXPECT_FALSE(fs::exists(PreviewMedia::file(copyFolder(slow))));
+
+    auto notAProject = run({ORVANA_CLI, "preview-media", tmp.path()});
+    EXPECT_NE(notAProject.status, 0);
+    EXPECT_FALSE(notAProject.err.empty());
+    ::unsetenv("XDG_CACHE_HOME");
 }

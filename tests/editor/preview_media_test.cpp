@@ -1,0 +1,249 @@
+// The preview on preview media: the player reads the copy's frames as it
+// would the source's and goes over to a copy at the frame on screen; the
+// queue makes copies one at a time and drops those of deleted projects;
+// the editor model plays from a copy once there is one, and has one made
+// again when its video changed.
+#include "editor/editor_model.h"
+#include "editor/preview_media_queue.h"
+#include "editor/preview_player.h"
+
+#include "fixtures/videos.h"
+#include "support/process.h"
+#include "support/scripted_speech.h"
+#include "support/words.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace orvana {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int wait = 20000;  // ms a signal may take on a loaded machine; never reached when all is well
+
+// Frame n has luma 16 + 8n (a step that two lossy encodings and a change
+// of colour matrix do not blur), and a white square in the stored picture's
+// top-left corner, which a quarter turn clockwise shows top right.
+testing::VideoSpec turnedAndNumbered(double seconds = 0.9) {
+    return {.seconds = seconds,
+            .audio = false,
+            .rotation = 90,
+            .source = "color=c=black",
+            .filter = "geq=lum='16+8*N':cb=128:cr=128,drawbox=x=0:y=0:w=60:h=60:c=white:t=fill"};
+}
+
+QImage shown(const QVideoSink& sink) {
+    return sink.videoFrame().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+int frameNumber(const QImage& image) {
+    return static_cast<int>(std::lround(qGray(image.pixel(4, 4)) / (8 * 255.0 / 219.0)));
+}
+
+// Mean difference of the grey levels of two pictures of the same size.
+double difference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return 255;
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) sum += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y)));
+    return sum / (a.width() * a.height());
+}
+
+PreviewPlayer::Overlay overlayFor(const VideoPipeline::PreparedVideo& v) {
+    RenderScene scene;
+    scene.fill = FillMode::fit;
+    scene.style = CaptionStyle::preset(StyleKind::boxed);
+    scene.lines = {CaptionLine{Uuid::random(), {testing::word("HELLO", -1, 10)}}};
+    return {scene, {240, 320}, Reframe::orientation(v.info.transform)};
+}
+
+bool seekAndWait(PreviewPlayer& player, double seconds) {
+    std::optional<bool> result;
+    player.seek(seconds, [&](bool finished) { result = finished; });
+    return QTest::qWaitFor([&] { return result.has_value(); }, wait) && *result;
+}
+
+}  // namespace
+
+// The picture from the copy is the picture from the source, turned the same
+// way, at every moment; going over to the copy while paused shows the same
+// frame again, and while playing goes on without a stop.
+TEST(PreviewMediaPlayer, TheCopyShowsWhatTheSourceShowsAndIsTakenUpAtTheFrameOnScreen) {
+    testing::TempDir dir;
+    const auto video = VideoPipeline::prepare(testing::video(turnedAndNumbered()), 0, 0.9);
+    const fs::path folder = fs::path(dir.path()) / "copy";
+    PreviewMedia::make(video.source, folder);
+
+    QVideoSink sink;
+    PreviewPlayer player;
+    player.setVideoSink(&sink);
+    QSignalSpy frames(&player, &PreviewPlayer::frameShown);
+    player.replaceItem(video, overlayFor(video));
+    ASSERT_TRUE(frames.wait(wait));
+    ASSERT_TRUE(seekAndWait(player, 0.5));
+    const QImage fromSource = shown(sink);
+    ASSERT_EQ(frameNumber(fromSource), 15);
+    EXPECT_GT(qGray(fromSource.pixel(240 - 10, 10)), 200);  // the marker, top right
+
+    frames.clear();
+    player.usePictures(PreviewMedia::file(folder));
+    ASSERT_TRUE(frames.wait(wait));
+    EXPECT_EQ(player.pictures(), PreviewMedia::file(folder));
+    EXPECT_DOUBLE_EQ(frames.last()[0].toDouble(), 0.5);
+    EXPECT_LT(difference(shown(sink), fromSource), 3.0);
+
+    // Exact seeks in the copy, and stepping a frame.
+    for (int n : {20, 3, 21, 26}) {
+        ASSERT_TRUE(seekAndWait(player, n / 30.0));
+        EXPECT_EQ(frameNumber(shown(sink)), n);
+    }
+
+    // Back to the source while playing: the frames go on in order.
+    ASSERT_TRUE(seekAndWait(player, 0));
+    frames.clear();
+    player.play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames.count() >= 5; }, wait));
+    player.usePictures({});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames.count() >= 12; }, wait));
+    for (int i = 1; i < frames.count(); ++i) EXPECT_GT(frames[i][0].toDouble(), frames[i - 1][0].toDouble());
+    EXPECT_GT(qGray(shown(sink).pixel(240 - 10, 10)), 200);
+
+    // A copy that cannot be read is passed over for the source.
+    player.pause();
+    player.replaceItem(video, overlayFor(video), fs::path(dir.path()) / "missing.mp4");
+    ASSERT_TRUE(seekAndWait(player, 0.6));
+    EXPECT_EQ(frameNumber(shown(sink)), 18);
+}
+
+class PreviewMediaQueueTest : public ::testing::Test {
+protected:
+    testing::TempDir cache;
+    PreviewMediaQueue queue{fs::path(cache.path())};
+
+    fs::path folder(const Uuid& id) const { return PreviewMedia::folder(queue.root(), id.text()); }
+
+    // Waits for the project's copy to end; whether it was made.
+    bool finished(const Uuid& id) {
+        QSignalSpy done(&queue, &PreviewMediaQueue::finished);
+        for (;;) {
+            if (!done.wait(wait)) return false;
+            for (const auto& args : done)
+                if (args[0].toString().toStdString() == id.text()) return args[1].toBool();
+        }
+    }
+};
+
+TEST_F(PreviewMediaQueueTest, MakesWhatIsWantedOnceAndDropsWhatIsForgotten) {
+    const fs::path video = testing::video({.seconds = 1, .audio = false});
+    const Uuid a = Uuid::random(), b = Uuid::random();
+    QSignalSpy progress(&queue, &PreviewMediaQueue::progressChanged);
+    queue.want(a, video);
+    queue.want(b, video);
+    queue.want(a, video);  // already queued
+    EXPECT_EQ(queue.progress(a), 0.0);
+    EXPECT_TRUE(finished(a));
+    if (queue.progress(b)) {
+        EXPECT_TRUE(finished(b));
+    }
+    EXPECT_EQ(queue.progress(a), std::nullopt);
+    EXPECT_EQ(queue.ready(a, video), PreviewMedia::file(folder(a)));
+    EXPECT_EQ(queue.ready(b, video), PreviewMedia::file(folder(b)));
+    EXPECT_GE(progress.count(), 4);
+
+    queue.want(a, video);  // ready: nothing to do
+    EXPECT_EQ(queue.progress(a), std::nullopt);
+
+    queue.forget(b);
+    EXPECT_FALSE(fs::exists(folder(b)));
+    EXPECT_EQ(queue.ready(b, video), std::nullopt);
+}
+
+TEST_F(PreviewMediaQueueTest, ACopyBeingMadeIsStoppedAndRemovedWhenForgotten) {
+    const fs::path video = testing::video({.width = 640, .height = 360, .seconds = 8, .audio = false});
+    const Uuid id = Uuid::random();
+    QSignalSpy done(&queue, &PreviewMediaQueue::finished);
+    queue.want(id, video);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue.progress(id).value_or(0) > 0; }, wait));
+    queue.forget(id);
+    EXPECT_EQ(queue.progress(id), std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fs::exists(folder(id)); }, wait));
+    QTest::qWait(100);
+    EXPECT_EQ(done.count(), 0);
+}
+
+TEST_F(PreviewMediaQueueTest, WhatAnEarlierRunLeftUnfinishedIsPickedUpAndAFaultySourceIsNotRetried) {
+    const fs::path video = testing::video({.seconds = 1, .audio = false});
+    const Uuid begun = Uuid::random(), never = Uuid::random();
+    PreviewMedia::reserve(folder(begun));
+    queue.resume({{begun, video}, {never, video}});
+    EXPECT_EQ(queue.progress(never), std::nullopt);
+    EXPECT_TRUE(finished(begun));
+
+    const Uuid damaged = Uuid::random();
+    queue.want(damaged, testing::badFile(testing::BadFile::soundOnly));
+    EXPECT_FALSE(finished(damaged));
+    queue.want(damaged, testing::badFile(testing::BadFile::soundOnly));
+    EXPECT_EQ(queue.progress(damaged), std::nullopt);
+    EXPECT_FALSE(fs::exists(PreviewMedia::file(folder(damaged))));
+}
+
+// The editor as the window has it: a project opened without a copy plays
+// from its video, has the copy made and goes over to it; opened again it
+// plays from the copy at once; with its video changed, from the video
+// until a new copy is made; deleted, its copy goes too.
+TEST(PreviewMediaEditor, TheEditorPlaysFromTheCopyOnceItIsMadeAndMakesItAgainForAChangedVideo) {
+    testing::TempDir library, exports, cache;
+    ::setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+    ProjectStore store{fs::path(library.path())};
+    PreviewMediaQueue queue;
+    ASSERT_EQ(queue.root(), PreviewMedia::defaultRoot());
+    testing::ScriptedSpeech speech;
+    auto services = speech.services(exports.path());
+    services.previewMedia = &queue;
+
+    Project p = ProjectStore::makeProject(testing::video(turnedAndNumbered()), store.root(), false);
+    store.add(p);
+    const fs::path copy = PreviewMedia::file(PreviewMedia::folder(queue.root(), p.id.text()));
+    // Opens the project; whether a copy was wanted then.
+    auto open = [&](bool& wanted) {
+        auto m = std::make_unique<EditorModel>(p, store, services);
+        QSignalSpy rebuilt(m.get(), &EditorModel::previewRebuilt);
+        m->load();
+        wanted = m->previewMediaProgressValue().isValid();
+        EXPECT_TRUE(rebuilt.wait(wait));
+        return m;
+    };
+    bool wanted = false;
+    {
+        auto m = open(wanted);
+        EXPECT_TRUE(wanted);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m->player()->pictures() == copy; }, wait));
+        EXPECT_FALSE(m->previewMediaProgressValue().isValid());
+        m->close();
+    }
+    {
+        auto m = open(wanted);
+        EXPECT_FALSE(wanted);
+        EXPECT_EQ(m->player()->pictures(), copy);
+        m->close();
+    }
+    // Another video in the project's place.
+    fs::copy_file(testing::video(turnedAndNumbered(0.6)), store.root() / p.id.text() / p.videoFile,
+                  fs::copy_options::overwrite_existing);
+    {
+        auto m = open(wanted);
+        EXPECT_TRUE(wanted);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m->player()->pictures() == copy; }, wait));
+        m->close();
+    }
+    store.remove(p.id);
+    EXPECT_FALSE(fs::exists(copy.parent_path()));
+    ::unsetenv("XDG_CACHE_HOME");
+}
+
+}  // namespace orvana
