@@ -123,12 +123,22 @@ void removePreviewMedia() {
     PreviewMedia::remove(pictures.parent_path());
 }
 
+// Sets the item and waits for its first frame; prints how long opening
+// took, from probing the source (as the editor does first) to the frame at
+// the sink.
 bool load(PreviewPlayer& player, const VideoPipeline::PreparedVideo& v) {
     bool shown = false;
-    auto c = QObject::connect(&player, &PreviewPlayer::frameShown, [&] { shown = true; });
-    player.replaceItem(v, overlay(v), pictures);
+    Wall::time_point at;
+    auto c = QObject::connect(&player, &PreviewPlayer::frameShown, [&] {
+        if (!shown) at = Wall::now();
+        shown = true;
+    });
+    const auto start = Wall::now();
+    const auto item = VideoPipeline::prepare(v.source, v.start, v.end);
+    player.replaceItem(item, overlay(item), pictures);
     bool ok = QTest::qWaitFor([&] { return shown; }, 30000);
     QObject::disconnect(c);
+    if (ok) std::printf("open: first frame %.0f ms after opening\n", ms(at - start));
     return ok;
 }
 
