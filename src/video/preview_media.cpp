@@ -163,29 +163,18 @@ struct Decoded {
     int64_t pts = 0;  // in the copy's time base: source time from the source's origin
 };
 
-media::Frame makePicture(int width, int height) {
-    media::Frame f = media::makeFrame();
-    f->format = AV_PIX_FMT_YUV420P;
-    f->width = width;
-    f->height = height;
-    f->color_range = AVCOL_RANGE_MPEG;
-    f->colorspace = AVCOL_SPC_BT709;
-    f->color_primaries = AVCOL_PRI_BT709;
-    f->color_trc = AVCOL_TRC_BT709;
-    media::check(av_frame_get_buffer(f.get(), 0));
-    return f;
-}
-
 // Scales decoded pictures to the copy's size in 8-bit 4:2:0 BT.709 and
 // turns them upright. One thread at a time.
 class Shaper {
 public:
-    Shaper(Size upright, Orientation o) : o_(o) {
-        width_ = static_cast<int>(upright.width);
-        height_ = static_cast<int>(upright.height);
-        storedWidth_ = swaps(o) ? height_ : width_;
-        storedHeight_ = swaps(o) ? width_ : height_;
-    }
+    Shaper(Size upright, Orientation o)
+        : o_(o),
+          width_(static_cast<int>(upright.width)),
+          height_(static_cast<int>(upright.height)),
+          storedWidth_(swaps(o) ? height_ : width_),
+          storedHeight_(swaps(o) ? width_ : height_),
+          stored_(storedWidth_, storedHeight_),
+          upright_(width_, height_) {}
     Shaper(const Shaper&) = delete;
     Shaper& operator=(const Shaper&) = delete;
     ~Shaper() { sws_freeContext(sws_); }
@@ -212,10 +201,10 @@ public:
             sws_setColorspaceDetails(sws_, sws_getCoefficients(SWS_CS_ITU709), 1, sws_getCoefficients(SWS_CS_ITU709),
                                      0, 0, 1 << 16, 1 << 16);
         }
-        media::Frame stored = makePicture(storedWidth_, storedHeight_);
+        media::Frame stored = stored_.make();
         media::check(sws_scale(sws_, in->data, in->linesize, 0, in->height, stored->data, stored->linesize));
         if (o_ == Orientation::up) return stored;
-        media::Frame upright = makePicture(width_, height_);
+        media::Frame upright = upright_.make();
         for (int i = 0; i < 3; ++i) {
             const int w = i ? storedWidth_ / 2 : storedWidth_, h = i ? storedHeight_ / 2 : storedHeight_;
             turnPlane(stored->data[i], stored->linesize[i], w, h, upright->data[i], upright->linesize[i], o_);
@@ -225,7 +214,9 @@ public:
 
 private:
     Orientation o_;
-    int width_ = 0, height_ = 0, storedWidth_ = 0, storedHeight_ = 0;
+    int width_, height_, storedWidth_, storedHeight_;
+    // The same few buffers go round instead of fresh pages for every frame.
+    VideoPipeline::YuvFrames stored_, upright_;
     SwsContext* sws_ = nullptr;
 };
 
