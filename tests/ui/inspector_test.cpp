@@ -131,6 +131,30 @@ TEST_F(InspectorTest, ThePictureHasTheCanvasShapeAndTheControlsFollowTheModel) {
     EXPECT_NEAR(picture->width() / picture->height(), 720.0 / 1280.0, 0.01);
 }
 
+// While the video's quick-to-seek copy is made, a quiet line says how far
+// it is; once it is ready the line empties and the picture keeps its size.
+TEST_F(InspectorTest, APreviewCopyInTheMakingShowsAQuietLineThatLeavesThePictureWhereItWas) {
+    testing::TempDir cache;
+    PreviewMediaQueue queue{std::filesystem::path(cache.path())};
+    auto services = speech.services();
+    services.previewMedia = &queue;
+    EditorModel& m =
+        setModel(std::make_unique<EditorModel>(newProject({.width = 1280, .height = 720, .seconds = 8}), store, services));
+    show("preview");
+    QSignalSpy finished(&queue, &PreviewMediaQueue::finished);
+    loadAndWait(m);
+    QQuickItem* line = item("previewPreparing");
+    QQuickItem* picture = item("preview");
+    const QRectF before(picture->x(), picture->y(), picture->width(), picture->height());
+    ASSERT_TRUE(finished.isEmpty()) << "made before it could be seen";
+    EXPECT_TRUE(line->property("text").toString().startsWith(QString::fromUtf8("Preparing smooth playback… ")));
+    EXPECT_TRUE(line->property("text").toString().endsWith(" %"));
+    ASSERT_TRUE(finished.wait(30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line->property("text").toString().isEmpty(); }, 5000));
+    EXPECT_EQ(QRectF(picture->x(), picture->y(), picture->width(), picture->height()), before);
+    EXPECT_FALSE(m.player()->pictures().empty());
+}
+
 TEST_F(InspectorTest, AnErrorReplacesThePictureAndDisablesTheControls) {
     EditorModel& m = openVideo();
     show("preview");

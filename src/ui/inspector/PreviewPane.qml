@@ -27,7 +27,7 @@ Item {
 
     Item {
         id: area
-        anchors { left: parent.left; right: parent.right; top: parent.top; bottom: preparing.top; bottomMargin: 8 }
+        anchors { left: parent.left; right: parent.right; top: parent.top; bottom: preparing.top; bottomMargin: 4 }
         readonly property real ratio: Inspector.aspectRatio(pane.model.canvas)
 
         Rectangle {
@@ -118,20 +118,24 @@ Item {
     }
 
     // While the quick-to-seek copy of the video is made in the background;
-    // the preview plays from the video itself meanwhile.
+    // the preview plays from the video itself meanwhile. Its line is kept
+    // when it is empty, so the picture does not change size when the copy
+    // is ready and the player goes over to it.
     Label {
         id: preparing
         objectName: "previewPreparing"
         readonly property var fraction: pane.model.previewMediaProgress
-        visible: fraction !== undefined
-        anchors { left: parent.left; right: parent.right; bottom: controls.top; bottomMargin: visible ? 6 : 0 }
-        height: visible ? implicitHeight : 0
+        readonly property bool running: fraction !== undefined
+        anchors { left: parent.left; right: parent.right; bottom: controls.top; bottomMargin: 4 }
+        height: font.pixelSize + 4
         horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
         font.pixelSize: 11
         opacity: 0.7
-        text: visible ? "Preparing smooth playback… " + Math.floor(Math.min(Math.max(fraction, 0), 1) * 100) + " %" : ""
+        text: running ? "Preparing smooth playback… " + Math.floor(Math.min(Math.max(fraction, 0), 1) * 100) + " %" : ""
         Accessible.role: Accessible.StaticText
         Accessible.name: text
+        Accessible.ignored: !running
     }
 
     RowLayout {
