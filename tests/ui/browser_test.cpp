@@ -1,6 +1,7 @@
 // The main window on a temporary library: the start screen, importing,
 // the failed-import alert, deleting, the chooser, the settings sheet, the
 // menus, the window's sizes, and keeping the list in step with the disk.
+#include "editor/export_folder.h"
 #include "fixtures/videos.h"
 #include "model/error.h"
 #include "ui/support.h"
@@ -269,15 +270,26 @@ private slots:
         QTRY_VERIFY(w.shown("emptyList"));
     }
 
-    void theExportsFolderIsRemovedAtStart() {
+    // What an earlier run left goes; what another running copy is writing,
+    // and the folder itself, stay.
+    void theExportsFolderIsClearedOfLeftoversAtStart() {
         fs::path exports;
+        std::unique_ptr<ExportFolder> running;
+        std::unique_ptr<QSignalSpy> cleared;
         Window w([&](const fs::path& folder) {
             exports = folder;
-            fs::create_directories(folder / "inner");
-            std::ofstream(folder / "inner" / "old.mp4") << "x";
+            fs::create_directories(folder / "export-earlier");
+            std::ofstream(folder / "export-earlier" / "old.mp4") << "x";
+            running = ExportFolder::claim(folder);
+            std::ofstream(running->path() / "new.mp4") << "y";
+            // Watched before the window loads and starts the clearing (the
+            // browser exists by now).
+            cleared = std::make_unique<QSignalSpy>(&w.browser, &Browser::exportsCleared);
         });
         QVERIFY(!exports.empty());
-        QTRY_VERIFY(!fs::exists(exports));
+        QVERIFY(cleared->count() == 1 || cleared->wait(10000));
+        QVERIFY(!fs::exists(exports / "export-earlier"));
+        QVERIFY(fs::exists(running->path() / "new.mp4"));
     }
 };
 
