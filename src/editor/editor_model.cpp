@@ -394,11 +394,54 @@ void EditorModel::setStatus(std::optional<std::string> text, std::optional<doubl
 
 // --- commands ----------------------------------------------------------------------
 
-void EditorModel::setTextForLineID(const QString& text, const QString& lineID) {
+std::optional<int> EditorModel::lineIndex(const QString& lineID) const {
     const auto id = Uuid::parse(lineID.toStdString());
-    if (!id) return;
+    if (!id) return std::nullopt;
     for (std::size_t i = 0; i < project_.lines.size(); ++i)
-        if (project_.lines[i].id == *id) return setText(text, static_cast<int>(i));
+        if (project_.lines[i].id == *id) return static_cast<int>(i);
+    return std::nullopt;
+}
+
+std::optional<int> EditorModel::wordIndex(int line, const QString& wordID) const {
+    const auto id = Uuid::parse(wordID.toStdString());
+    if (!id) return std::nullopt;
+    const auto& words = project_.lines[static_cast<std::size_t>(line)].words;
+    for (std::size_t i = 0; i < words.size(); ++i)
+        if (words[i].id == *id) return static_cast<int>(i);
+    return std::nullopt;
+}
+
+void EditorModel::setTextForLineID(const QString& text, const QString& lineID) {
+    if (auto line = lineIndex(lineID)) setText(text, *line);
+}
+
+void EditorModel::splitForLineID(const QString& lineID, const QString& afterWordID) {
+    if (auto line = lineIndex(lineID))
+        if (auto word = wordIndex(*line, afterWordID)) split(*line, *word);
+}
+
+void EditorModel::mergeForLineID(const QString& lineID, const QString& nextID) {
+    auto line = lineIndex(lineID);
+    if (line && !nextID.isEmpty() && lineIndex(nextID) == *line + 1) merge(*line);
+}
+
+void EditorModel::deleteForLineID(const QString& lineID) {
+    if (auto line = lineIndex(lineID)) deleteLine(*line);
+}
+
+void EditorModel::toggleEmphasisForLineID(const QString& lineID, const QString& wordID) {
+    if (auto line = lineIndex(lineID))
+        if (auto word = wordIndex(*line, wordID)) toggleEmphasis(*line, *word);
+}
+
+void EditorModel::shiftForLineID(const QString& lineID, double seconds) {
+    if (auto line = lineIndex(lineID)) shiftLine(*line, seconds);
+}
+
+QString EditorModel::lineIDAfter(const QString& lineID) const {
+    auto line = lineIndex(lineID);
+    if (!line || *line + 1 >= lineCount()) return {};
+    return qs(project_.lines[static_cast<std::size_t>(*line + 1)].id.text());
 }
 
 void EditorModel::setText(const QString& text, int line) {

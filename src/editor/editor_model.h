@@ -195,6 +195,19 @@ public:
     // The captions tab's "Stop": cancels the speech job and clears its status at once.
     Q_INVOKABLE void stopCaptions();
     Q_INVOKABLE void setTextForLineID(const QString& text, const QString& lineID);
+    // A line's menu commands, aimed by the ids of the line (and word) the
+    // menu was opened on, so that lines changing meanwhile (an undo, a speech
+    // job's result) cannot turn them onto another line: a line or word that
+    // is gone makes them do nothing.
+    Q_INVOKABLE void splitForLineID(const QString& lineID, const QString& afterWordID);
+    // Joins the line with the one after it while that is still `nextID`.
+    Q_INVOKABLE void mergeForLineID(const QString& lineID, const QString& nextID);
+    Q_INVOKABLE void deleteForLineID(const QString& lineID);
+    Q_INVOKABLE void toggleEmphasisForLineID(const QString& lineID, const QString& wordID);
+    Q_INVOKABLE void shiftForLineID(const QString& lineID, double seconds);
+    Q_INVOKABLE void retimeForLineID(const QString& lineID);
+    // The id of the line after the line `lineID`, or empty.
+    Q_INVOKABLE QString lineIDAfter(const QString& lineID) const;
     Q_INVOKABLE void setText(const QString& text, int line);
     Q_INVOKABLE void setMaxWords(int n);
     Q_INVOKABLE void shiftAll(double seconds);
@@ -328,6 +341,10 @@ private:
     // The stretch of the sound retimeLine(line) listens to.
     [[nodiscard]] ScriptAligner::Span retimeSpan(std::size_t line) const;
     void setStyleField(const std::function<void(CaptionStyle&)>& edit, const EditHistory::Action& action);
+    // Where the line with this id is now, and where the word with this id
+    // is in line `line`; nothing when gone.
+    [[nodiscard]] std::optional<int> lineIndex(const QString& lineID) const;
+    [[nodiscard]] std::optional<int> wordIndex(int line, const QString& wordID) const;
 
     Project project_;
     ProjectStore& store_;

@@ -14,55 +14,61 @@ ExportController::ExportController(VideoPipeline::EncoderSettings encoders, std:
 
 ExportController::~ExportController() = default;
 
-std::filesystem::path ExportController::defaultFolder() {
-    std::error_code ec;
-    return std::filesystem::temp_directory_path(ec) / "Exports";
-}
+std::filesystem::path ExportController::defaultFolder() { return ExportFolder::userDefault(); }
 
 std::string ExportController::fileName(const Project& project) { return project.fileStem() + " captions.mp4"; }
 
-void ExportController::removeLeftovers(const std::filesystem::path& folder) {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);  // a missing folder or a failure is no concern
-}
+void ExportController::removeLeftovers(const std::filesystem::path& folder) { ExportFolder::removeLeftovers(folder); }
 
 void ExportController::start(Project project, std::filesystem::path source, std::optional<std::filesystem::path> folder,
                              Done done) {
     if (running()) return;
     setVideo(std::nullopt);
     setFraction(0.0);
-
-    const std::filesystem::path into = folder.value_or(folder_);
-    std::error_code ignored;
-    std::filesystem::create_directories(into, ignored);
-    const std::filesystem::path output = into / fileName(project);
+    // The previous export's file is offered no more: it goes, off this thread.
+    std::shared_ptr<ExportFolder> previous = std::exchange(videoFolder_, nullptr);
 
     job_.begin("Making a video with captions");
-    background_.start(job_, [project = std::move(project), source = std::move(source), output,
-                             encoders = encoders_, done = std::move(done)](const auto& context) {
+    background_.start(job_, [project = std::move(project), source = std::move(source),
+                             root = folder.value_or(folder_), previous, encoders = encoders_,
+                             done = std::move(done)](const auto& context) {
+        if (previous) previous->discard();
         auto progress = [context](double fraction) {
             context.post([fraction](ExportController& c) {
                 if (c.fraction_) c.setFraction(fraction);
             });
         };
+        std::shared_ptr<ExportFolder> own;
+        std::filesystem::path output;
         std::exception_ptr failure;
         try {
+            own = ExportFolder::claim(root);
+            output = own->path() / fileName(project);
             VideoPipeline::exportVideo(project, source, output, progress, context.stop(), encoders);
+            // Cancelled just as it finished: the user asked for no video.
+            if (context.stop().stop_requested()) throw Cancelled();
         } catch (...) {
             failure = std::current_exception();
         }
-        context.finish([failure, output, done](ExportController* c, bool current) {
+        if (failure && own) {
+            own->discard();
+            own.reset();
+        }
+        context.finish([failure, output, own, done](ExportController* c, bool current) {
             std::optional<std::filesystem::path> result;
             if (!failure) result = output;
-            if (current && c->job_.stopRequested() && result) {
-                // Cancelled just as it finished: the user asked for no video.
-                std::error_code ignored;
-                std::filesystem::remove(output, ignored);
+            if (c && result && (!current || c->job_.stopRequested())) {
+                // Cancelled after the check above, before this came.
+                c->background_.start([own](const auto&) { own->discard(); });
                 result.reset();
             }
             if (current) {
-                if (result) c->setVideo(result);
-                else if (failure && !isCancellation(failure)) emit c->failed(QString::fromStdString(failureMessage(failure)));
+                if (result) {
+                    c->videoFolder_ = own;
+                    c->setVideo(result);
+                } else if (failure && !isCancellation(failure)) {
+                    emit c->failed(QString::fromStdString(failureMessage(failure)));
+                }
                 c->setFraction(std::nullopt);
                 c->job_.end();
                 emit c->finished(result ? QString::fromStdString(result->string()) : QString());

@@ -27,7 +27,9 @@ QVariant CaptionLinesModel::data(const QModelIndex& index, int role) const {
             QVariantList words;
             words.reserve(static_cast<qsizetype>(line.words.size()));
             for (const Word& w : line.words)
-                words.push_back(QVariantMap{{"text", QString::fromStdString(w.text)}, {"emphasis", w.emphasis}});
+                words.push_back(QVariantMap{{"id", QString::fromStdString(w.id.text())},
+                                            {"text", QString::fromStdString(w.text)},
+                                            {"emphasis", w.emphasis}});
             return words;
         }
         default: return {};

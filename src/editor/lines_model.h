@@ -25,7 +25,7 @@ public:
         TextRole,                       // QString, the words joined by spaces
         StartRole,                      // double, source seconds
         EndRole,                        // double, source seconds
-        WordsRole,                      // QVariantList of {text, emphasis}
+        WordsRole,                      // QVariantList of {id, text, emphasis}
     };
 
     explicit CaptionLinesModel(QObject* parent = nullptr);

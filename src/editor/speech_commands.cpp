@@ -100,6 +100,10 @@ void EditorModel::retimeLine(int line) {
         });
 }
 
+void EditorModel::retimeForLineID(const QString& lineID) {
+    if (auto line = lineIndex(lineID)) retimeLine(*line);
+}
+
 void EditorModel::startSpeechJob(std::function<std::vector<Word>(const Transcriber::Status&, std::stop_token)> work,
                                  std::function<void(EditorModel&, const std::vector<Word>&)> apply) {
     setStatus("Getting ready…", std::nullopt);

@@ -139,7 +139,11 @@ void Browser::closeEditor() {
 
 void Browser::start() {
     if (cleanup_.joinable()) return;
-    cleanup_ = std::jthread([folder = exportsFolder_] { ExportController::removeLeftovers(folder); });
+    cleanup_ = std::jthread([this, folder = exportsFolder_] {
+        ExportController::removeLeftovers(folder);
+        // Queued to this object: dropped with it if it is gone by then.
+        QMetaObject::invokeMethod(this, &Browser::exportsCleared, Qt::QueuedConnection);
+    });
     if (!previewMedia_) return;
     std::vector<std::pair<Uuid, fs::path>> videos;
     for (const Project& p : store_.projects()) videos.emplace_back(p.id, store_.root() / p.id.text() / p.videoFile);

@@ -9,9 +9,9 @@
 // every project.json are watched, and the store reloads shortly after a
 // change.
 //
-// Threading: main thread only. Imports and the removal of the temporary
-// exports folder run on worker threads owned by the browser, which joins
-// them when it is destroyed.
+// Threading: main thread only. Imports and the clearing of the exports
+// folder run on worker threads owned by the browser, which joins them when
+// it is destroyed.
 #pragma once
 
 #include "library/store.h"
@@ -53,7 +53,8 @@ class Browser : public QObject {
     Q_PROPERTY(QStringList videoNameFilters READ videoNameFilters CONSTANT)
 
 public:
-    // `exportsFolder` is the temporary folder exports go to, removed by start().
+    // `exportsFolder` is the folder exports are written in, cleared of what
+    // earlier runs left by start().
     Browser(ProjectStore& store, std::filesystem::path exportsFolder, QObject* parent = nullptr);
     ~Browser() override;
 
@@ -79,8 +80,9 @@ public:
     // id shows the start screen). The editor of the previous selection is
     // closed first.
     void select(const QString& projectID);
-    // Once, when the window is first shown: removes the exports folder in
-    // the background, and goes on making the preview copies an earlier run
+    // Once, when the window is first shown: clears the exports folder of
+    // finished exports that no running copy of the program holds, in the
+    // background, and goes on making the preview copies an earlier run
     // left unfinished.
     Q_INVOKABLE void start();
     // Opens the video chooser (toolbar, start screen, Ctrl+N).
@@ -112,6 +114,8 @@ signals:
     void importFinished(bool ok);
     // The store was read again after a change on disk.
     void reloaded();
+    // start() has cleared the exports folder.
+    void exportsCleared();
 
 private:
     void setCopying(bool c);

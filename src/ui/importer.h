@@ -3,10 +3,13 @@
 // take seconds for a large video, and the window must keep drawing
 // meanwhile. Several imports may run at once; each reports exactly once.
 //
+// Destroying the importer (the program quits) stops the imports under way:
+// each copy ends within a fraction of a second and leaves no project folder.
+//
 // Threading: an Importer lives on the main thread, start() is called there
 // and `done` is called there. Every worker thread is owned by the importer
-// and joined when it is destroyed, before its queued reports are discarded
-// with it, so a report never reaches a destroyed receiver.
+// and stopped and joined when it is destroyed, before its queued reports are
+// discarded with it, so a report never reaches a destroyed receiver.
 #pragma once
 
 #include "model/project.h"
@@ -32,7 +35,7 @@ public:
     ~Importer() override;
 
     // Copies `video` into a new project folder under `root`. `done` runs on
-    // the main thread with the result.
+    // the main thread with the result, unless the importer is gone by then.
     void start(std::filesystem::path video, std::filesystem::path root, std::function<void(Result)> done);
     [[nodiscard]] int running() const { return static_cast<int>(workers_.size()); }
 

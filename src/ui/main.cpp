@@ -1,6 +1,7 @@
 // orvana: the window. `orvana [--library DIR] [VIDEO]`.
 #include "library/store.h"
 #include "editor/editor_model.h"
+#include "editor/export_controller.h"
 #include "ui/browser.h"
 #include "ui/editor_session.h"
 #include "ui/shell.h"
@@ -129,9 +130,7 @@ int main(int argc, char** argv) {
     // Made before the browser, which it outlives.
     orvana::PreviewMediaQueue previewMedia;
 
-    std::error_code ec;
-    auto temp = std::filesystem::temp_directory_path(ec);
-    orvana::Browser browser(store, (ec ? std::filesystem::path("/tmp") : temp) / "Exports");
+    orvana::Browser browser(store, orvana::ExportController::defaultFolder());
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &browser, &orvana::Browser::closeEditor);
     browser.setPreviewMedia(&previewMedia);
 

@@ -2,8 +2,10 @@
 // scripted speech engine where recognition would not be deterministic.
 #include "editor/editor_model.h"
 
+#include "editor/export_controller.h"
 #include "fixtures/videos.h"
 #include "model/builder.h"
+#include "support/env.h"
 #include "support/process.h"
 #include "support/scripted_speech.h"
 #include "support/words.h"
@@ -11,6 +13,12 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 
 namespace orvana {
@@ -553,7 +561,21 @@ TEST_F(EditorModelTest, PresetsAndStyleFieldsWriteTheProject) {
     EXPECT_EQ(m->project().fill, FillMode::fit);
 }
 
-class EditorExportTest : public EditorModelTest {};
+class EditorExportTest : public EditorModelTest {
+protected:
+    // Every video file under `root`, in any folder.
+    static std::set<std::filesystem::path> videosIn(const std::filesystem::path& root) {
+        std::set<std::filesystem::path> out;
+        std::error_code ec;
+        for (std::filesystem::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+            if (it->path().extension() == ".mp4") out.insert(it->path());
+        return out;
+    }
+    static unsigned mode(const std::filesystem::path& p) {
+        struct stat st {};
+        return ::lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+    }
+};
 
 TEST_F(EditorExportTest, AnExportWithoutAFolderWritesTheStemIntoTheExportsFolder) {
     Project p = newProject({.seconds = 1});
@@ -571,12 +593,13 @@ TEST_F(EditorExportTest, AnExportWithoutAFolderWritesTheStemIntoTheExportsFolder
     m->setName("Another");
     ASSERT_TRUE(finished.wait(wait));
     ASSERT_EQ(results.size(), 1u);
-    const auto expected = std::filesystem::path(exports.path()) / (p.fileStem() + " captions.mp4");
-    ASSERT_EQ(results[0], expected);
-    EXPECT_EQ(m->exportedVideo(), expected);
+    ASSERT_TRUE(results[0]);
+    const std::filesystem::path made = *results[0];
+    EXPECT_EQ(made.filename(), p.fileStem() + " captions.mp4");
+    EXPECT_EQ(made.parent_path().parent_path(), exports.path());  // in a folder of its own
+    EXPECT_EQ(m->exportedVideo(), made);
     EXPECT_FALSE(m->exportFraction());
-    EXPECT_NEAR(VideoPipeline::info(expected).duration, 1.0, 0.1);
-    EXPECT_EQ(EditorModel::Services::installed().exportsFolder, std::filesystem::temp_directory_path() / "Exports");
+    EXPECT_NEAR(VideoPipeline::info(made).duration, 1.0, 0.1);
 }
 
 TEST_F(EditorExportTest, CancelShowsNothingAndCallsDoneOnceWithoutAFile) {
@@ -592,7 +615,137 @@ TEST_F(EditorExportTest, CancelShowsNothingAndCallsDoneOnceWithoutAFile) {
     EXPECT_FALSE(results[0]);
     EXPECT_FALSE(m->errorText());
     EXPECT_FALSE(m->exportedVideo());
-    EXPECT_TRUE(std::filesystem::is_empty(exports.path()));
+    EXPECT_TRUE(videosIn(exports.path()).empty());
+}
+
+// Cancel, then Export at once: the cancelled export is still winding down
+// while the new one writes. Whatever the order in which they end, the new
+// export's file is whole and the cancelled one leaves nothing.
+TEST_F(EditorExportTest, AnExportStartedRightAfterACancelKeepsItsFile) {
+    auto m = open(newProject({.width = 640, .height = 360, .seconds = 2}));
+    loadAndWait(*m);
+    for (int round = 0; round < 6; ++round) {
+        std::vector<std::optional<std::filesystem::path>> results(2, std::filesystem::path("unset"));
+        int ended = 0;
+        // The first is slow to wind down (a 4K HEVC frame takes a while),
+        // the second quick to write, so it is done before the first is.
+        m->setQuality("uhd");
+        m->setCodec("hevc");
+        m->exportVideo(std::nullopt, [&](auto f) { results[0] = f, ++ended; });
+        ASSERT_TRUE(until([&] { return m->exportFraction().value_or(0) > 0; })) << round;  // writing its file
+        m->cancelExport();
+        m->setQuality("hd");
+        m->setCodec("h264");
+        m->exportVideo(std::nullopt, [&](auto f) { results[1] = f, ++ended; });
+        ASSERT_TRUE(until([&] { return ended == 2; })) << round;
+        EXPECT_FALSE(results[0]) << round;
+        ASSERT_TRUE(results[1]) << round << ": " << m->errorText().value_or("");
+        ASSERT_TRUE(std::filesystem::is_regular_file(*results[1])) << round;
+        EXPECT_NEAR(VideoPipeline::info(*results[1]).duration, 2.0, 0.1) << round;
+        EXPECT_EQ(m->exportedVideo(), results[1]) << round;
+        EXPECT_FALSE(m->errorText()) << round;
+        EXPECT_EQ(videosIn(exports.path()), std::set{*results[1]}) << round << ": the cancelled one left nothing";
+    }
+}
+
+TEST_F(EditorExportTest, ExportsGoToAPrivateFolderOfTheUsersCache) {
+    struct Case {
+        std::optional<std::string> cache, home;
+        std::string expected;
+    } cases[] = {
+        {"/data/cache", "/home/ana", "/data/cache/Orvana/Exports"},
+        {std::nullopt, "/home/ana", "/home/ana/.cache/Orvana/Exports"},
+        {"relative/cache", "/home/ana", "/home/ana/.cache/Orvana/Exports"},  // ignored, as XDG says
+    };
+    for (const Case& c : cases) {
+        testing::ScopedEnv cache("XDG_CACHE_HOME", c.cache), home("HOME", c.home);
+        EXPECT_EQ(EditorModel::Services::installed().exportsFolder, c.expected) << c.expected;
+    }
+}
+
+// The exports folder is made (or narrowed) to the user alone; each export
+// writes into a fresh folder of its own there, and the previous export's
+// file goes when the next starts. A folder of another user's is refused.
+TEST_F(EditorExportTest, EachExportWritesIntoAFolderOfItsOwnThatOnlyTheUserReads) {
+    Project p = newProject({.seconds = 1});
+    p.name = "Walk";
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> before;
+        bool makesParent;
+    } cases[] = {
+        {"missing", [](const std::filesystem::path&) {}, true},
+        {"open to all", [](const std::filesystem::path& root) {
+             std::filesystem::create_directories(root);
+             std::filesystem::permissions(root, std::filesystem::perms::all);
+         }, false},
+    };
+    for (const Case& c : cases) {
+        testing::TempDir cache;
+        const std::filesystem::path root = std::filesystem::path(cache.path()) / "Orvana" / "Exports";
+        c.before(root);
+        auto services = speech.services(root);
+        EditorModel m(p, store, services);
+        std::vector<std::filesystem::path> made;
+        for (int i = 0; i < 2; ++i) {
+            QSignalSpy finished(&m, &EditorModel::exportFinished);
+            m.exportVideo();
+            ASSERT_TRUE(finished.wait(wait)) << c.name;
+            ASSERT_TRUE(m.exportedVideo()) << c.name << ": " << m.errorText().value_or("");
+            made.push_back(*m.exportedVideo());
+        }
+        EXPECT_EQ(mode(root), 0700u) << c.name;
+        if (c.makesParent) {
+            EXPECT_EQ(mode(root.parent_path()), 0700u) << c.name;
+        }
+        for (const auto& file : made) {
+            EXPECT_EQ(file.parent_path().parent_path(), root) << c.name;
+            EXPECT_EQ(file.filename(), "Walk captions.mp4") << c.name;
+        }
+        EXPECT_NE(made[0].parent_path(), made[1].parent_path()) << c.name;
+        EXPECT_EQ(mode(made[1].parent_path()), 0700u) << c.name;
+        EXPECT_EQ(videosIn(root), std::set{made[1]}) << c.name << ": the first went when the second started";
+    }
+
+    testing::TempDir cache;
+    const std::filesystem::path theirs = std::filesystem::path(cache.path()) / "Exports";
+    std::filesystem::create_directories(theirs);
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    EditorModel m(p, store, speech.services(theirs));
+    QSignalSpy finished(&m, &EditorModel::exportFinished);
+    m.exportVideo();
+    ASSERT_TRUE(finished.wait(wait));
+    EXPECT_EQ(finished.front().front().toString(), QString());
+    EXPECT_EQ(m.errorText(), CaptionError::exportFailed(theirs.string() + ": the folder belongs to another user").message());
+    EXPECT_TRUE(std::filesystem::is_empty(theirs));
+}
+
+// Another copy of the program starting up clears what earlier runs left,
+// but not the export this one is writing, nor files that are not exports.
+TEST_F(EditorExportTest, TheCleanUpLeavesARunningExportAndOtherFilesAlone) {
+    const std::filesystem::path root = exports.path();
+    std::filesystem::create_directories(root / "export-earlier");
+    std::ofstream(root / "export-earlier" / "Old captions.mp4") << "old";
+    std::ofstream(root / "notes.txt") << "mine";
+
+    auto m = open(newProject({.width = 640, .height = 360, .seconds = 4}));
+    QSignalSpy finished(m.get(), &EditorModel::exportFinished);
+    m->exportVideo();
+    ASSERT_TRUE(until([&] { return m->exportFraction().value_or(0) > 0; }));  // writing its file
+    ExportController::removeLeftovers(root);
+    EXPECT_FALSE(std::filesystem::exists(root / "export-earlier"));
+    EXPECT_TRUE(std::filesystem::exists(root / "notes.txt"));
+    ASSERT_TRUE(finished.wait(wait));
+    ASSERT_TRUE(m->exportedVideo()) << m->errorText().value_or("");
+    const std::filesystem::path made = *m->exportedVideo();
+    EXPECT_NEAR(VideoPipeline::info(made).duration, 4.0, 0.1);
+
+    ExportController::removeLeftovers(root);  // still offered for saving
+    EXPECT_TRUE(std::filesystem::exists(made));
+    m.reset();
+    ExportController::removeLeftovers(root);  // now a leftover
+    EXPECT_FALSE(std::filesystem::exists(made.parent_path()));
+    EXPECT_TRUE(std::filesystem::exists(root / "notes.txt"));
 }
 
 TEST_F(EditorExportTest, DoneIsCalledWhenTheModelIsGone) {

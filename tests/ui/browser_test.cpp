@@ -1,8 +1,10 @@
 // The main window on a temporary library: the start screen, importing,
 // the failed-import alert, deleting, the chooser, the settings sheet, the
 // menus, the window's sizes, and keeping the list in step with the disk.
+#include "editor/export_folder.h"
 #include "fixtures/videos.h"
 #include "model/error.h"
+#include "ui/importer.h"
 #include "ui/support.h"
 #include "window.h"
 
@@ -62,15 +64,50 @@ private slots:
         w.screenshot(QStringLiteral("start-960x620"));
     }
 
-    void menusHoldOnlyTheirOneCommand() {
+    void menusHoldTheirCommands() {
         Window w;
-        for (auto [menu, action, text] : {std::tuple{"fileMenu", "newProjectAction", "New Project from a Video…"},
-                                          std::tuple{"helpMenu", "requestFeatureAction", "Request a feature"}}) {
-            QObject* m = w.find(menu);
+        struct Menu {
+            const char* name;
+            int count;  // items, separators included
+            std::vector<std::pair<const char*, const char*>> actions;
+        };
+        for (const Menu& menu : {Menu{"fileMenu", 3, {{"newProjectAction", "New Project from a Video…"},
+                                                       {"quitAction", "Quit"}}},
+                                 Menu{"helpMenu", 1, {{"requestFeatureAction", "Request a feature"}}}}) {
+            QObject* m = w.find(menu.name);
             QVERIFY(m);
-            QCOMPARE(m->property("count").toInt(), 1);
-            QCOMPARE(w.find(action)->property("text").toString(), QString::fromUtf8(text));
+            QCOMPARE(m->property("count").toInt(), menu.count);
+            for (auto [action, text] : menu.actions)
+                QCOMPARE(w.find(action)->property("text").toString(), QString::fromUtf8(text));
         }
+    }
+
+    // Ctrl+Q closes the window, and with its only window closed the program
+    // ends (what is left to do then is the browser's destruction, below).
+    void ctrlQClosesTheWindow() {
+        Window w;
+        QVERIFY(w.window->isVisible());
+        w.key(Qt::Key_Q, Qt::ControlModifier);
+        QTRY_VERIFY(!w.window->isVisible());
+    }
+
+    // The program ends while a big video is being copied in: the copy stops
+    // and the half-made project folder goes, instead of the program waiting
+    // for the copy to end and leaving a project the user gave up on.
+    void anImportUnderWayStopsWhenTheProgramEnds() {
+        orvana::testing::TempDir library, source;
+        // A real video followed by 2 GB of holes, which the copy reads and writes as zeros.
+        const fs::path video = fs::path(source.path()) / "long.mp4";
+        fs::copy_file(orvana::testing::video(), video);
+        fs::resize_file(video, std::uintmax_t{2} << 30);
+        auto importer = std::make_unique<Importer>();
+        bool reported = false;
+        importer->start(video, library.path(), [&](const Importer::Result&) { reported = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(projectFolders(library.path()) == 1, 20000);  // copying
+        importer.reset();
+        QCOMPARE(projectFolders(library.path()), std::size_t{0});
+        QCoreApplication::processEvents();
+        QVERIFY(!reported);
     }
 
     void importingAVideoListsAndOpensIt() {
@@ -269,15 +306,26 @@ private slots:
         QTRY_VERIFY(w.shown("emptyList"));
     }
 
-    void theExportsFolderIsRemovedAtStart() {
+    // What an earlier run left goes; what another running copy is writing,
+    // and the folder itself, stay.
+    void theExportsFolderIsClearedOfLeftoversAtStart() {
         fs::path exports;
+        std::unique_ptr<ExportFolder> running;
+        std::unique_ptr<QSignalSpy> cleared;
         Window w([&](const fs::path& folder) {
             exports = folder;
-            fs::create_directories(folder / "inner");
-            std::ofstream(folder / "inner" / "old.mp4") << "x";
+            fs::create_directories(folder / "export-earlier");
+            std::ofstream(folder / "export-earlier" / "old.mp4") << "x";
+            running = ExportFolder::claim(folder);
+            std::ofstream(running->path() / "new.mp4") << "y";
+            // Watched before the window loads and starts the clearing (the
+            // browser exists by now).
+            cleared = std::make_unique<QSignalSpy>(&w.browser, &Browser::exportsCleared);
         });
         QVERIFY(!exports.empty());
-        QTRY_VERIFY(!fs::exists(exports));
+        QVERIFY(cleared->count() == 1 || cleared->wait(10000));
+        QVERIFY(!fs::exists(exports / "export-earlier"));
+        QVERIFY(fs::exists(running->path() / "new.mp4"));
     }
 };
 

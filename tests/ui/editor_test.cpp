@@ -131,7 +131,7 @@ private slots:
         QVERIFY(finished.wait(120000));
         const fs::path made = finished.front().front().toString().toStdString();
         QVERIFY(fs::exists(made));
-        QCOMPARE(made.parent_path(), w.exportsFolder());
+        QCOMPARE(made.parent_path().parent_path(), w.exportsFolder());  // in a folder of its own
 
         QTRY_VERIFY(w.shown("readyText"));
         QCOMPARE(w.text("readyText"), QStringLiteral("Your video is ready: ") + QString::fromStdString(made.filename().string()));

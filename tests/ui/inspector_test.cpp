@@ -492,6 +492,63 @@ TEST_F(InspectorTest, TheCaptionMenuItemsEditTheLinesLikeTheCommands) {
     }
 }
 
+// The lines change while a row's menu is open (an undo, a speech job that
+// ends): the menu's commands still act on the line it was opened on, or on
+// nothing once that line is gone, never on whatever took its place.
+TEST_F(InspectorTest, AnOpenCaptionMenuActsOnItsOwnLineOrOnNothing) {
+    using Lines = std::vector<CaptionLine>;
+    const auto undo = [](EditorModel& m) { m.undo(); };
+    const auto speechJob = [this](EditorModel& m) {
+        speech.release();
+        m.makeCaptions();
+        EXPECT_TRUE(waitUntil([&] { return !m.status(); }));
+    };
+    const auto unchanged = [](const Lines& l) { return l; };
+    struct Case {
+        const char* name;
+        bool deleteFirst;  // the first line deleted before the menu opens on row 0
+        std::vector<const char*> path;
+        std::function<void(EditorModel&)> meanwhile;
+        std::function<Lines(const Lines&)> expect;  // from the lines as they are at the click
+    } cases[] = {
+        // Undo brings "one two three" back before "four", the menu's line.
+        {"delete after an undo", true, {"delete"}, undo, [](const Lines& l) { return Lines{l[0], l[2]}; }},
+        {"join after an undo", true, {"join"}, undo, [](const Lines& l) { return CaptionBuilder::merge(l, 1); }},
+        {"emphasis after an undo", true, {"emphasisMenu", "emphasis-0"}, undo,
+         [](const Lines& l) { return CaptionBuilder::toggleEmphasis(l, 1, 0); }},
+        {"later after an undo", true, {"later"}, undo,
+         [](const Lines& l) { return CaptionBuilder::shift(l, 0.1, 1, 6.0); }},
+        // New captions replace every line: the menu's line is gone.
+        {"delete after a speech job", false, {"delete"}, speechJob, unchanged},
+        {"split after a speech job", false, {"splitMenu", "split-0"}, speechJob, unchanged},
+        {"emphasis after a speech job", false, {"emphasisMenu", "emphasis-0"}, speechJob, unchanged},
+        {"earlier after a speech job", false, {"earlier"}, speechJob, unchanged},
+    };
+    for (const Case& c : cases) {
+        Project p = newProject({.seconds = 6});
+        p.lines = someLines();
+        EditorModel& m = open(p);
+        show("captions");
+        if (c.deleteFirst) m.deleteLine(0);
+        ASSERT_TRUE(waitUntil([&] { return item("options-0") && item("line-0")->property("text") == QString::fromStdString(m.project().lines[0].text()); })) << c.name;
+        openRowMenu(0);
+        c.meanwhile(m);
+        const Lines before = m.project().lines;
+        for (const char* name : c.path) click(submenu(name) ? submenu(name) : item(name));
+        EXPECT_TRUE(waitUntil([&] { return !find("emphasisMenu"); })) << c.name << ": the menu closes";
+        const auto shape = [](const Lines& lines) {
+            std::vector<std::tuple<std::string, double, double, std::vector<bool>>> out;
+            for (const auto& l : lines) {
+                std::vector<bool> emphasis;
+                for (const auto& w : l.words) emphasis.push_back(w.emphasis);
+                out.emplace_back(l.text(), l.start(), l.end(), emphasis);
+            }
+            return out;
+        };
+        EXPECT_EQ(shape(m.project().lines), shape(c.expect(before))) << c.name;
+    }
+}
+
 TEST_F(InspectorTest, TheCaptionMenuOffersOnlyWhatFitsTheLine) {
     Project p = newProject({.seconds = 6});
     p.lines = someLines();

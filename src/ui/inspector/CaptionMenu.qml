@@ -5,13 +5,17 @@ import QtQuick.Controls
 // when it closes, so it always lists what fits the line at that moment:
 // "Split after…" only for a line of two words or more, "Join with the next
 // caption" only when a line follows.
+//
+// Its commands name the line (and word) by id: if the lines change while
+// it is open (an undo, a speech job's result), they act on the line it was
+// opened on, or on nothing once that line is gone.
 Menu {
     id: captionMenu
 
     required property var editor
-    required property int index      // the line's position in the project
-    required property var words      // [{text, emphasis}]
-    required property int lineCount
+    required property string lineID
+    required property string nextLineID  // the line after it, or empty
+    required property var words          // [{id, text, emphasis}]
 
     Menu {
         id: splitMenu
@@ -24,7 +28,7 @@ Menu {
                 required property int index
                 objectName: "split-" + index
                 text: modelData.text
-                onTriggered: captionMenu.editor.split(captionMenu.index, index)
+                onTriggered: captionMenu.editor.splitForLineID(captionMenu.lineID, modelData.id)
             }
             onObjectAdded: (i, item) => splitMenu.insertItem(i, item)
             onObjectRemoved: (i, item) => splitMenu.removeItem(item)
@@ -34,7 +38,7 @@ Menu {
         id: joinItem
         objectName: "join"
         text: "Join with the next caption"
-        onTriggered: captionMenu.editor.merge(captionMenu.index)
+        onTriggered: captionMenu.editor.mergeForLineID(captionMenu.lineID, captionMenu.nextLineID)
     }
     Menu {
         id: emphasisMenu
@@ -49,7 +53,7 @@ Menu {
                 text: modelData.text
                 checkable: true
                 checked: modelData.emphasis
-                onTriggered: captionMenu.editor.toggleEmphasis(captionMenu.index, index)
+                onTriggered: captionMenu.editor.toggleEmphasisForLineID(captionMenu.lineID, modelData.id)
             }
             onObjectAdded: (i, item) => emphasisMenu.insertItem(i, item)
             onObjectRemoved: (i, item) => emphasisMenu.removeItem(item)
@@ -58,30 +62,30 @@ Menu {
     MenuItem {
         objectName: "earlier"
         text: "Earlier by 0.1 s"
-        onTriggered: captionMenu.editor.shiftLine(captionMenu.index, -0.1)
+        onTriggered: captionMenu.editor.shiftForLineID(captionMenu.lineID, -0.1)
     }
     MenuItem {
         objectName: "later"
         text: "Later by 0.1 s"
-        onTriggered: captionMenu.editor.shiftLine(captionMenu.index, 0.1)
+        onTriggered: captionMenu.editor.shiftForLineID(captionMenu.lineID, 0.1)
     }
     MenuItem {
         objectName: "retime"
         text: "Re-time words from the sound"
         // One speech job at a time, and only once the video is ready.
         enabled: captionMenu.editor.ready && captionMenu.editor.status === undefined
-        onTriggered: captionMenu.editor.retimeLine(captionMenu.index)
+        onTriggered: captionMenu.editor.retimeForLineID(captionMenu.lineID)
     }
     MenuItem {
         objectName: "delete"
         text: "Delete caption"
         palette.windowText: "red"
-        onTriggered: captionMenu.editor.deleteLine(captionMenu.index)
+        onTriggered: captionMenu.editor.deleteForLineID(captionMenu.lineID)
     }
 
     Component.onCompleted: {
         if (words.length < 2) removeMenu(splitMenu)
-        if (index + 1 >= lineCount) removeItem(joinItem)
+        if (nextLineID === "") removeItem(joinItem)
     }
     onClosed: destroy()
 }

@@ -71,8 +71,8 @@ Rectangle {
             Accessible.name: text
             onClicked: {
                 const menu = menuComponent.createObject(row.menuHost, {
-                    editor: row.editor, index: row.index, words: row.words,
-                    lineCount: row.editor.lineCount
+                    editor: row.editor, lineID: row.lineID, words: row.words,
+                    nextLineID: row.editor.lineIDAfter(row.lineID)
                 })
                 const at = options.mapToItem(row.menuHost, 0, options.height)
                 menu.popup(at.x, at.y)

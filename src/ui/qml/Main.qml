@@ -1,4 +1,4 @@
-// The application window: title, sizes, the two menus, and the browser as
+// The application window: title, sizes, the menus, and the browser as
 // its content. A drop of files anywhere on the window starts an import.
 import QtQuick
 import QtQuick.Controls
@@ -31,6 +31,16 @@ ApplicationWindow {
                 text: "New Project from a Video…"
                 shortcut: StandardKey.New
                 onTriggered: window.browser.chooseFile()
+            }
+            MenuSeparator {}
+            Action {
+                objectName: "quitAction"
+                text: "Quit"
+                // Spelled out: not every platform theme binds StandardKey.Quit.
+                shortcut: "Ctrl+Q"
+                // Closing the only window ends the program, just as closing
+                // it from its title bar does: one way out for both.
+                onTriggered: window.close()
             }
         }
         Menu {
