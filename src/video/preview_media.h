@@ -54,18 +54,19 @@ enum class State {
 [[nodiscard]] std::optional<std::filesystem::path> find(const std::filesystem::path& folder,
                                                         const std::filesystem::path& source);
 
-// Encoder choices; tests and benchmarks may change them. Measured on a
-// phone's 4K60 HEVC clip on two cores: decoding the source takes about
-// three fifths of the work, so the encoder must be quick: "superfast" with
-// the fast-decoding tune (no CABAC, no deblocking) writes about 210 MB for
-// a minute of 60 fps video, encodes a frame in 14 ms of one core and
-// decodes it in 4 ms; "ultrafast" writes 1.4× as much and "veryfast" takes
-// 1.3× as long.
+// Encoder choices; tests and benchmarks may change them. Measured on two
+// cores with a phone's kind of 4K60 HEVC clip (5 s, 40 Mbit/s, grainy) and
+// a grainy 1080p30 H.264 one (10 s, 16 Mbit/s): decoding the source is
+// most of the work, so the encoder must be quick. "ultrafast" at CRF 26
+// (no CABAC, no deblocking, so it also decodes quickest: about 3 ms a
+// 2276×1280 frame) made them in 5.7 s and 3.4 s, 228 and 110 MB a minute;
+// "superfast" with the fast-decoding tune at CRF 23 took 7.0 s and 4.9 s
+// for 224 and 210 MB a minute, and "ultrafast" at CRF 23 wrote a third more.
 struct Settings {
     std::string encoder = "libx264";
-    std::string preset = "superfast";
-    std::string tune = "fastdecode";
-    int crf = 23;
+    std::string preset = "ultrafast";
+    std::string tune;  // none
+    int crf = 26;
     // Frames per key frame: 2 makes every other frame a key frame and the
     // rest refer to the one before them only.
     int keyInterval = 2;
