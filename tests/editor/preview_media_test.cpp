@@ -164,7 +164,7 @@ TEST_F(PreviewMediaQueueTest, MakesWhatIsWantedOnceAndDropsWhatIsForgotten) {
 }
 
 TEST_F(PreviewMediaQueueTest, ACopyBeingMadeIsStoppedAndRemovedWhenForgotten) {
-    const fs::path video = testing::video({.width = 640, .height = 360, .seconds = 8, .audio = false});
+    const fs::path video = testing::video({.width = 1280, .height = 720, .seconds = 20, .audio = false});
     const Uuid id = Uuid::random();
     QSignalSpy done(&queue, &PreviewMediaQueue::finished);
     queue.want(id, video);

@@ -139,7 +139,7 @@ TEST_F(InspectorTest, APreviewCopyInTheMakingShowsAQuietLineThatLeavesThePicture
     auto services = speech.services();
     services.previewMedia = &queue;
     EditorModel& m =
-        setModel(std::make_unique<EditorModel>(newProject({.width = 1280, .height = 720, .seconds = 8}), store, services));
+        setModel(std::make_unique<EditorModel>(newProject({.width = 1280, .height = 720, .seconds = 20}), store, services));
     show("preview");
     QSignalSpy finished(&queue, &PreviewMediaQueue::finished);
     loadAndWait(m);

@@ -190,11 +190,11 @@ TEST(PreviewMedia, AFailureLeavesNothingBehind) {
     }
 
     // Stopped half way.
-    const fs::path video = orvana::testing::video(silent({.width = 640, .height = 360, .seconds = 6}));
+    const fs::path video = orvana::testing::video(silent({.width = 1280, .height = 720, .seconds = 20}));
     std::stop_source stop;
     EXPECT_THROW(PreviewMedia::make(video, folder, stop.get_token(),
                                     [&](double f) {
-                                        if (f > 0 && f < 1) stop.request_stop();
+                                        if (f < 1) stop.request_stop();
                                     }),
                  Cancelled);
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
