@@ -7,6 +7,7 @@
 #include "model/uuid.h"
 #include "speech/locale.h"
 #include "speech/pronunciation.h"
+#include "speech/sequence.h"
 #include "speech/worker.h"
 #include "video/pipeline.h"
 
@@ -23,75 +24,6 @@
 #include <utility>
 
 namespace orvana::ScriptAligner {
-
-std::vector<std::string> words(std::string_view script) {
-    std::vector<std::string> out;
-    std::string pending;  // punctuation before the first word
-    for (auto& piece : text::splitWhiteSpace(script)) {
-        bool punctuation = true;
-        text::forEachScalar(piece, [&](char32_t c) { punctuation = punctuation && text::isPunctuationOrSymbol(c); });
-        if (!punctuation) {
-            out.push_back(pending + piece);
-            pending.clear();
-        } else if (out.empty()) {
-            pending += piece;
-        } else {
-            out.back() += piece;
-        }
-    }
-    return out;
-}
-
-namespace {
-
-// True when the bytes are well-formed UTF-8 without NUL.
-bool textual(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c == 0) return false;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        const std::size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-        if (n == 0 || (c >= 0xF0 && n != 4) || i + n > s.size()) return false;
-        std::uint32_t v = c & (0x7F >> n);
-        for (std::size_t k = 1; k < n; ++k) {
-            const auto d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80) return false;
-            v = (v << 6) | (d & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF.
-        if ((n == 3 && v < 0x800) || (n == 4 && (v < 0x10000 || v > 0x10FFFF)) || (v >= 0xD800 && v <= 0xDFFF))
-            return false;
-        i += n;
-    }
-    return true;
-}
-
-}  // namespace
-
-std::string readScript(const std::filesystem::path& file, std::size_t limit) {
-    using Reason = ScriptFileError::Reason;
-    auto refuse = [&](Reason reason, const std::string& why) { throw ScriptFileError(reason, file.string() + ": " + why); };
-    std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) refuse(Reason::unreadable, "is a folder, not a text file");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) refuse(Reason::unreadable, files::systemMessage(errno));
-    // One byte past the limit tells a file that is too long, whatever its
-    // kind (a pipe or a device has no size).
-    std::string bytes(limit + 1, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (in.bad()) refuse(Reason::unreadable, "cannot be read");
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    if (bytes.size() > limit) {
-        const auto size = limit >= (1u << 20) ? std::to_string(limit >> 20) + " MB" : std::to_string(limit) + " bytes";
-        refuse(Reason::tooLong, "longer than a script can be (" + size + ")");
-    }
-    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
-    if (!textual(bytes)) refuse(Reason::notText, "not a text file (UTF-8)");
-    return bytes;
-}
 
 namespace {
 
@@ -244,59 +176,6 @@ std::string languageModelText(const std::vector<int>& sequence, std::size_t voca
         out += number(std::log10(kept * count / following[static_cast<std::size_t>(pair.first)])) + " " +
                Vocabulary::name(pair.first) + " " + Vocabulary::name(pair.second) + "\n";
     out += "\n\\end\\\n";
-    return out;
-}
-
-// The pairs (i, j) of a best global alignment of `a` and `b` where the two
-// hold the same value, in order. Matches score 2, a mismatch or a gap −1.
-// Only cells near the line from (0, 0) to (|a|, |b|) are considered, which
-// holds the memory to a band when both are long.
-std::vector<std::pair<std::size_t, std::size_t>> matches(const std::vector<int>& a, const std::vector<int>& b) {
-    const std::size_t n = a.size(), m = b.size();
-    if (n == 0 || m == 0) return {};
-    const std::size_t band = std::max<std::size_t>({2000, n > m ? n - m : m - n, 0}) + 50;
-    auto centre = [&](std::size_t i) { return static_cast<std::size_t>(double(i) * double(m) / double(n)); };
-    auto low = [&](std::size_t i) { return centre(i) > band ? centre(i) - band : 0; };
-    auto high = [&](std::size_t i) { return std::min(m, centre(i) + band); };
-    constexpr int lost = -1'000'000'000;
-    // from[i][j - low(i)]: 0 diagonal, 1 up (a[i-1] left out), 2 left (b[j-1] left out)
-    std::vector<std::vector<std::uint8_t>> from(n + 1);
-    std::vector<int> before(m + 1, lost), now(m + 1, lost);
-    for (std::size_t j = 0; j <= high(0); ++j) before[j] = -static_cast<int>(j);
-    from[0].assign(high(0) - low(0) + 1, 2);
-    for (std::size_t i = 1; i <= n; ++i) {
-        const std::size_t lo = low(i), hi = high(i);
-        from[i].assign(hi - lo + 1, 1);
-        std::fill(now.begin(), now.end(), lost);
-        for (std::size_t j = lo; j <= hi; ++j) {
-            int best = before[j] == lost ? lost : before[j] - 1;
-            std::uint8_t way = 1;
-            if (j > 0 && before[j - 1] != lost) {
-                const int d = before[j - 1] + (a[i - 1] == b[j - 1] ? 2 : -1);
-                if (d >= best) best = d, way = 0;
-            }
-            if (j > lo && now[j - 1] != lost && now[j - 1] - 1 > best) best = now[j - 1] - 1, way = 2;
-            if (j == 0 && best == lost) best = -static_cast<int>(i);
-            now[j] = best;
-            from[i][j - lo] = way;
-        }
-        std::swap(before, now);
-    }
-    std::vector<std::pair<std::size_t, std::size_t>> out;
-    std::size_t i = n, j = m;
-    while (i > 0 && j > 0) {
-        if (j < low(i) || j > high(i)) break;
-        const std::uint8_t way = from[i][j - low(i)];
-        if (way == 0) {
-            if (a[i - 1] == b[j - 1]) out.emplace_back(i - 1, j - 1);
-            --i, --j;
-        } else if (way == 1) {
-            --i;
-        } else {
-            --j;
-        }
-    }
-    std::reverse(out.begin(), out.end());
     return out;
 }
 
