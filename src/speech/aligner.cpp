@@ -297,7 +297,11 @@ std::vector<Word> align(const fs::path& wav, const std::vector<std::string>& wor
             }
         // A lone match among words heard otherwise is likely chance (a
         // "the" in the wrong place); a match next to another one is not.
-        const auto pairs = matches(sequence, tokens);
+        if (matchMemory(sequence.size(), tokens.size()) > matchMemoryLimit)
+            throw std::runtime_error("The script is far longer than the speech: " + std::to_string(sequence.size()) +
+                                     " words against some " + std::to_string(tokens.size()) +
+                                     " heard. Use only the part of the script that is spoken in this video.");
+        const auto pairs = matches(sequence, tokens, stop);
         for (std::size_t k = 0; k < pairs.size(); ++k) {
             const auto [i, j] = pairs[k];
             const bool before = k > 0 && pairs[k - 1] == std::pair{i - 1, j - 1};

@@ -4,9 +4,12 @@
 #include "model/files.h"
 #include "model/text.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
-#include <fstream>
 
 namespace orvana::ScriptAligner {
 
@@ -60,16 +63,29 @@ bool textual(std::string_view s) {
 std::string readScript(const std::filesystem::path& file, std::size_t limit) {
     using Reason = ScriptFileError::Reason;
     auto refuse = [&](Reason reason, const std::string& why) { throw ScriptFileError(reason, file.string() + ": " + why); };
-    std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) refuse(Reason::unreadable, "is a folder, not a text file");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) refuse(Reason::unreadable, files::systemMessage(errno));
-    // One byte past the limit tells a file that is too long, whatever its
-    // kind (a pipe or a device has no size).
+    // Opened without waiting, so that a pipe or a device named as a script
+    // is refused instead of blocking until something writes to it.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) refuse(Reason::unreadable, files::systemMessage(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) refuse(Reason::unreadable, files::systemMessage(errno));
+    if (S_ISDIR(st.st_mode)) refuse(Reason::unreadable, "is a folder, not a text file");
+    if (!S_ISREG(st.st_mode)) refuse(Reason::unreadable, "is not a file that holds text");
+    // One byte past the limit tells a file that is too long.
     std::string bytes(limit + 1, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (in.bad()) refuse(Reason::unreadable, "cannot be read");
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) refuse(Reason::unreadable, "cannot be read: " + files::systemMessage(errno));
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
     if (bytes.size() > limit) {
         const auto size = limit >= (1u << 20) ? std::to_string(limit >> 20) + " MB" : std::to_string(limit) + " bytes";
         refuse(Reason::tooLong, "longer than a script can be (" + size + ")");

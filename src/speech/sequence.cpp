@@ -1,14 +1,30 @@
 #include "speech/sequence.h"
 
+#include "model/error.h"
+
 #include <algorithm>
 #include <cstdint>
 
 namespace orvana::ScriptAligner {
 
-std::vector<std::pair<std::size_t, std::size_t>> matches(const std::vector<int>& a, const std::vector<int>& b) {
+namespace {
+
+// Cells on each side of the line from (0, 0) to (|a|, |b|) that are kept.
+std::size_t bandFor(std::size_t n, std::size_t m) { return std::max<std::size_t>(2000, n > m ? n - m : m - n) + 50; }
+
+}  // namespace
+
+double matchMemory(std::size_t n, std::size_t m) {
+    if (n == 0 || m == 0) return 0;
+    const double row = static_cast<double>(std::min(m + 1, 2 * bandFor(n, m) + 1)) + sizeof(std::vector<std::uint8_t>);
+    return static_cast<double>(n + 1) * row + 2.0 * static_cast<double>(m + 1) * sizeof(int);
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> matches(const std::vector<int>& a, const std::vector<int>& b,
+                                                         std::stop_token stop) {
     const std::size_t n = a.size(), m = b.size();
     if (n == 0 || m == 0) return {};
-    const std::size_t band = std::max<std::size_t>({2000, n > m ? n - m : m - n, 0}) + 50;
+    const std::size_t band = bandFor(n, m);
     auto centre = [&](std::size_t i) { return static_cast<std::size_t>(double(i) * double(m) / double(n)); };
     auto low = [&](std::size_t i) { return centre(i) > band ? centre(i) - band : 0; };
     auto high = [&](std::size_t i) { return std::min(m, centre(i) + band); };
@@ -19,6 +35,7 @@ std::vector<std::pair<std::size_t, std::size_t>> matches(const std::vector<int>&
     for (std::size_t j = 0; j <= high(0); ++j) before[j] = -static_cast<int>(j);
     from[0].assign(high(0) - low(0) + 1, 2);
     for (std::size_t i = 1; i <= n; ++i) {
+        if (i % 256 == 0 && stop.stop_requested()) throw Cancelled();
         const std::size_t lo = low(i), hi = high(i);
         from[i].assign(hi - lo + 1, 1);
         std::fill(now.begin(), now.end(), lost);

@@ -189,7 +189,7 @@ bool WorkerProcess::reap() {
 }
 
 Heard collect(WorkerProcess& worker, const std::filesystem::path& wav, const std::function<void(double)>& progress,
-              std::stop_token stop) {
+              std::stop_token stop, Pace pace) {
     if (stop.stop_requested()) throw Cancelled();
     // The worker reads the file itself; a name that is no file is caught here.
     {
@@ -203,6 +203,10 @@ Heard collect(WorkerProcess& worker, const std::filesystem::path& wav, const std
     std::string unreadable;
     Heard heard;
     std::vector<bool> finished;
+    // The stretch of wall time being watched for the pace, and the samples
+    // decoded when it began.
+    auto window = std::chrono::steady_clock::now();
+    std::size_t doneThen = 0;
 
     auto handle = [&](std::string_view line) {
         const auto event = parse(line);
@@ -217,6 +221,13 @@ Heard collect(WorkerProcess& worker, const std::filesystem::path& wav, const std
         } else if (const auto* e = std::get_if<Decoded>(&*event); e && sized && total > 0) {
             done = std::min<std::size_t>(total, done + e->samples);
             if (progress) progress(double(done) / double(total));
+            const auto now = std::chrono::steady_clock::now();
+            if (now - window >= pace.window && heard.seconds > 0) {
+                const double sound = double(done - doneThen) / double(total) * heard.seconds;
+                if (sound < pace.share * std::chrono::duration<double>(now - window).count())
+                    throw CaptionError::speechUnavailable();
+                window = now, doneThen = done;
+            }
         } else if (const auto* e = std::get_if<Token>(&*event); e && e->utterance < count) {
             heard.utterances[e->utterance].push_back(*e);
         } else if (const auto* e = std::get_if<Finished>(&*event); e && e->utterance < count) {

@@ -76,12 +76,22 @@ struct Heard {
     double seconds = 0;                          // the whole file's length
 };
 
+// How slowly the workers may decode before they count as stuck: less than
+// `share` of the sound's own length decoded over `window` of wall time (a
+// damaged model can leave the library decoding ever slower while it still
+// reports).
+struct Pace {
+    std::chrono::milliseconds window = std::chrono::seconds(60);
+    double share = 0.1;
+};
+
 // Hands `wav` to the worker and reads its reports until every worker has
 // ended; `progress` gets the share of the samples decoded (0…1). Throws
 // Cancelled soon after `stop` is requested, std::runtime_error when the
 // file cannot be read, CaptionError::speechUnavailable when a worker
-// failed or an utterance was never finished.
+// failed, an utterance was never finished, or the workers decoded slower
+// than `pace` allows.
 [[nodiscard]] Heard collect(WorkerProcess& worker, const std::filesystem::path& wav,
-                            const std::function<void(double)>& progress, std::stop_token stop);
+                            const std::function<void(double)>& progress, std::stop_token stop, Pace pace = {});
 
 }  // namespace orvana::SpeechWorker

@@ -5,11 +5,14 @@
 #include "fixtures/speech.h"
 #include "model/error.h"
 #include "speech/audio.h"
+#include "speech/sequence.h"
 #include "support/env.h"
 #include "support/process.h"
 #include "video/pipeline.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -107,6 +110,27 @@ TEST(ScriptWords, ReadsOnlyUtf8TextFiles) {
     EXPECT_THROW((void)ScriptAligner::readScript(file("big.txt", std::string(2000, 'a')), 1000), std::runtime_error);
     EXPECT_THROW((void)ScriptAligner::readScript(folder / "missing.txt"), std::runtime_error);
     EXPECT_THROW((void)ScriptAligner::readScript(folder), std::runtime_error);
+    // A pipe nobody writes to is refused at once instead of waited on.
+    ASSERT_EQ(::mkfifo((folder / "fifo.txt").c_str(), 0600), 0);
+    EXPECT_THROW((void)ScriptAligner::readScript(folder / "fifo.txt"), ScriptAligner::ScriptFileError);
+}
+
+// The match of the words heard to the script's words keeps its memory to
+// what a script at the reader's limit needs, and stops when asked.
+TEST(ScriptWords, TheMatchIsBoundedAndStops) {
+    // A script at the reader's limit (some 180,000 words) against speech
+    // that says it fits; against an hour of speech (some 9,000 words) it
+    // does not, and is refused before any memory is taken.
+    EXPECT_LT(ScriptAligner::matchMemory(180'000, 180'000), ScriptAligner::matchMemoryLimit);
+    EXPECT_GT(ScriptAligner::matchMemory(180'000, 9'000), ScriptAligner::matchMemoryLimit);
+    EXPECT_LT(ScriptAligner::matchMemory(2'000, 2'000), 20e6);
+
+    std::vector<int> a(20'000), b(20'000);
+    for (std::size_t i = 0; i < a.size(); ++i) a[i] = b[i] = static_cast<int>(i % 97);
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW((void)ScriptAligner::matches(a, b, stop.get_token()), Cancelled);
+    EXPECT_EQ(ScriptAligner::matches({1, 2, 3}, {1, 9, 3}), (std::vector<std::pair<std::size_t, std::size_t>>{{0, 0}, {2, 2}}));
 }
 
 TEST_F(Aligner, TimesEveryWordOfTheScriptAsWritten) {

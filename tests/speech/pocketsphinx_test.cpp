@@ -258,6 +258,27 @@ TEST(PocketSphinx, AWorkerThatSaysNothingForTooLongIsGivenUp) {
     EXPECT_TRUE(noChildrenLeft());
 }
 
+TEST(PocketSphinx, AWorkerThatDecodesFarSlowerThanTheSoundIsGivenUp) {
+    // A program that says it has ten seconds of sound, then keeps reporting
+    // a millisecond of it every twentieth of a second: it is never quiet,
+    // but would take over eight minutes.
+    testing::TempDir dir;
+    const fs::path wav = fs::path(dir.path()) / "sound.wav";
+    std::ofstream(wav) << "RIFF";
+    {
+        SpeechWorker::WorkerProcess crawling(
+            "/bin/sh", std::vector<std::string>{"-c", "echo 'S 160000 1 10.000000' >&4; "
+                                                      "while true; do echo 'P 16' >&4; sleep 0.05; done"});
+        try {
+            (void)SpeechWorker::collect(crawling, wav, {}, {}, {.window = std::chrono::milliseconds(400)});
+            ADD_FAILURE() << "the crawl went unnoticed";
+        } catch (const CaptionError& e) {
+            EXPECT_EQ(e.kind(), CaptionError::Kind::speechUnavailable);
+        }
+    }
+    EXPECT_TRUE(noChildrenLeft());
+}
+
 TEST(PocketSphinx, TheTrimmedDictionaryRecognisesTheSameWords) {
     // The first transcription with a model leaves its trimmed dictionary in
     // the cache; the next one loads that instead of the full dictionary.
