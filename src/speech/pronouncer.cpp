@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 namespace orvana::SpeechWorker {
 
@@ -59,7 +60,10 @@ int pronounce(const std::string& voice, int commands, int results) {
     if (espeak_SetVoiceByName(voice.c_str()) != EE_OK &&
         espeak_SetVoiceByName(voice.substr(0, voice.find('-')).c_str()) != EE_OK)
         return 3;
+    // What is guessed goes out as it comes, at least every tenth of a
+    // second, so that a long list never looks like a worker gone quiet.
     std::string out;
+    auto sent = std::chrono::steady_clock::now();
     for (std::size_t from = 0; from < words.size();) {
         std::size_t end = words.find('\n', from);
         if (end == std::string::npos) end = words.size();
@@ -67,6 +71,12 @@ int pronounce(const std::string& voice, int commands, int results) {
         from = end + 1;
         if (word.empty()) continue;
         if (const std::string phones = phonesOf(word); !phones.empty()) out += word + '\t' + phones + '\n';
+        const auto now = std::chrono::steady_clock::now();
+        if (out.size() >= 4096 || (!out.empty() && now - sent >= std::chrono::milliseconds(100))) {
+            if (!writeAll(results, out)) return 1;
+            out.clear();
+            sent = now;
+        }
     }
     espeak_Terminate();
     return writeAll(results, out) ? 0 : 1;
