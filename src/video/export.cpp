@@ -129,24 +129,14 @@ void exportVideo(const Project& project, const std::filesystem::path& videoURL, 
         [&](JobContext& job) {
             // Every thread of the pipeline stops when the caller stops the
             // job or any stage fails.
-            std::stop_source halt;
-            std::stop_callback forward(job.stopToken(), [&] { halt.request_stop(); });
-            std::mutex failureLock;
-            std::exception_ptr failure;
-            auto fail = [&](std::exception_ptr e) {
-                {
-                    std::lock_guard lock(failureLock);
-                    if (!failure) failure = e;
-                }
-                halt.request_stop();
-            };
+            Halt halt(job.stopToken());
 
-            media::PictureReader reader(videoURL, halt.get_token(), prepared.start);
+            media::PictureReader reader(videoURL, halt.token(), prepared.start);
             media::Input& in = reader.in;
             const int vIndex = reader.index;
             AVCodecContext* decoder = reader.decoder.get();
 
-            SoundTrack sound(videoURL, prepared.start, prepared.end, halt.get_token(), enc.audioBitRate);
+            SoundTrack sound(videoURL, prepared.start, prepared.end, halt.token(), enc.audioBitRate);
 
             // The output file.
             AVFormatContext* rawOut = nullptr;
@@ -185,7 +175,7 @@ void exportVideo(const Project& project, const std::filesystem::path& videoURL, 
             Stages stages([&] {
                 decoded.close();
                 composed.close();
-                halt.request_stop();
+                halt.request();
             });
 
             stages.start([&] {
@@ -196,11 +186,11 @@ void exportVideo(const Project& project, const std::filesystem::path& videoURL, 
                         double t = media::frameTime(f.get(), s, o);
                         if (!std::isfinite(t)) return true;
                         bool pastEnd = t > prepared.end;
-                        if (!decoded.push({std::move(f), t}, halt.get_token())) return false;
+                        if (!decoded.push({std::move(f), t}, halt.token())) return false;
                         return !pastEnd;  // one frame past the end is enough
                     });
                 } catch (...) {
-                    fail(std::current_exception());
+                    halt.fail(std::current_exception());
                 }
                 decoded.close();
             });
@@ -215,13 +205,13 @@ void exportVideo(const Project& project, const std::filesystem::path& videoURL, 
                     bool sourceEnded = false;
                     // Source times within this of a frame's moment count as on time.
                     constexpr double slack = 1e-4;
-                    for (long long n = 0; n < frames && !halt.stop_requested(); ++n) {
+                    for (long long n = 0; n < frames && !halt.requested(); ++n) {
                         const double t = static_cast<double>(n) / fps;
                         const double at = prepared.start + t;
                         // The source frame on screen at `at`: the last one that started by then.
                         for (;;) {
                             if (!next && !sourceEnded) {
-                                next = decoded.pop(halt.get_token());
+                                next = decoded.pop(halt.token());
                                 if (!next) sourceEnded = true;
                             }
                             if (next && next->time <= at + slack) {
@@ -237,42 +227,34 @@ void exportVideo(const Project& project, const std::filesystem::path& videoURL, 
                         media::Frame yuv = yuvFrames.make();
                         toYuv420(frame.view(), yuv->data, yuv->linesize);
                         yuv->pts = n;
-                        if (!composed.push(std::move(yuv), halt.get_token())) break;
+                        if (!composed.push(std::move(yuv), halt.token())) break;
                     }
                 } catch (...) {
-                    fail(std::current_exception());
+                    halt.fail(std::current_exception());
                 }
                 composed.close();
             });
 
-            // Encoding and writing, on the job's own thread.
+            // Encoding and writing, on the job's own thread, the sound
+            // written half a second ahead of the pictures.
             auto writePackets = [&] {
-                media::Packet p = media::makePacket();
-                for (;;) {
-                    int rr = avcodec_receive_packet(encoder.get(), p.get());
-                    if (rr == AVERROR(EAGAIN) || rr == AVERROR_EOF) return;
-                    media::check(rr);
-                    double seconds = static_cast<double>(p->dts) * av_q2d(encoder->time_base);
-                    sound.writeUntil(seconds + 0.5, out.get());
-                    p->stream_index = vStream->index;
-                    av_packet_rescale_ts(p.get(), encoder->time_base, vStream->time_base);
-                    media::check(av_interleaved_write_frame(out.get(), p.get()));
-                }
+                writeEncoded(encoder.get(), out.get(), vStream,
+                             [&](double seconds) { sound.writeUntil(seconds + 0.5, out.get()); });
             };
             long long sent = 0;
-            while (auto f = composed.pop(halt.get_token())) {
+            while (auto f = composed.pop(halt.token())) {
                 media::check(avcodec_send_frame(encoder.get(), f->get()));
                 writePackets();
                 ++sent;
                 job.publish(static_cast<double>(sent) / static_cast<double>(frames));
             }
-            if (!halt.stop_requested() && sent == frames) {
+            if (!halt.requested() && sent == frames) {
                 media::check(avcodec_send_frame(encoder.get(), nullptr));
                 writePackets();
                 sound.writeUntil(std::numeric_limits<double>::infinity(), out.get());
             }
             stages.finish();
-            if (failure) std::rethrow_exception(failure);
+            halt.rethrow();
             if (job.stopRequested()) return;
             if (sent != frames) throw std::runtime_error("the picture pipeline ended early");
             media::check(av_write_trailer(out.get()));

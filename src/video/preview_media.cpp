@@ -261,19 +261,8 @@ media::CodecContext openEncoder(const Settings& s, Size size, AVRational timeBas
 // Sets `sourceFault` when what failed was the source.
 void transcode(const fs::path& source, const VideoPipeline::SourceInfo& info, VideoPipeline::JobContext& job,
                const Settings& settings, bool& sourceFault) {
-    std::stop_source halt;
-    std::stop_callback forward(job.stopToken(), [&] { halt.request_stop(); });
-    std::mutex failureLock;
-    std::exception_ptr failure;
-    auto fail = [&](std::exception_ptr e) {
-        {
-            std::lock_guard lock(failureLock);
-            if (!failure) failure = e;
-        }
-        halt.request_stop();
-    };
-
-    media::Input in(source, halt.get_token());
+    VideoPipeline::Halt halt(job.stopToken());
+    media::Input in(source, halt.token());
     in.completeStreamInfo(true);
     const int index = in.firstVideoStream();
     if (index < 0) throw CaptionError::notAVideo();
@@ -323,7 +312,7 @@ void transcode(const fs::path& source, const VideoPipeline::SourceInfo& info, Vi
     VideoPipeline::Stages stages([&] {
         decoded.close();
         shaped.close();
-        halt.request_stop();
+        halt.request();
     });
     double lastTime = NAN;
 
@@ -348,15 +337,15 @@ void transcode(const fs::path& source, const VideoPipeline::SourceInfo& info, Vi
                     lastPts = pts;
                     lastTime = t;
                     job.publish(t / length);
-                    if (!decoded.push({std::move(taken), pts}, halt.get_token())) return false;
+                    if (!decoded.push({std::move(taken), pts}, halt.token())) return false;
                 }
             };
             bool going = true;
-            while (going && !halt.stop_requested()) {
+            while (going && !halt.requested()) {
                 int r = av_read_frame(in.get(), packet.get());
                 if (r == AVERROR_EOF) break;
                 if (r < 0) {
-                    if (halt.stop_requested()) break;
+                    if (halt.requested()) break;
                     throw SourceFault("the video cannot be read: " + media::errorText(r));
                 }
                 if (packet->stream_index == index) {
@@ -369,7 +358,7 @@ void transcode(const fs::path& source, const VideoPipeline::SourceInfo& info, Vi
                     av_packet_unref(packet.get());
                 }
             }
-            if (going && !halt.stop_requested()) {
+            if (going && !halt.requested()) {
                 media::check(avcodec_send_packet(decoder.get(), nullptr));
                 receive();
                 if (!std::isfinite(lastTime)) throw SourceFault("the video holds no picture that can be decoded");
@@ -379,9 +368,9 @@ void transcode(const fs::path& source, const VideoPipeline::SourceInfo& info, Vi
             }
         } catch (const SourceFault&) {
             sourceFault = true;
-            fail(std::current_exception());
+            halt.fail(std::current_exception());
         } catch (...) {
-            fail(std::current_exception());
+            halt.fail(std::current_exception());
         }
         decoded.close();
     });
@@ -389,41 +378,30 @@ void transcode(const fs::path& source, const VideoPipeline::SourceInfo& info, Vi
     stages.start([&] {
         try {
             Shaper shaper(size, orientationOf(info));
-            while (auto d = decoded.pop(halt.get_token())) {
+            while (auto d = decoded.pop(halt.token())) {
                 media::Frame picture = shaper.shape(d->frame.get());
                 picture->pts = d->pts;
-                if (!shaped.push(std::move(picture), halt.get_token())) break;
+                if (!shaped.push(std::move(picture), halt.token())) break;
             }
         } catch (...) {
-            fail(std::current_exception());
+            halt.fail(std::current_exception());
         }
         shaped.close();
     });
 
-    auto writePackets = [&] {
-        media::Packet p = media::makePacket();
-        for (;;) {
-            int r = avcodec_receive_packet(encoder.get(), p.get());
-            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return;
-            media::check(r);
-            p->stream_index = outStream->index;
-            av_packet_rescale_ts(p.get(), encoder->time_base, outStream->time_base);
-            media::check(av_interleaved_write_frame(out.get(), p.get()));
-        }
-    };
     try {
-        while (auto f = shaped.pop(halt.get_token())) {
+        while (auto f = shaped.pop(halt.token())) {
             media::check(avcodec_send_frame(encoder.get(), f->get()));
-            writePackets();
+            VideoPipeline::writeEncoded(encoder.get(), out.get(), outStream);
         }
     } catch (...) {
-        fail(std::current_exception());
+        halt.fail(std::current_exception());
     }
     stages.finish();
-    if (failure) std::rethrow_exception(failure);
+    halt.rethrow();
     if (job.stopRequested()) return;
     media::check(avcodec_send_frame(encoder.get(), nullptr));
-    writePackets();
+    VideoPipeline::writeEncoded(encoder.get(), out.get(), outStream);
     media::check(av_write_trailer(out.get()));
     media::check(avio_closep(&out->pb));
 }

@@ -1,7 +1,8 @@
 // Pieces the video pipeline's multi-threaded jobs share: 8-bit 4:2:0
 // BT.709 frames from pools, an output file context that closes its file,
-// and the guard that owns a job's helper threads. Internal to the video
-// pipeline.
+// the encoder's packets written out, the stop and first failure that every
+// stage shares, and the guard that owns a job's helper threads. Internal to
+// the video pipeline.
 #pragma once
 
 #include "video/media.h"
@@ -10,8 +11,11 @@ extern "C" {
 #include <libavutil/buffer.h>
 }
 
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -70,6 +74,60 @@ struct OutputFormatCloser {
     }
 };
 using OutputContext = std::unique_ptr<AVFormatContext, OutputFormatCloser>;
+
+// Writes every packet the encoder has ready into `stream` of `out`.
+// `before`, if given, first sees each packet's decoding time in seconds
+// (to write other streams up to it).
+inline void writeEncoded(AVCodecContext* encoder, AVFormatContext* out, AVStream* stream,
+                         const std::function<void(double seconds)>& before = {}) {
+    media::Packet p = media::makePacket();
+    for (;;) {
+        const int r = avcodec_receive_packet(encoder, p.get());
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return;
+        media::check(r);
+        if (before) before(static_cast<double>(p->dts) * av_q2d(encoder->time_base));
+        p->stream_index = stream->index;
+        av_packet_rescale_ts(p.get(), encoder->time_base, stream->time_base);
+        media::check(av_interleaved_write_frame(out, p.get()));
+    }
+}
+
+// What stops every stage of a job: the caller's stop of the job, or the
+// first failure of any stage, which is kept to be thrown again on the
+// job's own thread. Any thread may call any member.
+class Halt {
+public:
+    explicit Halt(const std::stop_token& job) : forward_(job, Stopper{&source_}) {}
+    Halt(const Halt&) = delete;
+    Halt& operator=(const Halt&) = delete;
+
+    [[nodiscard]] std::stop_token token() const { return source_.get_token(); }
+    [[nodiscard]] bool requested() const { return source_.stop_requested(); }
+    void request() { source_.request_stop(); }
+    // Keeps `failure` unless one came first, and stops every stage.
+    void fail(std::exception_ptr failure) {
+        {
+            std::lock_guard lock(m_);
+            if (!failure_) failure_ = std::move(failure);
+        }
+        source_.request_stop();
+    }
+    // Throws the first failure, if any.
+    void rethrow() {
+        std::lock_guard lock(m_);
+        if (failure_) std::rethrow_exception(failure_);
+    }
+
+private:
+    struct Stopper {
+        std::stop_source* source;
+        void operator()() const { source->request_stop(); }
+    };
+    std::stop_source source_;
+    std::stop_callback<Stopper> forward_;  // after source_, which it stops
+    std::mutex m_;
+    std::exception_ptr failure_;
+};
 
 // The pipeline's helper threads, owned by one guard that is made before the
 // first of them starts. Its wake-up closes the queues they wait on and
