@@ -7,6 +7,8 @@
 #include <limits>
 #include <unordered_set>
 
+#include <unicode/uchar.h>
+
 namespace orvana {
 
 std::vector<CaptionLine> sortedByStart(std::vector<CaptionLine> lines) {
@@ -26,6 +28,35 @@ bool onlyPunctuationOrSymbols(std::string_view s) {
 }
 
 bool validIndex(int i, std::size_t count) { return i >= 0 && static_cast<std::size_t>(i) < count; }
+
+// The word without the quotes and brackets around it, in ASCII lower case.
+std::string bare(std::string_view s) {
+    auto isWrapper = [](char c) { return c == '"' || c == '\'' || c == '(' || c == ')' || c == '[' || c == ']'; };
+    while (!s.empty() && isWrapper(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isWrapper(s.back())) s.remove_suffix(1);
+    return text::lowercaseAscii(std::string(s));
+}
+
+// Whether the word's first letter is a capital one.
+bool startsWithCapital(std::string_view s) {
+    bool capital = false, seen = false;
+    text::forEachScalar(s, [&](char32_t c) {
+        if (seen || !text::isLetter(c)) return;
+        seen = true;
+        capital = u_isupper(static_cast<UChar32>(c));
+    });
+    return capital;
+}
+
+// A full stop that ends an abbreviation ends no sentence: titles before a
+// name and "e.g." or "i.e." never do; "etc." does only when a capital
+// letter follows.
+bool sentenceGoesOn(std::string_view last, std::string_view next) {
+    static constexpr std::string_view inside[] = {"mr.", "mrs.", "ms.", "dr.", "st.", "prof.", "e.g.", "i.e.", "vs."};
+    const std::string word = bare(last);
+    if (std::find(std::begin(inside), std::end(inside), word) != std::end(inside)) return true;
+    return word == "etc." && !startsWithCapital(next);
+}
 
 }  // namespace
 
@@ -93,7 +124,8 @@ std::vector<CaptionLine> group(const std::vector<Word>& words, int maxWords, dou
             const Word& first = current.words.front();
             const Word& last = current.words.back();
             bool close = current.words.size() >= limit || w.start - last.end > maxGap ||
-                         w.end - first.start > maxDuration || endsSentence(last.text);
+                         w.end - first.start > maxDuration ||
+                         (endsSentence(last.text) && !sentenceGoesOn(last.text, w.text));
             if (close) {
                 lines.push_back(std::move(current));
                 current = CaptionLine{};

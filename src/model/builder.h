@@ -65,7 +65,8 @@ struct Piece {
 // line that has no emphasis yet.
 [[nodiscard]] std::vector<CaptionLine> autoEmphasis(const std::vector<CaptionLine>& lines);
 
-// True when the last character of the text ends a sentence.
+// True when the last character of the text ends a sentence. (group() also
+// keeps a line going after an abbreviation such as "Mr." or "e.g.".)
 [[nodiscard]] bool endsSentence(std::string_view text);
 
 }  // namespace CaptionBuilder

@@ -98,6 +98,15 @@ TEST(Group, ClosesLinesAtLimitsGapsDurationsAndSentenceEnds) {
         {"decimal inside", {word("3.5", 0, .1), word("apples", .1, .2)}, 4, {{"3.5", "apples"}}},
         {"empty text", {word("", 0, .1), word("b", .1, .2)}, 4, {{"", "b"}}},
         {"no sorting", {word("b", 1, 1.1), word("a", 0, .1)}, 4, {{"b", "a"}}},
+        {"a title before a name",
+         {word("And", 0, .1), word("Mr.", .1, .2), word("John", .2, .3), word("Dashwood", .3, .4)},
+         4,
+         {{"And", "Mr.", "John", "Dashwood"}}},
+        {"titles in any case and quotes", {word("(dr.", 0, .1), word("who)", .1, .2)}, 4, {{"(dr.", "who)"}}},
+        {"for example", {word("fruit,", 0, .1), word("e.g.", .1, .2), word("pears", .2, .3)}, 4, {{"fruit,", "e.g.", "pears"}}},
+        {"etc. inside a sentence", {word("pears", 0, .1), word("etc.", .1, .2), word("are", .2, .3)}, 4, {{"pears", "etc.", "are"}}},
+        {"etc. ending one", {word("pears", 0, .1), word("etc.", .1, .2), word("Then", .2, .3)}, 4, {{"pears", "etc."}, {"Then"}}},
+        {"a plain full stop", {word("Mister.", 0, .1), word("John", .1, .2)}, 4, {{"Mister."}, {"John"}}},
     };
     for (const auto& c : cases) {
         auto lines = CaptionBuilder::group(c.words, c.maxWords, 0.7, 3.0);
