@@ -226,6 +226,19 @@ void ProjectStore::reload() {
     notify();
 }
 
+void ProjectStore::reload(const std::vector<Uuid>& ids) {
+    for (const Uuid& id : ids) {
+        std::erase_if(projects_, [&](const Project& p) { return p.id == id; });
+        try {
+            projects_.push_back(readProjectFile(root_ / id.text() / "project.json"));
+        } catch (const std::exception&) {
+            // gone or unreadable: left out, as reload() leaves it out
+        }
+    }
+    sortNewestFirst();
+    notify();
+}
+
 std::optional<Project> ProjectStore::project(const Uuid& id) const {
     auto it = std::find_if(projects_.begin(), projects_.end(), [&](const Project& p) { return p.id == id; });
     if (it == projects_.end()) return std::nullopt;

@@ -108,6 +108,10 @@ public:
 
     // Reads every project folder of root() again.
     void reload();
+    // Reads these projects' folders again and no other (a change of one
+    // project.json need not re-read a library of hundreds): a project that
+    // can no longer be read is unlisted, a new readable one listed.
+    void reload(const std::vector<Uuid>& ids);
     // The listed project with this id.
     [[nodiscard]] std::optional<Project> project(const Uuid& id) const;
     // Stamps `updated` with now and writes the project's "project.json"

@@ -75,6 +75,28 @@ TEST(ProjectStore, ListsOnlyReadableUuidFoldersNewestFirst) {
     EXPECT_FALSE(store.project(*Uuid::parse("11111111-2222-4333-8444-555555555555")));
 }
 
+// A change of one project.json re-reads that project, not the library.
+TEST(ProjectStore, ReloadingSomeProjectsReadsThemAlone) {
+    TempDir tmp;
+    const fs::path root = tmp.path();
+    Project a = putProject(root, "a", 100);
+    Project b = putProject(root, "b", 200);
+    const Project gone = putProject(root, "gone", 300);
+    ProjectStore store(root);
+    int changes = 0;
+    store.onChange([&] { ++changes; });
+
+    a.name = "a, changed";
+    write(root / a.id.text() / "project.json", projectFileText(a));
+    b.name = "b, changed but not named";
+    write(root / b.id.text() / "project.json", projectFileText(b));
+    fs::remove_all(root / gone.id.text());
+    const Project fresh = putProject(root, "fresh", 400);
+    store.reload({a.id, gone.id, fresh.id});
+    EXPECT_EQ(names(store), (std::vector<std::string>{"fresh", "b", "a, changed"}));
+    EXPECT_EQ(changes, 1);
+}
+
 TEST(ProjectStore, AMissingOrUnreadableRootListsNothing) {
     TempDir tmp;
     fs::path file = fs::path(tmp.path()) / "a file";
