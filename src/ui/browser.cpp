@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 namespace orvana {
 
@@ -20,12 +21,27 @@ Browser::Browser(ProjectStore& store, fs::path exportsFolder, QObject* parent)
     reloadSoon_.setSingleShot(true);
     reloadSoon_.setInterval(150);
     connect(&reloadSoon_, &QTimer::timeout, this, [this] {
-        store_.reload();
+        if (std::exchange(folderChanged_, false)) {
+            store_.reload();
+        } else {
+            std::vector<Uuid> ids;
+            for (const std::string& text : changedProjects_)
+                if (auto id = Uuid::parse(text)) ids.push_back(*id);
+            store_.reload(ids);
+        }
+        changedProjects_.clear();
         watchProjects();
         emit reloaded();
     });
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { reloadSoon_.start(); });
-    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { reloadSoon_.start(); });
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
+        folderChanged_ = true;
+        reloadSoon_.start();
+    });
+    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this](const QString& file) {
+        // <root>/<id>/project.json
+        changedProjects_.insert(fs::path(file.toStdString()).parent_path().filename().string());
+        reloadSoon_.start();
+    });
     watchProjects();
 }
 

@@ -7,7 +7,8 @@
 // It also keeps the list current when another program changes the projects
 // folder (a project made with orvana-cli appears at once): the folder and
 // every project.json are watched, and the store reloads shortly after a
-// change.
+// change: the whole folder when projects came or went, else only the
+// projects whose files changed.
 //
 // Threading: main thread only. Imports and the clearing of the exports
 // folder run on worker threads owned by the browser, which joins them when
@@ -154,6 +155,10 @@ private:
     Importer importer_;
     QFileSystemWatcher watcher_;
     QTimer reloadSoon_;
+    // What changed since the last reload: the projects folder itself (a
+    // project came or went), or only these projects' files.
+    bool folderChanged_ = false;
+    std::set<std::string> changedProjects_;
 
     QString selection_;
     QString leaveProblem_;
