@@ -32,8 +32,21 @@ void saveProject(const fs::path& folder, Project project) {
     const fs::path file = folder / "project.json";
     try {
         files::writeAtomically(file, projectFileText(project));
+    } catch (const fs::filesystem_error& e) {
+        throw Failure{"cannot save " + file.string() + ": " + saveFailureReason(e.code().value())};
     } catch (const std::exception& e) {
         throw Failure{"cannot save " + file.string() + ": " + e.what()};
+    }
+}
+
+Project changeProject(const fs::path& folder, const std::function<void(Project&)>& change) {
+    const fs::path file = folder / "project.json";
+    try {
+        return changeProjectFile(folder, change);
+    } catch (const SaveError& e) {
+        throw Failure{"cannot save " + file.string() + ": " + e.what()};
+    } catch (const std::runtime_error& e) {
+        throw Failure{file.string() + ": " + e.what()};
     }
 }
 

@@ -9,6 +9,7 @@
 #include "model/project.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,12 @@ inline constexpr double maxDuration = 3.0;
 // with the time of saving. Throws Failure when it cannot be written (the
 // file that was there stays whole).
 void saveProject(const std::filesystem::path& folder, Project project);
+
+// Changes the project in its folder as it is on disk now (another program,
+// the window, may have changed it since it was loaded): `change` edits the
+// value read just before writing. Throws Failure with the reason when it
+// cannot be read or written (the file that was there stays whole).
+Project changeProject(const std::filesystem::path& folder, const std::function<void(Project&)>& change);
 
 // Writes a text file as a saved document is written. Throws Failure.
 void writeText(const std::filesystem::path& to, const std::string& text);

@@ -181,8 +181,11 @@ int caption(const Args& a) {
     }
     if (found->empty())
         throw Failure{CaptionError::noSpeech().message() + "\nThe project is kept in the library: " + folder.string()};
-    project.lines = CaptionBuilder::group(*found, project.maxWords, maxGap, maxDuration);
-    saveProject(folder, project);
+    // Listening takes a while, and the project is in the library meanwhile,
+    // where the window may have changed it: the lines go into it as it is now.
+    project = changeProject(folder, [&](Project& p) {
+        p.lines = CaptionBuilder::group(*found, p.maxWords, maxGap, maxDuration);
+    });
 
     if (!exportWithProgress(interrupts, project, copy, *out)) {
         discard();

@@ -43,13 +43,18 @@ int captions(const Args& a, const std::optional<std::vector<std::string>>& scrip
         auto found = listen(interrupts, *folder / project.videoFile, lang, script);
         if (!found) return interrupts.exitStatus();
         if (found->empty()) throw CaptionError::noSpeech();
+        if (interrupts.token().stop_requested()) return interrupts.exitStatus();
+        // The captions go into the project as it is now: what was changed
+        // meanwhile (in the window, say) stays; only the lines, the words
+        // per line given here and a language that gave way are replaced.
         // Words per line given here become the project's, as choosing them
         // in the editor does, so a later regrouping keeps them.
-        if (words) project.maxWords = *words;
-        project.lines = CaptionBuilder::group(*found, project.maxWords, maxGap, maxDuration);
-        if (!language) project.languageID = lang;
-        if (interrupts.token().stop_requested()) return interrupts.exitStatus();
-        saveProject(*folder, project);
+        const std::string loadedLanguage = project.languageID;
+        project = changeProject(*folder, [&](Project& p) {
+            if (words) p.maxWords = *words;
+            p.lines = CaptionBuilder::group(*found, p.maxWords, maxGap, maxDuration);
+            if (!language && p.languageID == loadedLanguage) p.languageID = lang;
+        });
         writeSubtitles(a, project.lines, project.trimStart, project.trimEnd);
         return 0;
     }

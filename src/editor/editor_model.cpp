@@ -72,6 +72,7 @@ EditorModel::EditorModel(Project project, ProjectStore& store, QObject* parent)
 EditorModel::EditorModel(Project project, ProjectStore& store, Services services, QObject* parent)
     : QObject(parent),
       project_(std::move(project)),
+      base_(project_),
       store_(store),
       services_(std::move(services)),
       player_(new PreviewPlayer(this)),
@@ -195,8 +196,76 @@ void EditorModel::scheduleSave() { jobs_->save.start(); }
 
 void EditorModel::saveNow() {
     jobs_->save.stop();
-    store_.save(project_);
-    emit saved();
+    // A file changed by another program is taken in and the save tried
+    // again; a third change within one save is left to the next one.
+    for (int attempt = 0; attempt < 3 && hasUnsavedEdits(); ++attempt) {
+        saving_ = true;
+        const SaveResult result = store_.save(project_, &base_);
+        saving_ = false;
+        switch (result.outcome) {
+        case SaveResult::Outcome::written:
+            base_ = result.project;
+            project_.updated = base_.updated;
+            setSaveProblem(std::nullopt);
+            emit saved();
+            return;
+        case SaveResult::Outcome::failed:
+            setSaveProblem("Orvana can't save this project: " + saveFailureReason(result.error));
+            emit saveFailed();
+            return;
+        case SaveResult::Outcome::gone:
+            return;  // deleted: the browser closes this editor
+        case SaveResult::Outcome::changedOnDisk:
+            takeDiskVersion(result.project);
+            break;
+        }
+    }
+    if (!hasUnsavedEdits()) setSaveProblem(std::nullopt);
+}
+
+void EditorModel::retrySave() { saveNow(); }
+
+bool EditorModel::hasUnsavedEdits() const { return !sameContent(project_, base_); }
+
+void EditorModel::diskChanged(const Project& onDisk) {
+    if (saving_ || onDisk.id != project_.id) return;
+    takeDiskVersion(onDisk);
+}
+
+void EditorModel::takeDiskVersion(const Project& onDisk) {
+    if (sameContent(onDisk, base_)) {
+        base_.updated = onDisk.updated;
+        return;
+    }
+    // Field by field: what was edited here since the base wins, the rest is
+    // the other program's.
+    Project merged = onDisk;
+    const Project& mine = project_;
+    if (mine.name != base_.name) merged.name = mine.name;
+    if (mine.languageID != base_.languageID) merged.languageID = mine.languageID;
+    if (mine.maxWords != base_.maxWords) merged.maxWords = mine.maxWords;
+    if (mine.lines != base_.lines) merged.lines = mine.lines;
+    if (mine.style != base_.style) merged.style = mine.style;
+    if (mine.aspect != base_.aspect) merged.aspect = mine.aspect;
+    if (mine.fill != base_.fill) merged.fill = mine.fill;
+    if (mine.quality != base_.quality) merged.quality = mine.quality;
+    if (mine.codec != base_.codec) merged.codec = mine.codec;
+    if (mine.trimStart != base_.trimStart || mine.trimEnd != base_.trimEnd) {
+        merged.trimStart = mine.trimStart;
+        merged.trimEnd = mine.trimEnd;
+        merged.clampTrim();
+    }
+    base_ = onDisk;
+    const bool hadHistory = history_.canUndo() || history_.canRedo();
+    history_ = EditHistory();
+    if (hadHistory) emit historyChanged();
+    assign(std::move(merged), nullptr);
+}
+
+void EditorModel::setSaveProblem(std::optional<std::string> text) {
+    if (text == saveProblem_) return;
+    saveProblem_ = std::move(text);
+    emit saveProblemChanged();
 }
 
 void EditorModel::refreshPreview() { jobs_->refresh.start(); }
@@ -307,7 +376,7 @@ void EditorModel::onTimeReport(double seconds) {
 }
 
 void EditorModel::close() {
-    saveNow();
+    if (hasUnsavedEdits()) saveNow();
     player_->pause();
     setPlaying(false);
     if (observer_) {
@@ -535,6 +604,7 @@ QVariant EditorModel::statusFractionValue() const {
     return statusFraction_ ? QVariant(*statusFraction_) : QVariant();
 }
 QString EditorModel::errorTextValue() const { return errorText_ ? qs(*errorText_) : QString(); }
+QString EditorModel::saveProblemValue() const { return saveProblem_ ? qs(*saveProblem_) : QString(); }
 void EditorModel::setErrorTextValue(const QString& text) {
     setErrorText(text.isEmpty() ? std::nullopt : std::optional(text.toStdString()));
 }

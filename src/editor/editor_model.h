@@ -59,6 +59,10 @@ class EditorModel : public QObject {
     Q_PROPERTY(QVariant status READ statusValue NOTIFY statusChanged)
     Q_PROPERTY(QVariant statusFraction READ statusFractionValue NOTIFY statusChanged)
     Q_PROPERTY(QString errorText READ errorTextValue WRITE setErrorTextValue NOTIFY errorTextChanged)
+    // "Orvana can't save this project: the disk is full" while the latest
+    // edits could not be written (they stay here, and every edit and
+    // retrySave() try again); empty otherwise.
+    Q_PROPERTY(QString saveProblem READ saveProblemValue NOTIFY saveProblemChanged)
     Q_PROPERTY(QVariant exportFraction READ exportFractionValue NOTIFY exportFractionChanged)
     // How far the preview copy of the video is, 0…1, while it is being
     // made (undefined otherwise): the preview plays from it once ready.
@@ -161,9 +165,28 @@ public:
     // Prepares the preview and the language list; may be called again (one
     // time observer, the language list loaded once, the preview rebuilt).
     Q_INVOKABLE void load();
-    // Saves at once, pauses, removes the time observer and cancels the
-    // caption and export jobs.
+    // Saves at once when there are edits to save (nothing is written
+    // otherwise), pauses, removes the time observer and cancels the caption
+    // and export jobs.
     Q_INVOKABLE void close();
+
+    // --- the project on disk ----------------------------------------------------
+    // Saving writes the project only while project.json still holds what
+    // this model last read or wrote there (its base). When another program
+    // changed the file meanwhile, that becomes the new base: the fields the
+    // user changed here since the base (the edits not yet saved) are put on
+    // top of it, and the rest shows what the other program wrote. The undo
+    // history starts afresh then, so that no undo brings back what the
+    // other program replaced.
+    //
+    // The project file as another program left it (the library's reload):
+    // shown as above, unless it holds what this model wrote itself.
+    void diskChanged(const Project& onDisk);
+    // Edits that are not on disk yet (a save pending, or failed).
+    [[nodiscard]] bool hasUnsavedEdits() const;
+    [[nodiscard]] const std::optional<std::string>& saveProblem() const { return saveProblem_; }
+    // Tries the save again at once (the "Retry" beside the save problem).
+    Q_INVOKABLE void retrySave();
     Q_INVOKABLE void togglePlay();
     Q_INVOKABLE void seek(double seconds);
 
@@ -238,6 +261,7 @@ public:
     [[nodiscard]] QVariant statusValue() const;
     [[nodiscard]] QVariant statusFractionValue() const;
     [[nodiscard]] QString errorTextValue() const;
+    [[nodiscard]] QString saveProblemValue() const;
     void setErrorTextValue(const QString& text);
     [[nodiscard]] QVariant exportFractionValue() const;
     [[nodiscard]] QVariant previewMediaProgressValue() const;
@@ -296,6 +320,7 @@ signals:
     void canvasChanged();
     void statusChanged();
     void errorTextChanged();
+    void saveProblemChanged();
     void exportFractionChanged();
     void exportedVideoChanged();
     void languagesChanged();
@@ -310,6 +335,8 @@ signals:
     // preview's captions were replaced (refresh), the preview was rebuilt
     // (after a load or a trim change; `ok` false when preparing failed).
     void saved();
+    // A save could not be written (saveProblem says why).
+    void saveFailed();
     void previewRefreshed();
     void previewRebuilt(bool ok);
 
@@ -326,6 +353,9 @@ private:
     void changed(const Project& old);
     void scheduleSave();
     void saveNow();
+    // Makes `onDisk` the base, with the edits made here since the old base on top.
+    void takeDiskVersion(const Project& onDisk);
+    void setSaveProblem(std::optional<std::string> text);
     void refreshPreview();
     void rebuild(std::function<void()> then = {});
     void onTimeReport(double seconds);
@@ -347,6 +377,8 @@ private:
     [[nodiscard]] std::optional<int> wordIndex(int line, const QString& wordID) const;
 
     Project project_;
+    // The project as this model last read or wrote it on disk.
+    Project base_;
     ProjectStore& store_;
     Services services_;
     PreviewPlayer* player_;
@@ -360,6 +392,8 @@ private:
     std::optional<std::string> status_;
     std::optional<double> statusFraction_;
     std::optional<std::string> errorText_;
+    std::optional<std::string> saveProblem_;
+    bool saving_ = false;  // the store's change report during our own save is not another program's
     std::vector<Transcriber::Language> languages_;
     std::optional<VideoPipeline::PreparedVideo> prepared_;
     std::optional<int> observer_;

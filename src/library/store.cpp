@@ -13,6 +13,7 @@
 #include <fstream>
 #include <linux/fs.h>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,7 +105,78 @@ void copyFile(const fs::path& from, const fs::path& to, bool durable, const std:
     if (::close(fd) != 0) throw CopyError{errno};
 }
 
+// The lock every writer of a project holds while it reads the project's
+// file and writes it back: flock on the project's folder (flock works on a
+// folder too), so that the folder holds no file but the project's own and
+// older versions, which do not take it, still read and write as before.
+class ProjectLock {
+public:
+    explicit ProjectLock(const fs::path& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ < 0) return;
+        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~ProjectLock() {
+        if (fd_ >= 0) ::close(fd_);  // closing the last descriptor releases the lock
+    }
+    ProjectLock(const ProjectLock&) = delete;
+    ProjectLock& operator=(const ProjectLock&) = delete;
+
+private:
+    int fd_;
+};
+
+// Writes the project stamped with now; returns it as a later read gives it
+// back. Throws SaveError.
+Project writeProject(const fs::path& folder, Project p) {
+    p.updated = Date::now();
+    std::string text;
+    try {
+        text = projectFileText(p);
+    } catch (const std::exception&) {
+        throw SaveError(EINVAL);
+    }
+    try {
+        files::writeAtomically(folder / "project.json", text);
+    } catch (const fs::filesystem_error& e) {
+        throw SaveError(e.code().value());
+    }
+    Project written = projectFromText(text);
+    written.id = p.id;
+    return written;
+}
+
 }  // namespace
+
+bool sameContent(const Project& a, const Project& b) {
+    Project x = a;
+    x.updated = b.updated;
+    return x == b;
+}
+
+std::string saveFailureReason(int error) {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return "the disk is full";
+    case EROFS:
+        return "the disk is read-only";
+    case EPERM:
+    case EACCES:
+        return "the project file is locked against changes";
+    default:
+        return files::systemMessage(error);
+    }
+}
+
+Project changeProjectFile(const fs::path& folder, const std::function<void(Project&)>& change) {
+    ProjectLock lock(folder);
+    const Project before = readProjectFile(folder / "project.json");
+    Project after = before;
+    change(after);
+    if (sameContent(after, before)) return before;
+    return writeProject(folder, std::move(after));
+}
 
 Project readProjectFile(const fs::path& file) {
     Project p = projectFromText(readWholeFile(file));
@@ -154,44 +226,74 @@ void ProjectStore::reload() {
     notify();
 }
 
+void ProjectStore::reload(const std::vector<Uuid>& ids) {
+    for (const Uuid& id : ids) {
+        std::erase_if(projects_, [&](const Project& p) { return p.id == id; });
+        try {
+            projects_.push_back(readProjectFile(root_ / id.text() / "project.json"));
+        } catch (const std::exception&) {
+            // gone or unreadable: left out, as reload() leaves it out
+        }
+    }
+    sortNewestFirst();
+    notify();
+}
+
 std::optional<Project> ProjectStore::project(const Uuid& id) const {
     auto it = std::find_if(projects_.begin(), projects_.end(), [&](const Project& p) { return p.id == id; });
     if (it == projects_.end()) return std::nullopt;
     return *it;
 }
 
-bool ProjectStore::saveWithoutNotice(const Project& project) {
-    Project saved = project;
-    saved.updated = Date::now();
-    fs::path folder = root_ / saved.id.text();
+SaveResult ProjectStore::saveWithoutNotice(const Project& project, const Project* expected) {
+    SaveResult result;
+    const fs::path folder = root_ / project.id.text();
     std::error_code ec;
-    if (!fs::is_directory(folder, ec)) return false;  // deleted meanwhile: never bring it back
-    std::string text;
-    try {
-        text = projectFileText(saved);
-    } catch (const std::exception&) {
-        return false;
+    if (!fs::is_directory(folder, ec)) return result;  // deleted meanwhile: never bring it back
+    ProjectLock lock(folder);
+    auto list = [&](const Project& p) {
+        auto it = std::find_if(projects_.begin(), projects_.end(), [&](const Project& x) { return x.id == p.id; });
+        if (it != projects_.end()) *it = p;
+        else projects_.insert(projects_.begin(), p);
+        sortNewestFirst();
+    };
+    if (expected) {
+        try {
+            Project disk = readProjectFile(folder / "project.json");
+            if (!sameContent(disk, *expected)) {
+                result.outcome = SaveResult::Outcome::changedOnDisk;
+                result.project = std::move(disk);
+                list(result.project);
+                return result;
+            }
+        } catch (const std::exception&) {
+            // A file that cannot be read holds nothing to keep: ours replaces it.
+        }
     }
     try {
-        files::writeAtomically(folder / "project.json", text);
-    } catch (const std::exception&) {
-        // the old file stays whole; the list still shows the latest values
+        result.project = writeProject(folder, project);
+        result.outcome = SaveResult::Outcome::written;
+    } catch (const SaveError& e) {
+        // The old file stays whole, and so does the list.
+        result.outcome = SaveResult::Outcome::failed;
+        result.error = e.error();
+        return result;
     }
-    auto it = std::find_if(projects_.begin(), projects_.end(), [&](const Project& p) { return p.id == saved.id; });
-    if (it != projects_.end()) *it = std::move(saved);
-    else projects_.insert(projects_.begin(), std::move(saved));
-    sortNewestFirst();
-    return true;
+    list(result.project);
+    return result;
 }
 
-void ProjectStore::save(const Project& project) {
-    if (saveWithoutNotice(project)) notify();
+SaveResult ProjectStore::save(const Project& project, const Project* expected) {
+    SaveResult result = saveWithoutNotice(project, expected);
+    if (result.outcome == SaveResult::Outcome::written || result.outcome == SaveResult::Outcome::changedOnDisk)
+        notify();
+    return result;
 }
 
 void ProjectStore::add(const Project& project) {
     std::erase_if(projects_, [&](const Project& p) { return p.id == project.id; });
     projects_.insert(projects_.begin(), project);
-    saveWithoutNotice(project);
+    (void)saveWithoutNotice(project, nullptr);
     notify();
 }
 

@@ -10,14 +10,23 @@
 // change callback is called there. makeProject touches only the file system
 // and the video probe, and may run on any thread.
 //
-// Listing, saving and deleting fail silently: a project that cannot be read
-// is left out, a save or delete that fails leaves the disk as it was.
+// Listing and deleting fail silently: a project that cannot be read is left
+// out, a delete that fails leaves the disk as it was. A save that fails
+// leaves the old file whole and says why (SaveResult).
+//
+// Other programs (orvana-cli, a second window) may change a project while
+// it is open here. Whoever writes a project reads it again just before,
+// under the project's lock, and changes only what it means to change: a
+// job writes through changeProjectFile(), an editor through save() with the
+// value it last read, which refuses to write over a file that changed
+// meanwhile.
 #pragma once
 
 #include "model/project.h"
 
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -31,6 +40,50 @@ namespace orvana {
 // the file cannot be read, or the reader's message when it is not a JSON
 // object.
 [[nodiscard]] Project readProjectFile(const std::filesystem::path& file);
+
+// Whether two values of a project say the same, whenever they were saved
+// (`updated` aside).
+[[nodiscard]] bool sameContent(const Project& a, const Project& b);
+
+// Why a write failed, in words a person reads after "Orvana can't save this
+// project: ": "the disk is full" for ENOSPC and EDQUOT, "the disk is
+// read-only" for EROFS, "the project file is locked against changes" for
+// EPERM and EACCES, else the system's message.
+[[nodiscard]] std::string saveFailureReason(int error);
+
+// A project file that could not be written; what() is saveFailureReason().
+class SaveError : public std::runtime_error {
+public:
+    explicit SaveError(int error) : std::runtime_error(saveFailureReason(error)), error_(error) {}
+    [[nodiscard]] int error() const { return error_; }
+
+private:
+    int error_;
+};
+
+// What a save did.
+struct SaveResult {
+    enum class Outcome {
+        written,        // `project` is the value as written (stamped with now)
+        changedOnDisk,  // nothing written: `project` is what the file holds now
+        failed,         // nothing written, the old file is whole: `error` says why
+        gone,           // the project's folder no longer exists: nothing written
+    };
+    Outcome outcome = Outcome::gone;
+    Project project;
+    int error = 0;
+
+    [[nodiscard]] bool written() const { return outcome == Outcome::written; }
+};
+
+// Changes the project in `folder` as it is on disk now: under the project's
+// lock, reads its "project.json", lets `change` edit that value, and writes
+// it back stamped with now (atomically, as the store saves) when anything
+// changed. Returns the project as it is on disk afterwards. Throws
+// std::runtime_error when the file cannot be read, SaveError when it
+// cannot be written. For jobs that replace a part of a project (its lines)
+// after working on a copy for a while.
+Project changeProjectFile(const std::filesystem::path& folder, const std::function<void(Project&)>& change);
 
 class ProjectStore {
 public:
@@ -55,14 +108,21 @@ public:
 
     // Reads every project folder of root() again.
     void reload();
+    // Reads these projects' folders again and no other (a change of one
+    // project.json need not re-read a library of hundreds): a project that
+    // can no longer be read is unlisted, a new readable one listed.
+    void reload(const std::vector<Uuid>& ids);
     // The listed project with this id.
     [[nodiscard]] std::optional<Project> project(const Uuid& id) const;
     // Stamps `updated` with now and writes the project's "project.json"
     // atomically (the old or the new file survives a crash, never a
     // truncated one), then puts the saved copy into the list. A project
     // whose folder no longer exists (deleted meanwhile) is neither written
-    // nor listed again.
-    void save(const Project& project);
+    // nor listed again. With `expected`, writes only while the file still
+    // holds what `expected` holds (sameContent); otherwise writes nothing,
+    // lists what the file holds and returns it as changedOnDisk. A failed
+    // write changes neither the file nor the list.
+    SaveResult save(const Project& project, const Project* expected = nullptr);
     // Lists the project in place of any with the same id, then saves it.
     void add(const Project& project);
     // Deletes the project's folder with everything in it, and its preview
@@ -90,8 +150,8 @@ public:
 
 private:
     void notify();
-    // Writes and lists; false when nothing changed.
-    bool saveWithoutNotice(const Project& project);
+    // Writes and lists; the list changed unless it failed or was gone.
+    SaveResult saveWithoutNotice(const Project& project, const Project* expected);
     void sortNewestFirst();
 
     std::filesystem::path root_;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 namespace orvana {
 
@@ -20,12 +21,27 @@ Browser::Browser(ProjectStore& store, fs::path exportsFolder, QObject* parent)
     reloadSoon_.setSingleShot(true);
     reloadSoon_.setInterval(150);
     connect(&reloadSoon_, &QTimer::timeout, this, [this] {
-        store_.reload();
+        if (std::exchange(folderChanged_, false)) {
+            store_.reload();
+        } else {
+            std::vector<Uuid> ids;
+            for (const std::string& text : changedProjects_)
+                if (auto id = Uuid::parse(text)) ids.push_back(*id);
+            store_.reload(ids);
+        }
+        changedProjects_.clear();
         watchProjects();
         emit reloaded();
     });
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { reloadSoon_.start(); });
-    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { reloadSoon_.start(); });
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
+        folderChanged_ = true;
+        reloadSoon_.start();
+    });
+    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this](const QString& file) {
+        // <root>/<id>/project.json
+        changedProjects_.insert(fs::path(file.toStdString()).parent_path().filename().string());
+        reloadSoon_.start();
+    });
     watchProjects();
 }
 
@@ -66,7 +82,13 @@ void Browser::storeChanged() {
     }
     listed_ = std::move(listed);
     // A project removed on disk by another program closes its editor.
-    if (!selection_.isEmpty() && list_.indexOf(selection_) < 0) select({});
+    if (!selection_.isEmpty() && list_.indexOf(selection_) < 0) {
+        show({});
+        return;
+    }
+    // One changed by another program shows what it wrote.
+    if (editor_)
+        if (auto project = store_.project(editor_->model()->project().id)) editor_->model()->diskChanged(*project);
 }
 
 void Browser::setShowSettings(bool show) {
@@ -104,7 +126,62 @@ QStringList Browser::videoNameFilters() {
     return {QStringLiteral("Video files (%1)").arg(globs.join(QLatin1Char(' '))), QStringLiteral("All files (*)")};
 }
 
+bool Browser::editsSaved() {
+    if (!editor_) return true;
+    EditorModel* model = editor_->model();
+    if (model->hasUnsavedEdits()) model->retrySave();
+    // Edits left without a problem to show (the project was deleted, or
+    // keeps being changed by another program) are not asked about.
+    return !model->hasUnsavedEdits() || model->saveProblemValue().isEmpty();
+}
+
+void Browser::setLeaveProblem(const QString& text) {
+    if (text == leaveProblem_) return;
+    leaveProblem_ = text;
+    emit leaveProblemChanged();
+}
+
 void Browser::select(const QString& projectID) {
+    QString id = projectID;
+    if (!id.isEmpty() && list_.indexOf(id) < 0) id.clear();
+    if (id == selection_) return;
+    if (!editsSaved()) {
+        pendingSelection_ = id;
+        pendingClose_ = false;
+        setLeaveProblem(editor_->model()->saveProblemValue());
+        emit selectionChanged();  // the list shows the open project selected still
+        return;
+    }
+    show(id);
+}
+
+bool Browser::mayClose() {
+    if (closing_ || editsSaved()) return true;
+    pendingSelection_.reset();
+    pendingClose_ = true;
+    setLeaveProblem(editor_->model()->saveProblemValue());
+    return false;
+}
+
+void Browser::leaveAnyway() {
+    const auto selection = std::exchange(pendingSelection_, std::nullopt);
+    const bool close = std::exchange(pendingClose_, false);
+    setLeaveProblem({});
+    if (close) {
+        closing_ = true;
+        emit closeConfirmed();
+    } else if (selection) {
+        show(*selection);
+    }
+}
+
+void Browser::stay() {
+    pendingSelection_.reset();
+    pendingClose_ = false;
+    setLeaveProblem({});
+}
+
+void Browser::show(const QString& projectID) {
     QString id = projectID;
     if (!id.isEmpty() && list_.indexOf(id) < 0) id.clear();
     if (id == selection_) return;
@@ -193,7 +270,7 @@ void Browser::requestDelete(const QString& projectID) {
 void Browser::confirmDeletion() {
     if (!confirmDelete_.isEmpty()) {
         const QString id = confirmDelete_;
-        if (selection_ == id) select({});
+        if (selection_ == id) show({});
         if (auto uuid = Uuid::parse(id.toStdString())) {
             if (previewMedia_) previewMedia_->forget(*uuid);
             store_.remove(*uuid);

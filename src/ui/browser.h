@@ -7,7 +7,8 @@
 // It also keeps the list current when another program changes the projects
 // folder (a project made with orvana-cli appears at once): the folder and
 // every project.json are watched, and the store reloads shortly after a
-// change.
+// change: the whole folder when projects came or went, else only the
+// projects whose files changed.
 //
 // Threading: main thread only. Imports and the clearing of the exports
 // folder run on worker threads owned by the browser, which joins them when
@@ -28,6 +29,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -48,6 +50,10 @@ class Browser : public QObject {
     Q_PROPERTY(bool showSettings READ showSettings WRITE setShowSettings NOTIFY showSettingsChanged)
     Q_PROPERTY(bool pickFile READ pickFile WRITE setPickFile NOTIFY pickFileChanged)
     Q_PROPERTY(orvana::EditorSession* editor READ editor NOTIFY editorChanged)
+    // While the open project has edits that could not be saved and the user
+    // chose another project or to quit: why they cannot be saved (the
+    // leave dialog asks whether to go anyway). Empty otherwise.
+    Q_PROPERTY(QString leaveProblem READ leaveProblem NOTIFY leaveProblemChanged)
     // Name filters for the video chooser: the video types the system knows
     // (from its MIME database), then "All files".
     Q_PROPERTY(QStringList videoNameFilters READ videoNameFilters CONSTANT)
@@ -78,8 +84,18 @@ public:
 
     // Shows the project with this id in the detail area (an empty or unknown
     // id shows the start screen). The editor of the previous selection is
-    // closed first.
+    // closed first. When its edits cannot be saved, nothing changes yet:
+    // leaveProblem asks first.
     void select(const QString& projectID);
+    [[nodiscard]] QString leaveProblem() const { return leaveProblem_; }
+    // Whether the window may close now: true unless the open project has
+    // edits that cannot be saved, in which case leaveProblem asks first
+    // (and closeConfirmed follows leaveAnyway()).
+    Q_INVOKABLE bool mayClose();
+    // The leave dialog's answers: go on to the project chosen or quit,
+    // dropping the edits that could not be saved; or stay.
+    Q_INVOKABLE void leaveAnyway();
+    Q_INVOKABLE void stay();
     // Once, when the window is first shown: clears the exports folder of
     // finished exports that no running copy of the program holds, in the
     // background, and goes on making the preview copies an earlier run
@@ -110,6 +126,9 @@ signals:
     void showSettingsChanged();
     void pickFileChanged();
     void editorChanged();
+    void leaveProblemChanged();
+    // The user chose to quit without the edits that could not be saved.
+    void closeConfirmed();
     // An import ended, well or not (for tests and benchmarks).
     void importFinished(bool ok);
     // The store was read again after a change on disk.
@@ -123,6 +142,12 @@ private:
     void storeChanged();
     void watchProjects();
     void openEditor();
+    // select() without asking.
+    void show(const QString& projectID);
+    // Saves the open project's edits now if it has any; false when some
+    // remain unsaved.
+    bool editsSaved();
+    void setLeaveProblem(const QString& text);
 
     ProjectStore& store_;
     std::filesystem::path exportsFolder_;
@@ -130,8 +155,17 @@ private:
     Importer importer_;
     QFileSystemWatcher watcher_;
     QTimer reloadSoon_;
+    // What changed since the last reload: the projects folder itself (a
+    // project came or went), or only these projects' files.
+    bool folderChanged_ = false;
+    std::set<std::string> changedProjects_;
 
     QString selection_;
+    QString leaveProblem_;
+    // What waits on the leave dialog: a selection, or closing the window.
+    std::optional<QString> pendingSelection_;
+    bool pendingClose_ = false;
+    bool closing_ = false;  // the user chose to quit anyway
     bool copying_ = false;
     QString errorText_;
     QString confirmDelete_;

@@ -6,6 +6,7 @@
 #include "fixtures/videos.h"
 #include "model/builder.h"
 #include "support/env.h"
+#include "support/faults.h"
 #include "support/process.h"
 #include "support/scripted_speech.h"
 #include "support/words.h"
@@ -233,6 +234,101 @@ TEST_F(EditorModelTest, CloseSavesAtOnceAndStopsTheJobs) {
     while (m->status()) ASSERT_TRUE(status.wait(wait));
     EXPECT_FALSE(m->errorText());
     EXPECT_TRUE(m->project().lines.empty());
+}
+
+// Opening a project and leaving it without an edit writes nothing, so the
+// project keeps its place in the list and whatever another program wrote.
+TEST_F(EditorModelTest, ClosingWithoutEditsWritesNothing) {
+    Project p = newProject();
+    const Project later = newProject();  // saved last: first in the list
+    const auto file = store.root() / p.id.text() / "project.json";
+    std::ifstream in(file, std::ios::binary);
+    const std::string before{std::istreambuf_iterator<char>(in), {}};
+    const auto stamp = std::filesystem::last_write_time(file);
+    auto m = open(p);
+    QSignalSpy saved(m.get(), &EditorModel::saved);
+    loadAndWait(*m);
+    m->close();
+    EXPECT_EQ(saved.count(), 0);
+    std::ifstream again(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), before);
+    EXPECT_EQ(std::filesystem::last_write_time(file), stamp);
+    EXPECT_EQ(store.projects().front().id, later.id);
+}
+
+// A project file that cannot be written: the model says why, once, keeps
+// the edits, tries again with the next edit and with retrySave(), and says
+// nothing more once a save went through.
+TEST_F(EditorModelTest, AFailedSaveIsShownOnceKeptAndTriedAgain) {
+    Project p = newProject();
+    auto m = open(p);
+    loadAndWait(*m);
+    testing::Immutable locked(store.root() / p.id.text() / "project.json");
+    if (!locked.set()) GTEST_SKIP() << "no immutable flag on this file system";
+    QSignalSpy problem(m.get(), &EditorModel::saveProblemChanged);
+    QSignalSpy failed(m.get(), &EditorModel::saveFailed);
+    QSignalSpy saved(m.get(), &EditorModel::saved);
+    m->setName("Kept");
+    ASSERT_TRUE(failed.wait(wait));
+    EXPECT_EQ(m->saveProblemValue(), "Orvana can't save this project: the project file is locked against changes");
+    EXPECT_TRUE(m->hasUnsavedEdits());
+
+    m->setSize(0.07);  // tried again, and said no twice
+    ASSERT_TRUE(failed.wait(wait));
+    EXPECT_EQ(problem.count(), 1);
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_EQ(stored(p).name, p.name);
+
+    locked.lift();
+    m->retrySave();
+    EXPECT_EQ(saved.count(), 1);
+    EXPECT_TRUE(m->saveProblemValue().isEmpty());
+    EXPECT_FALSE(m->hasUnsavedEdits());
+    EXPECT_EQ(stored(p).name, "Kept");
+    EXPECT_DOUBLE_EQ(stored(p).style.size, 0.07);
+}
+
+// Another program (orvana-cli) changes the open project. Reported, the
+// change shows at once with the edit not yet saved on top; unreported, the
+// next save finds it and keeps it rather than writing over it.
+TEST_F(EditorModelTest, AChangeByAnotherProgramIsShownWithThePendingEditOnTop) {
+    Project p = newProject();
+    p.lines = {CaptionLine{.words = {word("one", 0.1, 0.3), word("two", 0.3, 0.5), word("three", 0.5, 0.7)}}};
+    store.save(p);
+    const auto folder = store.root() / p.id.text();
+    auto m = open(stored(p));
+    loadAndWait(*m);
+    m->setStyleY(0.3);
+    ASSERT_TRUE(QSignalSpy(m.get(), &EditorModel::saved).wait(wait));
+    ASSERT_TRUE(m->canUndo());
+
+    m->setName("Mine");  // not saved yet
+    const Project regrouped = changeProjectFile(folder, [](Project& d) {
+        d.maxWords = 2;
+        d.lines = CaptionBuilder::regroup(d.lines, 2);
+    });
+    m->diskChanged(regrouped);
+    EXPECT_EQ(m->project().name, "Mine");
+    EXPECT_EQ(m->project().maxWords, 2);
+    EXPECT_EQ(m->project().lines, regrouped.lines);
+    EXPECT_EQ(m->lines()->rowCount(), 2);
+    EXPECT_DOUBLE_EQ(m->project().style.y, 0.3);
+    EXPECT_FALSE(m->canUndo()) << "no undo brings back what the other program replaced";
+    ASSERT_TRUE(QSignalSpy(m.get(), &EditorModel::saved).wait(wait));
+    EXPECT_EQ(stored(p).name, "Mine");
+    EXPECT_EQ(stored(p).lines, regrouped.lines);
+
+    changeProjectFile(folder, [](Project& d) { d.aspect = Aspect::square; });
+    m->setName("Mine again");
+    ASSERT_TRUE(QSignalSpy(m.get(), &EditorModel::saved).wait(wait));
+    EXPECT_EQ(stored(p).aspect, Aspect::square);
+    EXPECT_EQ(stored(p).name, "Mine again");
+    EXPECT_EQ(m->project().aspect, Aspect::square);
+
+    // What the model wrote itself, coming back from the library, changes nothing.
+    m->diskChanged(stored(p));
+    EXPECT_EQ(m->project().name, "Mine again");
+    EXPECT_FALSE(m->hasUnsavedEdits());
 }
 
 TEST_F(EditorModelTest, MakingCaptionsGroupsTheWordsWithTheLimitTakenAtTheStart) {

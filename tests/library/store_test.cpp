@@ -4,6 +4,7 @@
 
 #include "fixtures/videos.h"
 #include "model/error.h"
+#include "support/faults.h"
 #include "support/process.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,28 @@ TEST(ProjectStore, ListsOnlyReadableUuidFoldersNewestFirst) {
     EXPECT_FALSE(store.project(*Uuid::parse("11111111-2222-4333-8444-555555555555")));
 }
 
+// A change of one project.json re-reads that project, not the library.
+TEST(ProjectStore, ReloadingSomeProjectsReadsThemAlone) {
+    TempDir tmp;
+    const fs::path root = tmp.path();
+    Project a = putProject(root, "a", 100);
+    Project b = putProject(root, "b", 200);
+    const Project gone = putProject(root, "gone", 300);
+    ProjectStore store(root);
+    int changes = 0;
+    store.onChange([&] { ++changes; });
+
+    a.name = "a, changed";
+    write(root / a.id.text() / "project.json", projectFileText(a));
+    b.name = "b, changed but not named";
+    write(root / b.id.text() / "project.json", projectFileText(b));
+    fs::remove_all(root / gone.id.text());
+    const Project fresh = putProject(root, "fresh", 400);
+    store.reload({a.id, gone.id, fresh.id});
+    EXPECT_EQ(names(store), (std::vector<std::string>{"fresh", "b", "a, changed"}));
+    EXPECT_EQ(changes, 1);
+}
+
 TEST(ProjectStore, AMissingOrUnreadableRootListsNothing) {
     TempDir tmp;
     fs::path file = fs::path(tmp.path()) / "a file";
@@ -103,6 +126,87 @@ TEST(ProjectStore, SavesAtomicallyAndListsTheLatestSaveFirst) {
     EXPECT_EQ(entries(folder), (std::vector<std::string>{"project.json"})) << "no temporary file stays";
     EXPECT_EQ(readAll(folder / "project.json"), projectFileText(*store.project(a.id)));
     EXPECT_EQ(ProjectStore(fs::path(tmp.path())).projects(), store.projects()) << "what was saved reads back";
+}
+
+// A disk that fills and a project file made immutable: the save says why,
+// and the file and the list keep the last good save.
+TEST(ProjectStore, AFailedSaveSaysWhyAndKeepsTheLastGoodSave) {
+    struct Case {
+        const char* fault;
+        int error;
+        std::string reason;
+    } cases[] = {
+        {"immutable file", EPERM, "the project file is locked against changes"},
+        {"full disk", ENOSPC, "the disk is full"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        TempDir tmp;
+        const fs::path root = fs::path(tmp.path()) / "Projects";
+        fs::create_directories(root);
+        orvana::testing::TinyDisk disk(root, 256 << 10);
+        if (std::string(c.fault) == "full disk" && !disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+        Project p = putProject(root, "before", 100);
+        const fs::path file = root / p.id.text() / "project.json";
+        ProjectStore store(root);
+        int changes = 0;
+        store.onChange([&] { ++changes; });
+        const std::string before = readAll(file);
+
+        std::optional<orvana::testing::Immutable> locked;
+        if (c.error == ENOSPC) disk.fill();
+        else if (!locked.emplace(file).set()) GTEST_SKIP() << "no immutable flag on this file system";
+        p.name = "after";
+        const SaveResult failed = store.save(p);
+        EXPECT_EQ(failed.outcome, SaveResult::Outcome::failed);
+        EXPECT_EQ(failed.error, c.error);
+        EXPECT_EQ(saveFailureReason(failed.error), c.reason);
+        EXPECT_EQ(readAll(file), before);
+        EXPECT_EQ(entries(root / p.id.text()), (std::vector<std::string>{"project.json"})) << "no temporary file stays";
+        EXPECT_EQ(names(store), (std::vector<std::string>{"before"}));
+        EXPECT_EQ(changes, 0);
+
+        // With the fault gone, the same save goes through.
+        disk.free();
+        if (locked) locked->lift();
+        EXPECT_TRUE(store.save(p).written());
+        EXPECT_EQ(readProjectFile(file).name, "after");
+        EXPECT_EQ(names(store), (std::vector<std::string>{"after"}));
+    }
+}
+
+// An editor saves over what it last read; a file changed meanwhile by
+// another program is not written over but handed back.
+TEST(ProjectStore, ASaveOverAnOlderReadHandsBackWhatTheDiskHolds) {
+    TempDir tmp;
+    const Project read = putProject(tmp.path(), "read", 100);
+    ProjectStore store(fs::path(tmp.path()));
+    const fs::path file = fs::path(tmp.path()) / read.id.text() / "project.json";
+
+    // Another program renames it; the editor's change of style must not undo that.
+    Project elsewhere = read;
+    elsewhere.name = "renamed elsewhere";
+    changeProjectFile(file.parent_path(), [&](Project& p) { p.name = elsewhere.name; });
+    Project mine = read;
+    mine.style.size = 0.09;
+    const SaveResult refused = store.save(mine, &read);
+    EXPECT_EQ(refused.outcome, SaveResult::Outcome::changedOnDisk);
+    EXPECT_EQ(refused.project.name, "renamed elsewhere");
+    EXPECT_EQ(readProjectFile(file).name, "renamed elsewhere");
+    EXPECT_EQ(names(store), (std::vector<std::string>{"renamed elsewhere"}));
+
+    // Over what the disk holds now it is written, and reads back as returned.
+    mine.name = refused.project.name;
+    const SaveResult written = store.save(mine, &refused.project);
+    ASSERT_TRUE(written.written());
+    EXPECT_EQ(readProjectFile(file), written.project);
+    EXPECT_DOUBLE_EQ(written.project.style.size, 0.09);
+
+    // A change that changes nothing writes nothing.
+    const std::string text = readAll(file);
+    const Project same = changeProjectFile(file.parent_path(), [](Project& p) { p.maxWords = p.maxWords; });
+    EXPECT_EQ(same, written.project);
+    EXPECT_EQ(readAll(file), text);
 }
 
 TEST(ProjectStore, DeleteRemovesTheFolderAndALaterSaveWritesNothing) {

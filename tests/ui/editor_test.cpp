@@ -1,7 +1,10 @@
 // The editor screen in the real window: its layouts, the tab picker, closing
 // (the last edit is saved), and the export tab's export, cancel, save and
 // subtitle buttons.
+#include "fixtures/speech.h"
 #include "fixtures/videos.h"
+#include "support/env.h"
+#include "support/faults.h"
 #include "model/subtitles.h"
 #include "render/fonts.h"
 #include "window.h"
@@ -228,6 +231,95 @@ private slots:
         QCOMPARE(m->project().name, std::string("Undo"));
         // Typing and taking it back within a second leave no step behind.
         QCOMPARE(undo->property("text").toString(), QStringLiteral("Undo Delete Caption"));
+    }
+
+    // What users met: `orvana-cli transcribe PROJECT --words 2` while the
+    // project is open, then another project chosen. The window shows the
+    // command's captions and leaving (without an edit) writes nothing.
+    void aCommandLineJobOnTheOpenProjectShowsAndStays() {
+        orvana::testing::TempDir cache;
+        orvana::testing::ScopedEnv env("XDG_CACHE_HOME", cache.path());
+        Window w;
+        Project p = ProjectStore::makeProject(
+            orvana::testing::speechVideo({orvana::testing::librivoxRecordings()[1]}), w.root(), false, "Talk");
+        w.store.add(p);
+        const Project other = putProject(w.store, "Other");
+        EditorSession* session = open(w, p);
+        QVERIFY(session);
+        QCOMPARE(session->model()->maxWords(), 4);
+        const fs::path folder = w.root() / p.id.text();
+        const auto r = orvana::testing::run({ORVANA_CLI, "transcribe", folder.string(), "--words", "2"});
+        QVERIFY2(r.status == 0, r.err.c_str());
+        QTRY_COMPARE_WITH_TIMEOUT(session->model()->maxWords(), 2, 10000);
+        const Project written = readProjectFile(folder / "project.json");
+        QVERIFY(!written.lines.empty());
+        QCOMPARE(session->model()->project().lines, written.lines);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!session->model()->hasUnsavedEdits(), 10000);
+        const std::string text = readAll(folder / "project.json");
+        w.browser.select(idText(other));
+        QCOMPARE(w.browser.selection(), idText(other));
+        QCOMPARE(readAll(folder / "project.json"), text);
+    }
+
+    // A disk that fills while a project is open: the editor says so above
+    // its tabs with a Retry beside it, and choosing another project or
+    // closing the window asks before the edits are dropped.
+    void aSaveThatFailsIsShownWithRetryAndLeavingAsksFirst() {
+        Window w;
+        orvana::testing::TinyDisk disk(w.root(), std::size_t{8} << 20);
+        if (!disk.mounted()) QSKIP("cannot mount a tmpfs here");
+        const Project p = putProject(w.store, "Full");
+        const Project other = putProject(w.store, "Other");
+        const fs::path file = w.root() / p.id.text() / "project.json";
+        EditorSession* session = open(w, p);
+        QVERIFY(session);
+        EditorModel* m = session->model();
+        // The language chosen on opening is saved before the disk fills.
+        QTRY_VERIFY_WITH_TIMEOUT(!m->languageValues().empty() && !m->hasUnsavedEdits(), 20000);
+        QVERIFY(!w.shown("saveProblemBar"));
+
+        disk.fill();
+        QSignalSpy failed(m, &EditorModel::saveFailed);
+        m->setName("Edited");
+        QVERIFY(failed.wait(20000));
+        QTRY_VERIFY(w.shown("saveProblem"));
+        QCOMPARE(w.text("saveProblem"), QStringLiteral("Orvana can't save this project: the disk is full"));
+        QVERIFY(w.item("retrySave")->isEnabled());
+        w.click("retrySave");
+        QCOMPARE(failed.count(), 2);
+        QVERIFY(w.shown("saveProblem"));
+
+        // Choosing another project asks first; Cancel stays.
+        w.click("project-Other");
+        QTRY_VERIFY(w.shown("leaveDialog"));
+        QCOMPARE(w.browser.selection(), idText(p));
+        QVERIFY(w.item("project-Full")->property("highlighted").toBool());
+        w.click("stayHere");
+        QTRY_VERIFY(!w.shown("leaveDialog"));
+        QCOMPARE(w.browser.editor(), session);
+        // So does closing the window.
+        w.window->close();
+        QTRY_VERIFY(w.shown("leaveDialog"));
+        QVERIFY(w.window->isVisible());
+        w.click("stayHere");
+        QTRY_VERIFY(!w.shown("leaveDialog"));
+
+        // With room again, Retry saves and the message goes.
+        disk.free();
+        w.click("retrySave");
+        QTRY_VERIFY(!w.shown("saveProblemBar"));
+        QCOMPARE(readProjectFile(file).name, std::string("Edited"));
+
+        // Leaving anyway drops what could not be saved, after asking.
+        disk.fill();
+        m->setName("Dropped");
+        QVERIFY(failed.wait(20000));
+        w.click("project-Other");
+        QTRY_VERIFY(w.shown("leaveDialog"));
+        w.click("leaveAnyway");
+        QTRY_COMPARE(w.browser.selection(), idText(other));
+        QCOMPARE(readProjectFile(file).name, std::string("Edited"));
     }
 
     void subtitleButtonsNeedLinesAndSaveTheText() {

@@ -41,6 +41,35 @@ Item {
         height: screen.wide ? screen.height : screen.height - y
         spacing: 0
 
+        // Said once, and kept in view while the edits are only in memory.
+        Pane {
+            objectName: "saveProblemBar"
+            visible: screen.session.model.saveProblem !== ""
+            Layout.fillWidth: true
+            Layout.leftMargin: 10
+            Layout.rightMargin: 10
+            Layout.topMargin: 10
+            RowLayout {
+                anchors.fill: parent
+                spacing: 8
+                Label {
+                    objectName: "saveProblem"
+                    text: screen.session.model.saveProblem
+                    color: "#c0392b"
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                    Accessible.role: Accessible.AlertMessage
+                    Accessible.name: text
+                }
+                Button {
+                    objectName: "retrySave"
+                    text: "Retry"
+                    Accessible.name: "Retry saving"
+                    onClicked: screen.session.model.retrySave()
+                }
+            }
+        }
+
         TabBar {
             id: tabs
             objectName: "tabs"

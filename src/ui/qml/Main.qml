@@ -100,5 +100,15 @@ ApplicationWindow {
         }
     }
 
+    // Edits that cannot be saved are not dropped without asking.
+    onClosing: close => {
+        if (!window.browser.mayClose())
+            close.accepted = false
+    }
+    Connections {
+        target: window.browser
+        function onCloseConfirmed() { window.close() }
+    }
+
     Component.onCompleted: browser.start()
 }

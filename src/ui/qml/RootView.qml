@@ -160,4 +160,40 @@ Item {
             }
         }
     }
+
+    // The open project's edits cannot be saved and the user chose another
+    // project or to quit: ask before they are dropped.
+    Dialog {
+        id: leaveDialog
+        objectName: "leaveDialog"
+        title: "Leave without saving?"
+        anchors.centerIn: Overlay.overlay
+        modal: true
+        width: 420
+        visible: root.browser.leaveProblem !== ""
+        onClosed: root.browser.stay()
+        contentItem: Label {
+            objectName: "leaveMessage"
+            text: root.browser.leaveProblem + ". Your latest changes will be lost."
+            wrapMode: Text.Wrap
+        }
+        footer: Pane {
+            RowLayout {
+                anchors.right: parent.right
+                spacing: 8
+                Button {
+                    objectName: "stayHere"
+                    text: "Cancel"
+                    Accessible.name: text
+                    onClicked: leaveDialog.reject()
+                }
+                Button {
+                    objectName: "leaveAnyway"
+                    text: "Leave Without Saving"
+                    Accessible.name: text
+                    onClicked: root.browser.leaveAnyway()
+                }
+            }
+        }
+    }
 }
