@@ -824,17 +824,18 @@ TEST_F(EditorExportTest, TheCleanUpLeavesARunningExportAndOtherFilesAlone) {
     std::ofstream(root / "export-earlier" / "Old captions.mp4") << "old";
     std::ofstream(root / "notes.txt") << "mine";
 
-    auto m = open(newProject({.width = 640, .height = 360, .seconds = 4}));
+    // Short, so that even a build with sanitizers composes it in time.
+    auto m = open(newProject({.width = 640, .height = 360, .seconds = 1.5}));
     QSignalSpy finished(m.get(), &EditorModel::exportFinished);
     m->exportVideo();
     ASSERT_TRUE(until([&] { return m->exportFraction().value_or(0) > 0; }));  // writing its file
     ExportController::removeLeftovers(root);
     EXPECT_FALSE(std::filesystem::exists(root / "export-earlier"));
     EXPECT_TRUE(std::filesystem::exists(root / "notes.txt"));
-    ASSERT_TRUE(finished.wait(wait));
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(3 * wait));
     ASSERT_TRUE(m->exportedVideo()) << m->errorText().value_or("");
     const std::filesystem::path made = *m->exportedVideo();
-    EXPECT_NEAR(VideoPipeline::info(made).duration, 4.0, 0.1);
+    EXPECT_NEAR(VideoPipeline::info(made).duration, 1.5, 0.1);
 
     ExportController::removeLeftovers(root);  // still offered for saving
     EXPECT_TRUE(std::filesystem::exists(made));
