@@ -44,14 +44,7 @@ media::CodecContext openVideoEncoder(const std::string& name, const std::string&
     ctx->height = static_cast<int>(canvas.height);
     ctx->time_base = {1, fps};
     ctx->framerate = {fps, 1};
-    ctx->pix_fmt = AV_PIX_FMT_YUV420P;
-    ctx->sample_aspect_ratio = {1, 1};
-    ctx->color_range = AVCOL_RANGE_MPEG;
-    ctx->color_primaries = AVCOL_PRI_BT709;
-    ctx->color_trc = AVCOL_TRC_BT709;
-    ctx->colorspace = AVCOL_SPC_BT709;
-    ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;  // MPEG-4 keeps parameter sets in the header
-    ctx->thread_count = 0;
+    encodeYuv420Bt709(ctx.get());
     av_opt_set(ctx->priv_data, "preset", preset.c_str(), 0);
     av_opt_set_int(ctx->priv_data, "crf", crf, 0);
     const bool large = canvas.width * canvas.height > 2.0 * 1920 * 1080;

@@ -23,7 +23,6 @@ extern "C" {
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <mutex>
 #include <system_error>
 
 namespace orvana::PreviewMedia {
@@ -235,14 +234,7 @@ media::CodecContext openEncoder(const Settings& s, Size size, AVRational timeBas
     ctx->height = static_cast<int>(size.height);
     ctx->time_base = timeBase;
     if (rate.num > 0 && rate.den > 0) ctx->framerate = rate;
-    ctx->pix_fmt = AV_PIX_FMT_YUV420P;
-    ctx->sample_aspect_ratio = {1, 1};
-    ctx->color_range = AVCOL_RANGE_MPEG;
-    ctx->color_primaries = AVCOL_PRI_BT709;
-    ctx->color_trc = AVCOL_TRC_BT709;
-    ctx->colorspace = AVCOL_SPC_BT709;
-    ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    ctx->thread_count = 0;
+    VideoPipeline::encodeYuv420Bt709(ctx.get());
     ctx->gop_size = std::max(1, s.keyInterval);
     ctx->keyint_min = 1;
     ctx->max_b_frames = 0;

@@ -66,6 +66,20 @@ private:
     int linesize_[3] = {};
 };
 
+// Sets an encoder up for the frames YuvFrames makes (8-bit 4:2:0,
+// limited-range BT.709, square pixels) in an MPEG-4 file, on as many
+// threads as suit the machine.
+inline void encodeYuv420Bt709(AVCodecContext* ctx) {
+    ctx->pix_fmt = AV_PIX_FMT_YUV420P;
+    ctx->sample_aspect_ratio = {1, 1};
+    ctx->color_range = AVCOL_RANGE_MPEG;
+    ctx->color_primaries = AVCOL_PRI_BT709;
+    ctx->color_trc = AVCOL_TRC_BT709;
+    ctx->colorspace = AVCOL_SPC_BT709;
+    ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;  // MPEG-4 keeps parameter sets in the header
+    ctx->thread_count = 0;
+}
+
 struct OutputFormatCloser {
     void operator()(AVFormatContext* c) const {
         if (!c) return;
