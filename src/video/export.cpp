@@ -18,7 +18,6 @@ extern "C" {
 
 #include <cmath>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
