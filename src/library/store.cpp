@@ -11,10 +11,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
-#include <linux/fs.h>
 #include <sstream>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,12 +52,10 @@ struct Fd {
     }
 };
 
-// Copies a regular file as fast as the file system allows: a reflink clone
-// (copy-on-write file systems share the blocks, so even a huge video costs
-// nothing), else an in-kernel copy, else plain reads and writes. The copy
-// goes in chunks of a few tens of megabytes, so a stop request ends a copy
-// of many gigabytes within a fraction of a second. With `durable` the copy
-// is flushed to disk before returning. Throws CopyError, or Cancelled when
+// Copies a regular file as fast as the file system allows (files::
+// copyContents), in pieces, so a stop request ends a copy of many
+// gigabytes within a fraction of a second. With `durable` the copy is
+// flushed to disk before returning. Throws CopyError, or Cancelled when
 // stopped (the partial copy is the caller's to remove).
 void copyFile(const fs::path& from, const fs::path& to, bool durable, const std::stop_token& stop = {}) {
     Fd in{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
@@ -70,34 +66,10 @@ void copyFile(const fs::path& from, const fs::path& to, bool durable, const std:
     if (!S_ISREG(st.st_mode)) throw CopyError{EINVAL};
     Fd out{::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)};
     if (out.fd < 0) throw CopyError{errno};
-
-    bool done = ::ioctl(out.fd, FICLONE, in.fd) == 0;
-    bool inKernel = true;
-    while (!done && inKernel) {
-        if (stop.stop_requested()) throw Cancelled();
-        ssize_t n = ::copy_file_range(in.fd, nullptr, out.fd, nullptr, std::size_t{32} << 20, 0);
-        if (n > 0) continue;
-        if (n == 0) done = true;
-        else if (errno == EINTR) continue;
-        else if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL) inKernel = false;
-        else throw CopyError{errno};
-    }
-    if (!done) {  // both offsets stand where the in-kernel copy stopped
-        ::posix_fadvise(in.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-        std::vector<char> buffer(std::size_t{1} << 20);
-        for (;;) {
-            if (stop.stop_requested()) throw Cancelled();
-            ssize_t n = ::read(in.fd, buffer.data(), buffer.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) throw CopyError{errno};
-            if (n == 0) break;
-            for (ssize_t written = 0; written < n;) {
-                ssize_t w = ::write(out.fd, buffer.data() + written, static_cast<std::size_t>(n - written));
-                if (w < 0 && errno == EINTR) continue;
-                if (w < 0) throw CopyError{errno};
-                written += w;
-            }
-        }
+    try {
+        files::copyContents(in.fd, out.fd, from, to, stop);
+    } catch (const fs::filesystem_error& e) {
+        throw CopyError{e.code().value()};
     }
     if (durable && ::fsync(out.fd) != 0) throw CopyError{errno};
     int fd = out.fd;

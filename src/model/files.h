@@ -2,8 +2,11 @@
 // the old file or the complete new one, never a truncated mix.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <stop_token>
 #include <string_view>
 
 namespace orvana::files {
@@ -14,9 +17,33 @@ namespace orvana::files {
 // the temporary file is removed then.
 void writeAtomically(const std::filesystem::path& to, std::string_view bytes);
 
+// What a long copy reports after each piece: the bytes copied so far and
+// the bytes in all.
+using CopyProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
 // Copies the file at `from` to `to` the same way (temporary file, flush,
-// rename). Throws std::filesystem::filesystem_error on failure.
-void copyAtomically(const std::filesystem::path& from, const std::filesystem::path& to);
+// rename). Throws std::filesystem::filesystem_error on failure, Cancelled
+// (model/error.h) soon after `stop` is requested; the temporary file is
+// removed then and `to` left as it was.
+void copyAtomically(const std::filesystem::path& from, const std::filesystem::path& to,
+                    const std::stop_token& stop = {}, const CopyProgress& progress = {});
+
+// As copyAtomically, but when `to` is on the same file system as `from` the
+// file gets a second name there instead (a hard link made beside `to`,
+// readable by others as a copy would be, then renamed over it): as quick
+// for gigabytes as for bytes, and `from` stays. Where the file system has
+// no links, copies.
+void placeCopy(const std::filesystem::path& from, const std::filesystem::path& to, const std::stop_token& stop = {},
+               const CopyProgress& progress = {});
+
+// Copies what is left of the open regular file `in` from its offset into
+// the open file `out` at its offset: a clone of the blocks where the file
+// system can share them, else a copy inside the kernel, else through a
+// buffer; in pieces of at most 32 MB, so that `stop` ends the copy of many
+// gigabytes within a fraction of a second. `from` and `to` name the files
+// in errors. Throws std::filesystem::filesystem_error, Cancelled.
+void copyContents(int in, int out, const std::filesystem::path& from, const std::filesystem::path& to,
+                  const std::stop_token& stop = {}, const CopyProgress& progress = {});
 
 // The user's folder for data or cache files by the XDG base directory rules:
 // $XDG_DATA_HOME or ~/.local/share, $XDG_CACHE_HOME or ~/.cache. A relative

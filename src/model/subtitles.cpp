@@ -333,8 +333,9 @@ std::string ass(const Project& project, Size canvas, const AssFont& font) {
 
 }  // namespace SubtitleWriter
 
-void ExportDoc::write(const std::filesystem::path& to) const {
-    if (url) files::copyAtomically(*url, to);
+void ExportDoc::write(const std::filesystem::path& to, const std::stop_token& stop,
+                      const files::CopyProgress& progress) const {
+    if (url) files::placeCopy(*url, to, stop, progress);
     else files::writeAtomically(to, text.value_or(""));
 }
 

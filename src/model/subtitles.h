@@ -8,11 +8,13 @@
 #pragma once
 
 #include "model/caption.h"
+#include "model/files.h"
 #include "model/geometry.h"
 #include "model/project.h"
 
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -117,9 +119,13 @@ struct ExportDoc {
     std::optional<std::string> text;           // UTF-8 text, written without a byte-order mark
 
     // Writes the document to `to`, replacing what is there only once the new
-    // contents are complete. Throws std::filesystem::filesystem_error with
-    // the system's message when the source cannot be read or `to` written.
-    void write(const std::filesystem::path& to) const;
+    // contents are complete; a file on the same file system as `to` is
+    // given a second name there rather than copied (files::placeCopy).
+    // `progress` hears of a long copy piece by piece. Throws
+    // std::filesystem::filesystem_error with the system's message when the
+    // source cannot be read or `to` written, Cancelled soon after `stop`.
+    void write(const std::filesystem::path& to, const std::stop_token& stop = {},
+               const files::CopyProgress& progress = {}) const;
 };
 
 }  // namespace orvana

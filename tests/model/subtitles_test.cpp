@@ -1,7 +1,14 @@
 #include "model/subtitles.h"
+#include "model/error.h"
+#include "support/faults.h"
 #include "support/words.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <stop_token>
 
 #include <cctype>
 #include <cstdio>
@@ -600,4 +607,77 @@ TEST(ExportDoc, WritesTextOrACopyReplacingTheTarget) {
     for ([[maybe_unused]] auto& e : fs::directory_iterator(dir)) ++files;
     EXPECT_EQ(files, 4) << "no temporary files left behind";
     fs::remove_all(dir);
+}
+
+// Saving an exported video: on the same disk it gets a second name at once
+// (readable by others, the export kept); on another disk it is copied piece
+// by piece with progress, and a stop or a full disk leaves the chosen file
+// as it was and no temporary file behind.
+TEST(ExportDoc, AVideoIsLinkedOnTheSameDiskAndCopiedToAnotherWithProgress) {
+    const fs::path dir = fs::temp_directory_path() / ("orv-savevideo-" + Uuid::random().text());
+    struct RemovedLast {  // after the disk below is unmounted
+        fs::path dir;
+        ~RemovedLast() {
+            std::error_code ignored;
+            fs::remove_all(dir, ignored);
+        }
+    } removed{dir};
+    fs::create_directories(dir / "other");
+    const fs::path video = dir / "export.mp4";
+    std::string bytes(std::size_t{70} << 20, '\0');
+    std::mt19937 random(7);
+    for (std::size_t i = 0; i < bytes.size(); i += 4096) bytes[i] = static_cast<char>(random());
+    {
+        std::ofstream(video, std::ios::binary) << bytes;
+    }
+    fs::permissions(video, fs::perms::owner_read | fs::perms::owner_write);
+
+    ExportDoc{video, std::nullopt}.write(dir / "saved.mp4");
+    struct stat a {}, b {};
+    ASSERT_EQ(::stat(video.c_str(), &a), 0);
+    ASSERT_EQ(::stat((dir / "saved.mp4").c_str(), &b), 0);
+    EXPECT_EQ(a.st_ino, b.st_ino) << "same disk: no bytes copied";
+    EXPECT_EQ(b.st_mode & 0777, 0644u);
+
+    orvana::testing::TinyDisk disk(dir / "other", std::size_t{96} << 20);
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    const fs::path copy = dir / "other" / "saved.mp4";
+    {
+        std::ofstream(copy) << "older";
+    }
+    std::vector<std::uint64_t> seen;
+    ExportDoc{video, std::nullopt}.write(copy, {}, [&](std::uint64_t done, std::uint64_t total) {
+        EXPECT_EQ(total, bytes.size());
+        seen.push_back(done);
+    });
+    EXPECT_EQ(slurp(copy), bytes);
+    ASSERT_GE(seen.size(), 3u) << "a copy of 70 MB reports in pieces";
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(seen.back(), bytes.size());
+
+    auto onlyTheCopy = [&] {
+        std::vector<std::string> names;
+        for (auto& e : fs::directory_iterator(dir / "other")) names.push_back(e.path().filename().string());
+        return names == std::vector<std::string>{"saved.mp4"};
+    };
+    std::stop_source stop;
+    {
+        std::ofstream(copy) << "older";
+    }
+    EXPECT_THROW((ExportDoc{video, std::nullopt}.write(copy, stop.get_token(),
+                                                       [&](std::uint64_t, std::uint64_t) { stop.request_stop(); })),
+                 Cancelled);
+    EXPECT_EQ(slurp(copy), "older");
+    EXPECT_TRUE(onlyTheCopy());
+
+    std::ofstream(dir / "other" / "filler", std::ios::binary) << std::string(std::size_t{40} << 20, 'f');
+    try {
+        ExportDoc{video, std::nullopt}.write(copy);
+        ADD_FAILURE() << "a full disk took the copy";
+    } catch (const fs::filesystem_error& e) {
+        EXPECT_EQ(e.code().value(), ENOSPC);
+    }
+    fs::remove(dir / "other" / "filler");
+    EXPECT_EQ(slurp(copy), "older");
+    EXPECT_TRUE(onlyTheCopy());
 }
