@@ -2,11 +2,15 @@
 
 #include "ui/save_file.h"
 
+#include "model/error.h"
+
 #include <QDir>
 #include <QPointer>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace orvana {
 
@@ -69,6 +73,22 @@ QStringList EditorSession::nameFilters() const {
     return {QStringLiteral("MPEG-4 video (*.mp4)")};
 }
 
+QVariant EditorSession::saveFraction() const { return saveFraction_ ? QVariant(*saveFraction_) : QVariant(); }
+
+QString EditorSession::savingText() const {
+    if (!saveFraction_) return {};
+    const int p = static_cast<int>(std::floor(std::clamp(*saveFraction_, 0.0, 1.0) * 100));
+    return (savingVideo_ ? QStringLiteral("Saving the video… %1%")
+                                                     : QStringLiteral("Saving the subtitles… %1%"))
+        .arg(p);
+}
+
+void EditorSession::setSaveFraction(std::optional<double> fraction) {
+    if (fraction == saveFraction_) return;
+    saveFraction_ = fraction;
+    emit savingChanged();
+}
+
 void EditorSession::setNote(const QString& note) {
     if (note == note_) return;
     note_ = note;
@@ -113,10 +133,38 @@ void EditorSession::saveText(const QString& ext) {
 void EditorSession::saveTo(const QUrl& file) {
     setShowExporter(false);
     if (!exportDoc_) return;
-    if (auto failure = saveExportDoc(*exportDoc_, file))
-        model_->setErrorTextValue(*failure);
-    else
-        setNote(QStringLiteral("Saved."));
+    setNote({});
+    saving_.begin();
+    savingVideo_ = exportDoc_->url.has_value();
+    setSaveFraction(0.0);
+    jobs_.start(saving_, [doc = *exportDoc_, file](const BackgroundJobs<EditorSession>::Context& context) {
+        std::optional<QString> failure;
+        bool cancelled = false;
+        try {
+            failure = saveExportDoc(doc, file, context.stop(), [&](std::uint64_t done, std::uint64_t total) {
+                const double f = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1.0;
+                context.post([f](EditorSession& s) { s.setSaveFraction(f); });
+            });
+        } catch (const Cancelled&) {
+            cancelled = true;
+        }
+        context.finish([failure, cancelled](EditorSession* s, bool current) {
+            if (!s || !current) return;
+            s->saving_.end();
+            s->setSaveFraction(std::nullopt);
+            if (failure) s->model_->setErrorTextValue(*failure);
+            else if (!cancelled) s->setNote(QStringLiteral("Saved."));
+            emit s->saveEnded();
+        });
+    });
+}
+
+void EditorSession::cancelSave() {
+    if (!saving()) return;
+    saving_.stop();
+    saving_.begin();  // what the stopped copy says from now on is not heard
+    setSaveFraction(std::nullopt);
+    emit saveEnded();
 }
 
 }  // namespace orvana

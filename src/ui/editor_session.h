@@ -2,11 +2,14 @@
 // with the session, loaded when the screen is shown, closed when it goes
 // away), the inspector tab shown, and the export tab's save flow: the
 // document the save dialog writes (the exported video or a subtitle text),
-// the name it suggests and the "Saved." note.
+// the name it suggests, the copy to the chosen file (on a worker thread,
+// with its progress and Cancel) and the "Saved." note.
 //
-// Threading: main thread only. The model's export reports back there.
+// Threading: main thread only. The model's export and the save's worker
+// report back there.
 #pragma once
 
+#include "editor/background.h"
 #include "editor/editor_model.h"
 #include "editor/lines_model.h"
 #include "editor/preview_player.h"
@@ -15,6 +18,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
+#include <QVariant>
 #include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 
@@ -37,6 +41,11 @@ class EditorSession : public QObject {
     // "Your video is ready: {file name}" once an export finished, else empty.
     Q_PROPERTY(QString readyText READ readyText NOTIFY exportChanged)
     Q_PROPERTY(QString note READ note NOTIFY noteChanged)
+    // While the chosen file is written: how far (0…1), and "Saving the
+    // video… {p}%" ("Saving the subtitles… {p}%"); otherwise undefined and
+    // empty.
+    Q_PROPERTY(QVariant saveFraction READ saveFraction NOTIFY savingChanged)
+    Q_PROPERTY(QString savingText READ savingText NOTIFY savingChanged)
     // The save dialog: open while showExporter; it suggests suggestedFile
     // and offers nameFilters for the document's type.
     Q_PROPERTY(bool showExporter READ showExporter WRITE setShowExporter NOTIFY exporterChanged)
@@ -56,6 +65,9 @@ public:
     [[nodiscard]] QString progressText() const;
     [[nodiscard]] QString readyText() const;
     [[nodiscard]] QString note() const { return note_; }
+    [[nodiscard]] QVariant saveFraction() const;
+    [[nodiscard]] QString savingText() const;
+    [[nodiscard]] bool saving() const { return saveFraction_.has_value(); }
     [[nodiscard]] bool showExporter() const { return showExporter_; }
     void setShowExporter(bool show);
     [[nodiscard]] QString exportName() const { return exportName_; }
@@ -72,18 +84,25 @@ public:
     // "Save SRT file" / "Save VTT file" / "Save ASS file": `ext` is "srt",
     // "vtt" or "ass"; any other does nothing.
     Q_INVOKABLE void saveText(const QString& ext);
-    // The save dialog chose `file`: writes the document there.
+    // The save dialog chose `file`: writes the document there on a worker
+    // thread, and says "Saved." or why not once it is done.
     Q_INVOKABLE void saveTo(const QUrl& file);
+    // "Cancel" while the file is written: the file chosen stays as it was.
+    Q_INVOKABLE void cancelSave();
 
 signals:
     void tabChanged();
     void exportChanged();
     void noteChanged();
     void exporterChanged();
+    void savingChanged();
+    // For tests: the save begun by saveTo() ended (written, failed or cancelled).
+    void saveEnded();
 
 private:
     void save(const std::filesystem::path& video);
     void setNote(const QString& note);
+    void setSaveFraction(std::optional<double> fraction);
 
     EditorModel* model_;
     QString tab_ = QStringLiteral("captions");
@@ -92,6 +111,11 @@ private:
     QString exportName_;
     bool showExporter_ = false;
     QString note_;
+    std::optional<double> saveFraction_;
+    bool savingVideo_ = false;
+    JobKind saving_;
+    // Last: its worker is stopped and joined before the rest goes.
+    BackgroundJobs<EditorSession> jobs_{this};
 };
 
 // The editor's types as QML sees them (made by C++ only).

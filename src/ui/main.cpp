@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QQmlApplicationEngine>
@@ -34,9 +35,12 @@ bool hasDisplay() {
 }
 
 // ORVANA_TIMING=1 prints when the first frame was shown, every frame gap
-// over 50 ms, and how long an opened project took to its first preview frame; ORVANA_TIMING=quit also quits after the first frame, or once
-// the import of the video given on the command line has ended and the next
-// frames were drawn. For bench/window_timing.sh.
+// over 50 ms, every stretch over 50 ms in which the main thread ran no
+// event (a frame gap without one is the render thread's), and how long an opened project took to its first preview
+// frame; ORVANA_TIMING=quit also quits after the first frame, or once the
+// project imported from the video given on the command line showed its
+// first preview frame (or the import failed) and the next frames were
+// drawn. For bench/window_timing.sh.
 void watchFrames(QQuickWindow* window, orvana::Browser* browser, const QElapsedTimer* sinceMain, bool quit,
                  bool waitForImport) {
     struct Log {
@@ -52,11 +56,11 @@ void watchFrames(QQuickWindow* window, orvana::Browser* browser, const QElapsedT
     QObject::connect(browser, &orvana::Browser::copyingChanged, window, [=] {
         if (browser->copying()) log->importStart = sinceMain->elapsed();
     });
-    QObject::connect(browser, &orvana::Browser::importFinished, window, [=] {
+    QObject::connect(browser, &orvana::Browser::importFinished, window, [=](bool ok) {
         std::fprintf(stderr, "orvana: import took %lld ms; %d frames drawn meanwhile, longest gap %lld ms\n",
                      static_cast<long long>(sinceMain->elapsed() - log->importStart), log->importFrames,
                      static_cast<long long>(log->importLongest));
-        log->framesAfterImport = 0;
+        if (!ok) log->framesAfterImport = 0;
     });
     // From choosing a project to its first preview frame at the sink.
     QObject::connect(browser, &orvana::Browser::editorChanged, window, [=] {
@@ -67,9 +71,21 @@ void watchFrames(QQuickWindow* window, orvana::Browser* browser, const QElapsedT
         *once = QObject::connect(session->model()->player(), &orvana::PreviewPlayer::frameShown, window, [=] {
             std::fprintf(stderr, "orvana: first preview frame %lld ms after opening the project\n",
                          static_cast<long long>(sinceMain->elapsed() - chosen));
+            if (log->framesAfterImport < 0) log->framesAfterImport = 0;
             QObject::disconnect(*once);
         });
     });
+    // A timer that should fire every 10 ms: a late tick is a busy main thread.
+    auto ticks = new QTimer(window);
+    ticks->setTimerType(Qt::PreciseTimer);
+    ticks->setInterval(10);
+    QObject::connect(ticks, &QTimer::timeout, window, [=, last = sinceMain->elapsed()]() mutable {
+        const qint64 now = sinceMain->elapsed();
+        if (now - last > 50)
+            std::fprintf(stderr, "orvana: main thread busy %lld ms\n", static_cast<long long>(now - last - 10));
+        last = now;
+    });
+    ticks->start();
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [=] {
         const qint64 now = sinceMain->elapsed();
         if (log->last < 0) {

@@ -38,12 +38,12 @@ std::string readAll(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// Opens the project and waits until its preview is ready.
+// Opens the project and waits until its screen is made and its preview ready.
 EditorSession* open(Window& w, const Project& p) {
     w.browser.select(idText(p));
     EditorSession* session = w.browser.editor();
     if (!session) return nullptr;
-    if (!QTest::qWaitFor([&] { return session->model()->ready(); }, 20000)) return nullptr;
+    if (!QTest::qWaitFor([&] { return w.editorShown() && session->model()->ready(); }, 20000)) return nullptr;
     w.settle();
     return session;
 }
@@ -146,8 +146,10 @@ private slots:
 
         orvana::testing::TempDir target;
         const fs::path saved = fs::path(target.path()) / "mine.mp4";
+        QSignalSpy ended(session, &EditorSession::saveEnded);
         session->saveTo(QUrl::fromLocalFile(QString::fromStdString(saved.string())));
         QTRY_VERIFY(!w.shown("saveDialog"));
+        QVERIFY(ended.wait(20000));
         QCOMPARE(readAll(saved), readAll(made));
         QTRY_VERIFY(w.shown("saveNote"));
         QCOMPARE(w.text("saveNote"), QStringLiteral("Saved."));
@@ -358,7 +360,9 @@ private slots:
             QVERIFY(session->nameFilters().front().endsWith("(*." + file.ext + ")"));
             orvana::testing::TempDir target;
             const fs::path saved = fs::path(target.path()) / ("out." + file.ext.toStdString());
+            QSignalSpy ended(session, &EditorSession::saveEnded);
             session->saveTo(QUrl::fromLocalFile(QString::fromStdString(saved.string())));
+            QVERIFY(ended.wait(20000));
             QCOMPARE(readAll(saved), file.text);
             QTRY_COMPARE(w.text("saveNote"), QStringLiteral("Saved."));
         }

@@ -3,6 +3,7 @@
 #include "ui/shell.h"
 
 #include <QDir>
+#include <QQmlIncubationController>
 #include <QTest>
 
 #include <utility>
@@ -51,6 +52,12 @@ Window::Window(const std::function<void(const std::filesystem::path&)>& beforeLo
 }
 
 Window::~Window() {
+    // A screen still being built is finished first: the engine would
+    // complain of it when it goes.
+    (void)QTest::qWaitFor([&] {
+        const QQmlIncubationController* incubation = engine.incubationController();
+        return !incubation || incubation->incubatingObjectCount() == 0;
+    });
     // The editor's last save happens before the library folder goes.
     browser.closeEditor();
 }
@@ -84,6 +91,11 @@ bool Window::shown(const QString& name) const {
     if (!o) return false;
     if (auto* i = qobject_cast<QQuickItem*>(o)) return i->isVisible() && i->window() == window;
     return o->property("visible").toBool();
+}
+
+bool Window::editorShown() const {
+    const QObject* loader = find(QStringLiteral("editorLoader"));
+    return loader && loader->property("status").toInt() == 1;  // Loader.Ready
 }
 
 QString Window::text(const QString& name) const {

@@ -47,6 +47,8 @@ public:
     [[nodiscard]] QQuickItem* item(const QString& name) const;
     // Visible and inside a visible parent chain.
     [[nodiscard]] bool shown(const QString& name) const;
+    // The open project's screen is made (it is built over several frames).
+    [[nodiscard]] bool editorShown() const;
     [[nodiscard]] QString text(const QString& name) const;
     void click(const QString& name, Qt::MouseButton button = Qt::LeftButton);
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

@@ -76,8 +76,12 @@ Item {
             Accessible.name: "Section"
             Layout.fillWidth: true
             Layout.margins: 10
-            currentIndex: screen.session.tabs.indexOf(screen.session.tab)
+            readonly property int chosen: screen.session.tabs.indexOf(screen.session.tab)
+            currentIndex: chosen
             Repeater {
+                // A button added while the screen is built moves the
+                // current index along; the session's tab decides.
+                onItemAdded: tabs.currentIndex = Qt.binding(() => tabs.chosen)
                 model: screen.session.tabTitles
                 TabButton {
                     required property string modelData
@@ -132,14 +136,19 @@ Item {
     Component { id: formatTab; FormatTab { objectName: "formatTab"; model: screen.session.model } }
     Component { id: exportTab; ExportTab { session: screen.session } }
 
-    FileDialog {
-        objectName: "saveDialog"
-        title: "Save"
-        fileMode: FileDialog.SaveFile
-        nameFilters: screen.session.nameFilters
-        selectedFile: screen.session.suggestedFile
-        visible: screen.session.showExporter
-        onAccepted: screen.session.saveTo(selectedFile)
-        onRejected: screen.session.showExporter = false
+    // Made when first needed, then kept: building a file dialog takes
+    // longer than a frame, and most visits to a project never save a file.
+    Loader {
+        active: screen.session.showExporter || item !== null
+        sourceComponent: FileDialog {
+            objectName: "saveDialog"
+            title: "Save"
+            fileMode: FileDialog.SaveFile
+            nameFilters: screen.session.nameFilters
+            selectedFile: screen.session.suggestedFile
+            visible: screen.session.showExporter
+            onAccepted: screen.session.saveTo(selectedFile)
+            onRejected: screen.session.showExporter = false
+        }
     }
 }

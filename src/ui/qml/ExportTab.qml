@@ -116,10 +116,37 @@ ColumnLayout {
         }
         Button {
             objectName: "saveToFiles"
+            visible: tab.session.savingText === ""
             text: "Save to Files"
             Accessible.name: text
             icon.source: "icons/folder.svg"
             onClicked: tab.session.saveExportedVideo()
+        }
+    }
+    // A video saved to another disk is copied, which takes a while at 4K.
+    ColumnLayout {
+        visible: tab.session.savingText !== ""
+        Layout.fillWidth: true
+        ProgressBar {
+            objectName: "saveProgress"
+            Accessible.name: tab.session.savingText
+            from: 0
+            to: 1
+            value: tab.session.savingText !== "" ? tab.session.saveFraction : 0
+            Layout.fillWidth: true
+        }
+        RowLayout {
+            Label {
+                objectName: "saveProgressText"
+                text: tab.session.savingText
+                Layout.fillWidth: true
+            }
+            Button {
+                objectName: "cancelSave"
+                text: "Cancel"
+                Accessible.name: "Cancel saving"
+                onClicked: tab.session.cancelSave()
+            }
         }
     }
     Label {

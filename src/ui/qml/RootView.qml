@@ -63,11 +63,35 @@ Item {
             }
         }
 
-        Loader {
-            id: detail
+        Item {
             objectName: "detail"
             SplitView.fillWidth: true
-            sourceComponent: root.browser.editor ? editorScreen : emptyStart
+            Loader {
+                anchors.fill: parent
+                active: !root.browser.editor
+                sourceComponent: emptyStart
+            }
+            // Built over several frames: the editor takes longer to make
+            // than a frame lasts, and the window keeps drawing meanwhile.
+            Loader {
+                id: editorLoader
+                objectName: "editorLoader"
+                anchors.fill: parent
+                // The session shown. Never set back to none: the screen's
+                // bindings may hear of a closed editor before the screen goes.
+                property EditorSession session: null
+                active: root.browser.editor !== null
+                asynchronous: true
+                sourceComponent: editorScreen
+                Component.onCompleted: session = root.browser.editor
+                Connections {
+                    target: root.browser
+                    function onEditorChanged() {
+                        if (root.browser.editor)
+                            editorLoader.session = root.browser.editor
+                    }
+                }
+            }
         }
     }
 
@@ -82,7 +106,7 @@ Item {
     Component {
         id: editorScreen
         EditorScreen {
-            session: root.browser.editor
+            session: editorLoader.session
         }
     }
 
