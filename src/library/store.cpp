@@ -217,25 +217,17 @@ std::optional<Project> ProjectStore::project(const Uuid& id) const {
     return *it;
 }
 
-SaveResult ProjectStore::saveWithoutNotice(const Project& project, const Project* expected) {
+SaveResult saveProjectFile(const fs::path& folder, const Project& project, const Project* expected) {
     SaveResult result;
-    const fs::path folder = root_ / project.id.text();
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) return result;  // deleted meanwhile: never bring it back
     ProjectLock lock(folder);
-    auto list = [&](const Project& p) {
-        auto it = std::find_if(projects_.begin(), projects_.end(), [&](const Project& x) { return x.id == p.id; });
-        if (it != projects_.end()) *it = p;
-        else projects_.insert(projects_.begin(), p);
-        sortNewestFirst();
-    };
     if (expected) {
         try {
             Project disk = readProjectFile(folder / "project.json");
             if (!sameContent(disk, *expected)) {
                 result.outcome = SaveResult::Outcome::changedOnDisk;
                 result.project = std::move(disk);
-                list(result.project);
                 return result;
             }
         } catch (const std::exception&) {
@@ -246,26 +238,38 @@ SaveResult ProjectStore::saveWithoutNotice(const Project& project, const Project
         result.project = writeProject(folder, project);
         result.outcome = SaveResult::Outcome::written;
     } catch (const SaveError& e) {
-        // The old file stays whole, and so does the list.
+        // The old file stays whole.
         result.outcome = SaveResult::Outcome::failed;
         result.error = e.error();
-        return result;
     }
-    list(result.project);
     return result;
 }
 
+void ProjectStore::list(const Project& project) {
+    auto it = std::find_if(projects_.begin(), projects_.end(), [&](const Project& x) { return x.id == project.id; });
+    if (it != projects_.end()) *it = project;
+    else projects_.insert(projects_.begin(), project);
+    sortNewestFirst();
+}
+
+void ProjectStore::saved(const SaveResult& result) {
+    if (result.outcome != SaveResult::Outcome::written && result.outcome != SaveResult::Outcome::changedOnDisk)
+        return;
+    list(result.project);
+    notify();
+}
+
 SaveResult ProjectStore::save(const Project& project, const Project* expected) {
-    SaveResult result = saveWithoutNotice(project, expected);
-    if (result.outcome == SaveResult::Outcome::written || result.outcome == SaveResult::Outcome::changedOnDisk)
-        notify();
+    SaveResult result = saveProjectFile(root_ / project.id.text(), project, expected);
+    saved(result);
     return result;
 }
 
 void ProjectStore::add(const Project& project) {
     std::erase_if(projects_, [&](const Project& p) { return p.id == project.id; });
     projects_.insert(projects_.begin(), project);
-    (void)saveWithoutNotice(project, nullptr);
+    const SaveResult result = saveProjectFile(root_ / project.id.text(), project);
+    if (result.written()) list(result.project);
     notify();
 }
 

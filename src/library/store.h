@@ -76,6 +76,14 @@ struct SaveResult {
     [[nodiscard]] bool written() const { return outcome == Outcome::written; }
 };
 
+// Stamps `project` with now and writes it as "project.json" of `folder`,
+// as ProjectStore::save() does, without listing it anywhere: for a save
+// made on a worker thread, whose result the store's thread then hands to
+// ProjectStore::saved(). Safe on any thread; writers of one project take
+// turns under its lock.
+SaveResult saveProjectFile(const std::filesystem::path& folder, const Project& project,
+                           const Project* expected = nullptr);
+
 // Changes the project in `folder` as it is on disk now: under the project's
 // lock, reads its "project.json", lets `change` edit that value, and writes
 // it back stamped with now (atomically, as the store saves) when anything
@@ -123,6 +131,9 @@ public:
     // lists what the file holds and returns it as changedOnDisk. A failed
     // write changes neither the file nor the list.
     SaveResult save(const Project& project, const Project* expected = nullptr);
+    // Takes in what a saveProjectFile() for one of root()'s projects did:
+    // lists the project as written or as found on disk, and tells onChange.
+    void saved(const SaveResult& result);
     // Lists the project in place of any with the same id, then saves it.
     void add(const Project& project);
     // Deletes the project's folder with everything in it, and its preview
@@ -151,7 +162,8 @@ public:
 private:
     void notify();
     // Writes and lists; the list changed unless it failed or was gone.
-    SaveResult saveWithoutNotice(const Project& project, const Project* expected);
+    // Puts `project` into the list in place of any with its id.
+    void list(const Project& project);
     void sortNewestFirst();
 
     std::filesystem::path root_;
