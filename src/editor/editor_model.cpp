@@ -300,7 +300,7 @@ void EditorModel::onTimeReport(double seconds) {
 }
 
 void EditorModel::close() {
-    if (hasUnsavedEdits()) saveNow();
+    flushSave();
     player_->pause();
     setPlaying(false);
     if (observer_) {

@@ -40,6 +40,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -185,8 +186,15 @@ public:
     // Edits that are not on disk yet (a save pending, or failed).
     [[nodiscard]] bool hasUnsavedEdits() const;
     [[nodiscard]] const std::optional<std::string>& saveProblem() const { return saveProblem_; }
-    // Tries the save again at once (the "Retry" beside the save problem).
+    // Tries the save again at once (the "Retry" beside the save problem);
+    // saved() or saveFailed() tells how it went.
     Q_INVOKABLE void retrySave();
+    // Writes the edits not yet on disk before returning (waiting for a save
+    // already on its way): for leaving the project, where hasUnsavedEdits()
+    // and saveProblem() then say whether anything would be lost.
+    void flushSave();
+    // A save is on its way to disk.
+    [[nodiscard]] bool saving() const;
     Q_INVOKABLE void togglePlay();
     Q_INVOKABLE void seek(double seconds);
 
@@ -352,7 +360,14 @@ private:
     void assign(Project project, const EditHistory::Action* action);
     void changed(const Project& old);
     void scheduleSave();
+    // Starts a save on a worker thread, or asks for one after the save on
+    // its way.
     void saveNow();
+    void saveArrived();
+    // Takes in what a save did; true when another program's change came in
+    // and the edits still need writing.
+    bool takeSaveResult(const SaveResult& result);
+    [[nodiscard]] std::filesystem::path projectFolder() const { return store_.root() / project_.id.text(); }
     // Makes `onDisk` the base, with the edits made here since the old base on top.
     void takeDiskVersion(const Project& onDisk);
     void setSaveProblem(std::optional<std::string> text);
@@ -394,6 +409,15 @@ private:
     std::optional<std::string> errorText_;
     std::optional<std::string> saveProblem_;
     bool saving_ = false;  // the store's change report during our own save is not another program's
+    struct SaveInFlight {
+        Project sent;
+        std::future<SaveResult> result;
+        int id = 0;
+    };
+    std::optional<SaveInFlight> inFlight_;
+    bool saveAgain_ = false;  // edits or a retry came while a save was on its way
+    int saveCount_ = 0;
+    int saveConflicts_ = 0;   // other programs' changes met by the saves of one round
     std::vector<Transcriber::Language> languages_;
     std::optional<VideoPipeline::PreparedVideo> prepared_;
     std::optional<int> observer_;

@@ -129,7 +129,7 @@ QStringList Browser::videoNameFilters() {
 bool Browser::editsSaved() {
     if (!editor_) return true;
     EditorModel* model = editor_->model();
-    if (model->hasUnsavedEdits()) model->retrySave();
+    model->flushSave();
     // Edits left without a problem to show (the project was deleted, or
     // keeps being changed by another program) are not asked about.
     return !model->hasUnsavedEdits() || model->saveProblemValue().isEmpty();

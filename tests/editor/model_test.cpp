@@ -13,11 +13,16 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <set>
+#include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -281,11 +286,46 @@ TEST_F(EditorModelTest, AFailedSaveIsShownOnceKeptAndTriedAgain) {
 
     locked.lift();
     m->retrySave();
+    ASSERT_TRUE(saved.wait(wait));
     EXPECT_EQ(saved.count(), 1);
     EXPECT_TRUE(m->saveProblemValue().isEmpty());
     EXPECT_FALSE(m->hasUnsavedEdits());
     EXPECT_EQ(stored(p).name, "Kept");
     EXPECT_DOUBLE_EQ(stored(p).style.size, 0.07);
+}
+
+// The project file is written off the main thread: while another writer
+// holds the project (its lock), the window's thread runs on, an edit made
+// meanwhile follows the save on its way, and leaving waits for both.
+TEST_F(EditorModelTest, ASaveWaitingForTheDiskLeavesTheMainThreadFree) {
+    Project p = newProject();
+    auto m = open(p);
+    loadAndWait(*m);
+    const auto folder = store.root() / p.id.text();
+    const int lock = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    QSignalSpy saved(m.get(), &EditorModel::saved);
+    m->setName("Waiting");
+    m->retrySave();  // at once rather than after the pause
+    EXPECT_TRUE(m->saving());
+    QTimer tick;
+    QSignalSpy ticked(&tick, &QTimer::timeout);
+    tick.start(10);
+    ASSERT_TRUE(ticked.wait(wait));
+    m->setName("Waiting longer");
+    m->retrySave();
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_EQ(stored(p).name, p.name);
+
+    std::jthread release([lock] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ::close(lock);
+    });
+    m->close();
+    EXPECT_EQ(stored(p).name, "Waiting longer");
+    EXPECT_FALSE(m->hasUnsavedEdits());
+    EXPECT_FALSE(m->saving());
 }
 
 // Another program (orvana-cli) changes the open project. Reported, the

@@ -289,6 +289,7 @@ private slots:
         QCOMPARE(w.text("saveProblem"), QStringLiteral("Orvana can't save this project: the disk is full"));
         QVERIFY(w.item("retrySave")->isEnabled());
         w.click("retrySave");
+        QVERIFY(failed.wait(20000));
         QCOMPARE(failed.count(), 2);
         QVERIFY(w.shown("saveProblem"));
 
