@@ -238,6 +238,7 @@ private slots:
         const Project p = putProject(w.store, "Open");
         for (const QString& selection : {QString(), QString::fromStdString(p.id.text())}) {
             w.browser.select(selection);
+            QTRY_VERIFY(selection.isEmpty() || w.editorShown());
             w.settle();
             QVERIFY(!w.shown("videoChooser"));
             w.key(Qt::Key_N, Qt::ControlModifier);
