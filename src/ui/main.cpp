@@ -82,7 +82,8 @@ void watchFrames(QQuickWindow* window, orvana::Browser* browser, const QElapsedT
     QObject::connect(ticks, &QTimer::timeout, window, [=, last = sinceMain->elapsed()]() mutable {
         const qint64 now = sinceMain->elapsed();
         if (now - last > 50)
-            std::fprintf(stderr, "orvana: main thread busy %lld ms\n", static_cast<long long>(now - last - 10));
+            std::fprintf(stderr, "orvana: main thread busy %lld ms, until %lld ms after main\n",
+                         static_cast<long long>(now - last - 10), static_cast<long long>(now));
         last = now;
     });
     ticks->start();
