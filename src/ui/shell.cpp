@@ -1,5 +1,6 @@
 #include "ui/shell.h"
 
+#include "ui/accessibility.h"
 #include "ui/browser.h"
 
 #include <QGuiApplication>
@@ -21,6 +22,7 @@ void applyLook(QGuiApplication& app) {
 }
 
 QQuickWindow* loadMainWindow(QQmlApplicationEngine& engine, Browser& browser) {
+    installAccessibility();
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));  // where the inspector's module lives
     engine.setInitialProperties({{QStringLiteral("browser"), QVariant::fromValue(&browser)}});
     engine.load(QUrl(QStringLiteral("qrc:/Orvana/Main.qml")));

@@ -20,7 +20,8 @@ inline const QColor accentColor{0x5b, 0x4c, 0xdb};
 // system gives (light or dark). Call before any QML is loaded.
 void applyLook(QGuiApplication& app);
 
-// Loads the main window with `browser` as its state. Returns it, or null
+// Loads the main window with `browser` as its state, its items reported to
+// screen readers as installAccessibility() says. Returns it, or null
 // when the QML could not be loaded (the engine has printed why).
 QQuickWindow* loadMainWindow(QQmlApplicationEngine& engine, Browser& browser);
 

@@ -15,6 +15,7 @@ Q_IMPORT_QML_PLUGIN(Orvana_InspectorPlugin)
 
 int runBrowserTests(int argc, char** argv);
 int runEditorTests(int argc, char** argv);
+int runAccessibilityTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -26,5 +27,6 @@ int main(int argc, char** argv) {
     orvana::applyLook(app);
     int failed = runBrowserTests(argc, argv);
     failed |= runEditorTests(argc, argv);
+    failed |= runAccessibilityTests(argc, argv);
     return failed;
 }

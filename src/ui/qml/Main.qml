@@ -23,6 +23,13 @@ ApplicationWindow {
 
     menuBar: MenuBar {
         objectName: "menuBar"
+        Accessible.role: Accessible.MenuBar
+        Accessible.name: "Menu bar"
+        // Each menu's title read as a word, without the ampersand that marks
+        // its Alt key.
+        delegate: MenuBarItem {
+            Accessible.name: menu ? menu.title.replace("&", "") : ""
+        }
         Menu {
             objectName: "fileMenu"
             title: qsTr("&File")
