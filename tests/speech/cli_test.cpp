@@ -81,6 +81,11 @@ TEST_F(CliSpeech, TranscribesAVideoIntoSubtitles) {
     EXPECT_NE(s.find("\n10 meters.\n"), std::string::npos) << s;
     EXPECT_EQ(v.substr(0, 6), "WEBVTT");
     EXPECT_NE(v.find("\n10 meters.\n"), std::string::npos) << v;
+
+    // Numbers as they were said.
+    r = testing::run({cli, "transcribe", video.string(), "--spelled-numbers"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\nGo forward ten meters.\n"), std::string::npos) << r.out;
 }
 
 // A new project of the video in a library of its own.
@@ -219,6 +224,17 @@ TEST_F(CliSpeech, AlignsAScriptToAVideoAndAProject) {
     ASSERT_EQ(captioned.lines.size(), 1u);
     EXPECT_EQ(captioned.lines[0].text(), "Go forward 10 metres!");
     EXPECT_TRUE(fs::is_regular_file(made));
+}
+
+TEST_F(CliSpeech, CaptionLeavesNumbersInWordsWhenAsked) {
+    testing::TempDir library, out;
+    const fs::path made = fs::path(out.path()) / "made.mp4";
+    const auto r = testing::run({cli, "caption", goForward().string(), "-o", made.string(), "--spelled-numbers",
+                                 "--library", library.path()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Project p = readProjectFile(fs::path(r.out.substr(0, r.out.find('\n'))) / "project.json");
+    ASSERT_EQ(p.lines.size(), 1u);
+    EXPECT_EQ(p.lines[0].text(), "Go forward ten meters.");
 }
 
 TEST_F(CliSpeech, AScriptThatCannotBeReadChangesNothing) {
