@@ -236,7 +236,7 @@ public:
         enum class Last { none, a, unit, teen, tens, hundred, scale, and_ } last = Last::none;
         std::uint64_t total = 0, current = 0, lastScale = UINT64_MAX;
         std::optional<Cardinal> best;
-        bool theBefore = i > 0 && joins(i) && word(i - 1) == "the";
+        const bool theBefore = i > 0 && joins(i) && word(i - 1) == "the";
         for (std::size_t k = i; has(k, i); ++k) {
             const std::string& w = word(k);
             const Meaning m = at(k);
@@ -397,14 +397,11 @@ public:
             decimal = true;
             if (has(k, i) && (word(k) == "million" || word(k) == "billion")) scaleWord = k++;
         }
-        const std::size_t amountEnd = scaleWord ? *scaleWord : k;  // one past the digits' tokens
-        // "twenty five million" is written "25 million": the word stays.
-        auto withScale = [&](std::vector<Output> out, std::size_t last) {
-            if (scaleWord) {
-                out.back().last = *scaleWord - 1;
-                out.push_back({word(*scaleWord), *scaleWord, last});
-            }
-            return out;
+        // A million or billion after the digits stays a word ("25 million"),
+        // over the tokens from it to `last`.
+        auto withScale = [&](std::string text, std::size_t last) {
+            if (!scaleWord) return std::vector<Output>{{std::move(text), i, last}};
+            return std::vector<Output>{{std::move(text), i, *scaleWord - 1}, {word(*scaleWord), *scaleWord, last}};
         };
 
         if (!card->ordinal) {
@@ -435,27 +432,22 @@ public:
                         }
                     }
                     if (card->article) return std::nullopt;  // "a dollar" stays
-                    if (scaleWord) {
-                        // "$5 million": the currency word goes with the scale word.
-                        std::vector<Output> out{{std::string(money->symbol) + amount, i, *scaleWord - 1},
-                                                {word(*scaleWord), *scaleWord, k}};
-                        return out;
-                    }
-                    return std::vector<Output>{{std::string(money->symbol) + amount, i, k}};
+                    // "$5 million": the currency word goes with the scale word.
+                    return withScale(std::string(money->symbol) + amount, k);
                 }
                 // "fifty cents", "five pence": digits, the word stays.
                 if (!scaleWord && (word(k) == "cents" || word(k) == "pence"))
                     return std::vector<Output>{{amount, i, k - 1}};
             }
         }
-        if (decimal) return withScale({{amount, i, amountEnd - 1}}, k - 1);
+        if (decimal) return withScale(amount, k - 1);
 
         // A plain number or ordinal: one to nine stay words, and so do
         // numbers that run into other numbers.
         const std::uint64_t count = card->countOfScale.value_or(card->value);
         if (count < 10 || nextToNumber(i, card->end)) return std::nullopt;
         if (card->ordinal) return std::vector<Output>{{amount + ordinalSuffix(card->value), i, card->end - 1}};
-        return withScale({{amount, i, card->end - 1}}, card->end - 1);
+        return withScale(amount, card->end - 1);
     }
 
 private:
