@@ -110,14 +110,20 @@ std::optional<std::vector<std::string>> scriptWords(const Args& a) {
     return words;
 }
 
+SpeechText::Rules textRules(const Args& a) {
+    SpeechText::Rules rules;
+    rules.digits = !a.has("--spelled-numbers");
+    return rules;
+}
+
 std::optional<std::vector<Word>> listen(const Interrupts& interrupts, const fs::path& video,
-                                        const std::string& language,
+                                        const std::string& language, const SpeechText::Rules& rules,
                                         const std::optional<std::vector<std::string>>& script) {
     ProgressReporter progress;
     try {
         const auto status = [&](const std::string& text, std::optional<double> f) { progress.report(text, f); };
         auto words = script ? ScriptAligner::alignVideo(video, *script, language, status, interrupts.token())
-                            : Transcriber::transcribe(video, language, status, interrupts.token());
+                            : Transcriber::transcribe(video, language, status, interrupts.token(), rules);
         progress.finish();
         if (interrupts.token().stop_requested()) return std::nullopt;
         return words;

@@ -7,6 +7,7 @@
 #include "cli/interrupt.h"
 #include "model/caption.h"
 #include "model/project.h"
+#include "speech/readable.h"
 
 #include <filesystem>
 #include <functional>
@@ -57,12 +58,16 @@ void writeSubtitles(const Args& a, const std::vector<CaptionLine>& lines, double
 // Throws Failure when the file cannot be read or holds no words.
 [[nodiscard]] std::optional<std::vector<std::string>> scriptWords(const Args& a);
 
-// Transcribes the video, or with a script times the script's words to its
-// speech, with progress on standard error and Ctrl-C as cancellation;
-// nothing when it was cancelled.
+// How recognised words are written: numbers as digits unless
+// --spelled-numbers is given.
+[[nodiscard]] SpeechText::Rules textRules(const Args& a);
+
+// Transcribes the video, writing its words by `rules`, or with a script
+// times the script's words (as written) to its speech, with progress on
+// standard error and Ctrl-C as cancellation; nothing when it was cancelled.
 [[nodiscard]] std::optional<std::vector<Word>> listen(const Interrupts& interrupts,
                                                       const std::filesystem::path& video,
-                                                      const std::string& language,
+                                                      const std::string& language, const SpeechText::Rules& rules,
                                                       const std::optional<std::vector<std::string>>& script = {});
 
 }  // namespace orvana::cli

@@ -171,7 +171,7 @@ int caption(const Args& a) {
     const fs::path copy = folder / project.videoFile;
     std::optional<std::vector<Word>> found;
     try {
-        found = listen(interrupts, copy, project.languageID, script);
+        found = listen(interrupts, copy, project.languageID, textRules(a), script);
     } catch (const std::exception& e) {
         throw Failure{std::string(e.what()) + "\nThe project is kept in the library: " + folder.string()};
     }
@@ -218,7 +218,8 @@ std::vector<Command> exportCommands() {
          "Usage: orvana-cli caption VIDEO -o OUT.mp4 [--language TAG] [--words N] [--script FILE]\n"
          "         [--style KIND] [--font ID] [--aspect original|vertical|square|portrait|wide]\n"
          "         [--fill fit|fill|blur] [--quality hd|uhd] [--codec h264|hevc]\n"
-         "         [--trim START:END] [--srt FILE] [--vtt FILE] [--library DIR]\n\n"
+         "         [--trim START:END] [--srt FILE] [--vtt FILE] [--library DIR]\n"
+         "         [--spelled-numbers]\n\n"
          "Makes a project from VIDEO in the library, makes captions from its speech\n"
          "(N words per line, 4 unless given), applies the style preset KIND (karaoke\n"
          "unless given: karaoke, pop, boxed, outline, gradient, lowerThird, typewriter,\n"
@@ -226,12 +227,13 @@ std::vector<Command> exportCommands() {
          "subtitle files if asked, and prints the project's folder, so the project can\n"
          "be opened and polished later. With --script, the captions are the words of\n"
          "the script in FILE timed to the speech (see orvana-cli align) instead of the\n"
-         "words recognised.\n\n"
+         "words recognised. Recognised numbers are written in digits as by\n"
+         "orvana-cli transcribe, or left in words with --spelled-numbers.\n\n"
          "Progress goes to standard error. Ctrl-C stops at once and leaves nothing\n"
          "behind, neither the project nor a partial video.\n",
          {"-o", "--language", "--words", "--script", "--style", "--font", "--aspect", "--fill", "--quality", "--codec",
           "--trim", "--srt", "--vtt", "--library"},
-         {}, caption},
+         {"--spelled-numbers"}, caption},
     };
 }
 

@@ -12,6 +12,7 @@
 //   goes, so a worker never outlives what it uses.
 #include "editor/editor_model.h"
 
+#include "editor/app_settings.h"
 #include "editor/export_controller.h"
 #include "editor/model_jobs.h"
 #include "model/builder.h"
@@ -54,9 +55,10 @@ EditorModel::Services EditorModel::Services::installed() {
         return Transcriber::preferred(current, list);
     };
     s.transcribe = [](const std::filesystem::path& video, const std::string& languageID,
-                      const Transcriber::Status& status, std::stop_token stop) {
-        return Transcriber::transcribe(video, languageID, status, std::move(stop));
+                      const SpeechText::Rules& rules, const Transcriber::Status& status, std::stop_token stop) {
+        return Transcriber::transcribe(video, languageID, status, std::move(stop), rules);
     };
+    s.textRules = &AppSettings::textRules;
     s.align = [](const std::filesystem::path& video, const std::vector<std::string>& words,
                  const std::string& languageID, const Transcriber::Status& status, std::stop_token stop,
                  std::optional<ScriptAligner::Span> within) {

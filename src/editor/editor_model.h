@@ -114,9 +114,15 @@ public:
     struct Services {
         std::function<std::vector<Transcriber::Language>()> languages;
         std::function<std::string(const std::string& current, const std::vector<Transcriber::Language>&)> preferred;
+        // Recognises the speech in a video, as Transcriber::transcribe, writing
+        // the words by the rules given.
         std::function<std::vector<Word>(const std::filesystem::path& video, const std::string& languageID,
-                                        const Transcriber::Status& status, std::stop_token stop)>
+                                        const SpeechText::Rules& rules, const Transcriber::Status& status,
+                                        std::stop_token stop)>
             transcribe;
+        // How recognised words are written, asked on the main thread each
+        // time captions are made: AppSettings::textRules(). None: the defaults.
+        std::function<SpeechText::Rules()> textRules;
         // Times a script's words to the speech in a video, as ScriptAligner::alignVideo.
         std::function<std::vector<Word>(const std::filesystem::path& video, const std::vector<std::string>& words,
                                         const std::string& languageID, const Transcriber::Status& status,

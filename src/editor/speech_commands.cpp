@@ -23,10 +23,12 @@ constexpr double retimeMargin = 0.5;  // sound listened to on each side of a lin
 void EditorModel::makeCaptions() {
     if (status_) return;
     const int maxWords = project_.maxWords;
+    // Read here, on the main thread; the job gets a copy.
+    SpeechText::Rules rules = services_.textRules ? services_.textRules() : SpeechText::Rules{};
     startSpeechJob(
-        [video = videoFile(), languageID = project_.languageID, transcribe = services_.transcribe](
-            const Transcriber::Status& report, std::stop_token stop) {
-            auto words = transcribe(video, languageID, report, std::move(stop));
+        [video = videoFile(), languageID = project_.languageID, rules = std::move(rules),
+         transcribe = services_.transcribe](const Transcriber::Status& report, std::stop_token stop) {
+            auto words = transcribe(video, languageID, rules, report, std::move(stop));
             if (words.empty()) throw CaptionError::noSpeech();
             return words;
         },

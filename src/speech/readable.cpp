@@ -1,5 +1,6 @@
 #include "speech/readable.h"
 
+#include "model/numbers.h"
 #include "model/text.h"
 
 #include <unicode/uchar.h>
@@ -67,6 +68,19 @@ std::vector<CaptionBuilder::Piece> readable(std::vector<CaptionBuilder::Piece> p
         if (endsSentence && !CaptionBuilder::endsSentence(p.text)) p.text += '.';
     }
     return pieces;
+}
+
+std::vector<CaptionBuilder::Piece> written(std::vector<CaptionBuilder::Piece> pieces, std::string_view language,
+                                           const Rules& rules, const Capitals::Spellings& capitals) {
+    if (!isEnglish(language)) return pieces;
+    if (rules.digits) pieces = SpokenNumbers::asDigits(pieces);
+    return Capitals::apply(std::move(pieces), capitals, rules.own);
+}
+
+std::vector<CaptionBuilder::Piece> written(std::vector<CaptionBuilder::Piece> pieces, std::string_view language,
+                                           const Rules& rules) {
+    if (!isEnglish(language)) return pieces;
+    return written(std::move(pieces), language, rules, Capitals::english());
 }
 
 }  // namespace orvana::SpeechText

@@ -5,10 +5,14 @@
 // words, and the words get the little a writer would add: a capital at the
 // start of each sentence, a full stop at its end, and the English pronoun
 // "I" in capitals. A pause in the speech is taken as the end of a sentence;
-// that also lets caption lines end where sentences end.
+// that also lets caption lines end where sentences end. Last, English
+// words are written as an editor would set them in captions: numbers as
+// digits (model/numbers.h) and the words English always writes with a
+// capital (model/capitals.h).
 #pragma once
 
 #include "model/builder.h"
+#include "model/capitals.h"
 
 #include <optional>
 #include <string>
@@ -31,5 +35,26 @@ namespace orvana::SpeechText {
 // Times are unchanged. Pure.
 [[nodiscard]] std::vector<CaptionBuilder::Piece> readable(std::vector<CaptionBuilder::Piece> pieces,
                                                           std::string_view language, double pause = 0.6);
+
+// How recognised words are written beyond readable(): plain values, so
+// that a job can take a copy of them to another thread.
+struct Rules {
+    bool digits = true;          // numbers as digits ("Write numbers as digits")
+    Capitals::Spellings own;     // the user's own spellings by lower-case word, over the word list's
+};
+
+// The readable pieces as captions show them. For English, numbers are
+// written as digits when `rules.digits` is set (SpokenNumbers::asDigits:
+// a number of several words becomes one piece over their times), then
+// words are spelled as `rules.own` or `capitals` say (Capitals::apply).
+// Other languages are unchanged. Pure.
+[[nodiscard]] std::vector<CaptionBuilder::Piece> written(std::vector<CaptionBuilder::Piece> pieces,
+                                                         std::string_view language, const Rules& rules,
+                                                         const Capitals::Spellings& capitals);
+
+// The same with the system's English word list (Capitals::english(),
+// read on the first call). Any thread.
+[[nodiscard]] std::vector<CaptionBuilder::Piece> written(std::vector<CaptionBuilder::Piece> pieces,
+                                                         std::string_view language, const Rules& rules = {});
 
 }  // namespace orvana::SpeechText

@@ -119,7 +119,8 @@ struct TemporaryFile {
 }  // namespace
 
 std::vector<Word> transcribe(const SpeechEngine& engine, const fs::path& video, const std::string& languageID,
-                             const Status& status, std::stop_token stop, const std::string& displayLocale) {
+                             const Status& status, std::stop_token stop, const std::string& displayLocale,
+                             const SpeechText::Rules& rules) {
     Reports reports(status);
     reports.say("Getting the sound from the video…", std::nullopt);
     const std::string id = languageID.empty() ? "en-US" : languageID;
@@ -148,12 +149,12 @@ std::vector<Word> transcribe(const SpeechEngine& engine, const fs::path& video, 
     const auto pieces = session->transcribe(
         audio.path, [&](double f) { reports.say("Listening…", f); }, stop);
     if (stop.stop_requested()) throw Cancelled();
-    return CaptionBuilder::words(pieces);
+    return CaptionBuilder::words(SpeechText::written(pieces, *tag, rules));
 }
 
 std::vector<Word> transcribe(const fs::path& video, const std::string& languageID, const Status& status,
-                             std::stop_token stop) {
-    return transcribe(PocketSphinxEngine(), video, languageID, status, std::move(stop), SpeechLocale::user());
+                             std::stop_token stop, const SpeechText::Rules& rules) {
+    return transcribe(PocketSphinxEngine(), video, languageID, status, std::move(stop), SpeechLocale::user(), rules);
 }
 
 }  // namespace orvana::Transcriber

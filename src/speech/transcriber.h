@@ -6,6 +6,7 @@
 
 #include "model/caption.h"
 #include "speech/engine.h"
+#include "speech/readable.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -60,13 +61,17 @@ using Status = std::function<void(const std::string& text, std::optional<double>
 // when no installed model serves the language,
 // CaptionError::speechUnavailable when the engine cannot run, and
 // Cancelled soon after `stop` is requested. The temporary sound file is
-// removed on every way out.
+// removed on every way out. The words are written as captions show them
+// (SpeechText::written with `rules`: in English numbers as digits and
+// names with their capitals); what the engine recognised is not kept.
 [[nodiscard]] std::vector<Word> transcribe(const std::filesystem::path& video, const std::string& languageID,
-                                           const Status& status, std::stop_token stop = {});
+                                           const Status& status, std::stop_token stop = {},
+                                           const SpeechText::Rules& rules = {});
 
 // The same with a given engine, naming languages in `displayLocale`.
 [[nodiscard]] std::vector<Word> transcribe(const SpeechEngine& engine, const std::filesystem::path& video,
                                            const std::string& languageID, const Status& status,
-                                           std::stop_token stop, const std::string& displayLocale);
+                                           std::stop_token stop, const std::string& displayLocale,
+                                           const SpeechText::Rules& rules = {});
 
 }  // namespace orvana::Transcriber

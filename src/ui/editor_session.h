@@ -9,6 +9,7 @@
 // report back there.
 #pragma once
 
+#include "editor/app_settings.h"
 #include "editor/background.h"
 #include "editor/editor_model.h"
 #include "editor/lines_model.h"
@@ -136,6 +137,12 @@ struct CaptionLinesModelForeign {
     QML_FOREIGN(orvana::CaptionLinesModel)
     QML_NAMED_ELEMENT(CaptionLinesModel)
     QML_UNCREATABLE("Editor models make their line lists")
+};
+// The user's settings; a view makes its own, all share the stored values.
+struct AppSettingsForeign {
+    Q_GADGET
+    QML_FOREIGN(orvana::AppSettings)
+    QML_NAMED_ELEMENT(AppSettings)
 };
 
 }  // namespace orvana

@@ -124,7 +124,8 @@ TEST_F(UndoTest, MakingCaptionsIsAStepThatUndoes) {
     const Project p = sample();
     testing::TempDir exports;
     auto s = EditorModel::Services::installed();
-    s.transcribe = [](const std::filesystem::path&, const std::string&, const Transcriber::Status&, std::stop_token) {
+    s.transcribe = [](const std::filesystem::path&, const std::string&, const SpeechText::Rules&,
+                      const Transcriber::Status&, std::stop_token) {
         return std::vector<Word>{word("fresh", 0.1, 0.4), word("words", 0.5, 0.9)};
     };
     auto m = open(p, s);

@@ -392,6 +392,28 @@ TEST_F(EditorModelTest, MakingCaptionsGroupsTheWordsWithTheLimitTakenAtTheStart)
     EXPECT_EQ(m->lines()->rowCount(), static_cast<int>(m->project().lines.size()));
 }
 
+TEST_F(EditorModelTest, MakingCaptionsTakesHowWordsAreWrittenAtTheStart) {
+    // The settings are asked on the main thread when the job starts; the
+    // job keeps that copy.
+    bool digits = false;
+    auto services = speech.services(exports.path());
+    services.textRules = [&digits] {
+        SpeechText::Rules rules;
+        rules.digits = digits;
+        return rules;
+    };
+    auto m = std::make_unique<EditorModel>(newProject(), store, services);
+    loadAndWait(*m);
+    speech.words = {word("Ten", 0.1, 0.4)};
+    m->makeCaptions();
+    digits = true;  // not for this job
+    speech.release();
+    finish(*m);
+    ASSERT_TRUE(speech.transcribedWith);
+    EXPECT_FALSE(speech.transcribedWith->digits);
+    EXPECT_TRUE(EditorModel::Services::installed().textRules) << "the installed services read the user's settings";
+}
+
 TEST_F(EditorModelTest, NoSpeechKeepsTheLinesAndSaysSo) {
     Project p = newProject();
     p.lines = {CaptionLine{.words = {word("kept", 0.1, 0.5)}}};

@@ -66,7 +66,7 @@ TEST_F(CliSpeech, TranscribesAVideoIntoSubtitles) {
     auto r = testing::run({cli, "transcribe", video.string()});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.substr(0, 2), "1\n");
-    EXPECT_NE(r.out.find("\nGo forward ten meters.\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nGo forward 10 meters.\n"), std::string::npos) << r.out;
     // Standard error is no terminal here: plain status lines.
     EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "Getting the sound from the video…");
     EXPECT_NE(r.err.find("Listening… 100%\n"), std::string::npos) << r.err;
@@ -78,9 +78,14 @@ TEST_F(CliSpeech, TranscribesAVideoIntoSubtitles) {
     EXPECT_EQ(r.out, "");
     const std::string s = slurp(srt), v = slurp(vtt);
     EXPECT_NE(s.find("\nGo forward\n\n2\n"), std::string::npos) << s;
-    EXPECT_NE(s.find("\nten meters.\n"), std::string::npos) << s;
+    EXPECT_NE(s.find("\n10 meters.\n"), std::string::npos) << s;
     EXPECT_EQ(v.substr(0, 6), "WEBVTT");
-    EXPECT_NE(v.find("\nten meters.\n"), std::string::npos) << v;
+    EXPECT_NE(v.find("\n10 meters.\n"), std::string::npos) << v;
+
+    // Numbers as they were said.
+    r = testing::run({cli, "transcribe", video.string(), "--spelled-numbers"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\nGo forward ten meters.\n"), std::string::npos) << r.out;
 }
 
 // A new project of the video in a library of its own.
@@ -98,7 +103,7 @@ TEST_F(CliSpeech, MakesTheCaptionsOfAProject) {
     EXPECT_EQ(r.out, "");
     Project p = readProjectFile(folder / "project.json");
     ASSERT_EQ(p.lines.size(), 2u);
-    EXPECT_EQ(p.lines[0].text(), "Go forward ten");
+    EXPECT_EQ(p.lines[0].text(), "Go forward 10");
     EXPECT_EQ(p.lines[1].text(), "meters.");
     EXPECT_EQ(p.languageID, "en-US");
     EXPECT_EQ(p.maxWords, 3) << "the words per line given are the project's from now on";
@@ -108,12 +113,12 @@ TEST_F(CliSpeech, MakesTheCaptionsOfAProject) {
     ASSERT_EQ(r.status, 0) << r.err;
     p = readProjectFile(folder / "project.json");
     ASSERT_EQ(p.lines.size(), 2u);
-    EXPECT_EQ(p.lines[0].text(), "Go forward ten");
+    EXPECT_EQ(p.lines[0].text(), "Go forward 10");
     r = testing::run({cli, "transcribe", folder.filename().string(), "--library", library.path(), "--words", "4"});
     ASSERT_EQ(r.status, 0) << r.err;
     p = readProjectFile(folder / "project.json");
     ASSERT_EQ(p.lines.size(), 1u);
-    EXPECT_EQ(p.lines[0].text(), "Go forward ten meters.");
+    EXPECT_EQ(p.lines[0].text(), "Go forward 10 meters.");
     EXPECT_EQ(p.maxWords, 4);
 }
 
@@ -219,6 +224,17 @@ TEST_F(CliSpeech, AlignsAScriptToAVideoAndAProject) {
     ASSERT_EQ(captioned.lines.size(), 1u);
     EXPECT_EQ(captioned.lines[0].text(), "Go forward 10 metres!");
     EXPECT_TRUE(fs::is_regular_file(made));
+}
+
+TEST_F(CliSpeech, CaptionLeavesNumbersInWordsWhenAsked) {
+    testing::TempDir library, out;
+    const fs::path made = fs::path(out.path()) / "made.mp4";
+    const auto r = testing::run({cli, "caption", goForward().string(), "-o", made.string(), "--spelled-numbers",
+                                 "--library", library.path()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Project p = readProjectFile(fs::path(r.out.substr(0, r.out.find('\n'))) / "project.json");
+    ASSERT_EQ(p.lines.size(), 1u);
+    EXPECT_EQ(p.lines[0].text(), "Go forward ten meters.");
 }
 
 TEST_F(CliSpeech, AScriptThatCannotBeReadChangesNothing) {

@@ -1,5 +1,7 @@
 #include "speech/readable.h"
 
+#include "support/pieces.h"
+
 #include <gtest/gtest.h>
 
 namespace orvana {
@@ -72,6 +74,50 @@ TEST(Readable, ExistingCapitalsAndSentenceEndsStay) {
               (std::vector<std::string>{"Really?", "Éclair", "ok!"}));
     EXPECT_EQ(texts(SpeechText::readable(spoken({{"één", 0}}), "nl-NL")), (std::vector<std::string>{"Één."}));
     EXPECT_TRUE(SpeechText::readable({}, "en-US").empty());
+}
+
+// What the recogniser heard, made readable and then written: pieces in,
+// caption words with their times out.
+TEST(Written, EnglishGetsDigitsAndCapitalsOverTheReadableText) {
+    const Capitals::Spellings capitals{{"london", "London"}, {"monday", "Monday"}, {"english", "English"}};
+    SpeechText::Rules digits, words, own;
+    words.digits = false;
+    own.own = {{"london", "LDN"}, {"orvana", "Orvana"}};
+    const struct {
+        const char* language;
+        const SpeechText::Rules& rules;
+        const char* said;
+        const char* shown;
+    } cases[] = {
+        {"en-US", digits, "twenty five people in london on monday", "25[0-1] people in London on Monday"},
+        {"en-GB", digits, "one hundred and twelve english words", "112[0-3] English words"},
+        {"en-US", words, "twenty five people in london", "twenty five people in London"},
+        {"en-US", own, "orvana in london at nine pm", "Orvana in LDN at 9 p.m."},
+        {"de-DE", digits, "twenty five people in london", "twenty five people in london"},
+        {"fr", digits, "one hundred", "one hundred"},
+    };
+    for (const auto& c : cases) {
+        const auto in = testing::spoken(c.said);
+        EXPECT_EQ(testing::shown(SpeechText::written(in, c.language, c.rules, capitals), in), c.shown)
+            << c.language << ": " << c.said;
+    }
+}
+
+TEST(Written, TheSentencesCapitalAndFullStopSitOnTheMergedNumber) {
+    // "twenty five percent" opens and closes a sentence; "one" opens one.
+    std::vector<Piece> heard;
+    double t = 1;
+    for (const char* w : {"twenty", "five", "percent", "one", "of", "them", "said", "ten", "thirty", "a.m."}) {
+        heard.push_back({w, t, t + 0.25});
+        t += std::string_view(w) == "percent" ? 1.25 : 0.375;
+    }
+    const auto out = SpeechText::written(SpeechText::readable(heard, "en-US"), "en-US", {}, {});
+    EXPECT_EQ(texts(out), (std::vector<std::string>{"25%.", "One", "of", "them", "said", "10:30", "a.m."}));
+    EXPECT_EQ(out[0].start, heard[0].start);
+    EXPECT_EQ(out[0].end, heard[2].end);
+    EXPECT_EQ(out[5].start, heard[7].start);
+    EXPECT_EQ(out[5].end, heard[8].end);
+    EXPECT_EQ(out[6], heard[9]);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // releases it (or the job is stopped) and returns. One release lets one
 // waiting call finish, the one that has waited longest.
 //
-// A transcription returns the words set. An alignment returns the words it
+// A transcription returns the words set and records the rules it was given. An alignment returns the words it
 // was given, in order, at fixed times: spread evenly over the stretch it
 // was given (or half a second each from 0), each ending at four fifths of
 // its share; it records the words and the stretch.
@@ -36,6 +36,7 @@ struct ScriptedSpeech {
     int returned = 0;  // transcriptions and alignments that have ended, one way or another
     int languageCalls = 0;
     std::vector<Word> words;
+    std::optional<SpeechText::Rules> transcribedWith;  // the rules the latest transcription was given
     std::vector<Transcriber::Language> languages{{"en-US", "English (United States)"}, {"de-DE", "German (Germany)"}};
     // Alignment: what the latest call was given, and how the next ones behave.
     std::vector<std::string> alignedWords;
@@ -77,12 +78,13 @@ struct ScriptedSpeech {
         s.preferred = [](const std::string& current, const std::vector<Transcriber::Language>& list) {
             return Transcriber::preferred(current, list, "en", "US");
         };
-        s.transcribe = [this](const std::filesystem::path&, const std::string&, const Transcriber::Status& status,
-                              std::stop_token stop) {
+        s.transcribe = [this](const std::filesystem::path&, const std::string&, const SpeechText::Rules& rules,
+                              const Transcriber::Status& status, std::stop_token stop) {
             Ended ended{this};
             {
                 std::lock_guard lock(m);
                 ++calls;
+                transcribedWith = rules;
             }
             status("Listening…", 0.5);
             await(stop, false);

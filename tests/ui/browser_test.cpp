@@ -1,6 +1,7 @@
 // The main window on a temporary library: the start screen, importing,
 // the failed-import alert, deleting, the chooser, the settings sheet, the
 // menus, the window's sizes, and keeping the list in step with the disk.
+#include "editor/app_settings.h"
 #include "editor/export_folder.h"
 #include "fixtures/videos.h"
 #include "model/error.h"
@@ -278,6 +279,23 @@ private slots:
                 w.click("settingsDone");
             QTRY_VERIFY(!w.shown("settingsSheet"));
             QVERIFY(!w.browser.showSettings());
+        }
+    }
+
+    void theSettingsSheetTurnsDigitsOffForGoodAndOnAgain() {
+        QVERIFY(AppSettings::textRules().digits);
+        for (bool before : {true, false}) {
+            // A new window each time: the choice is read back from the settings file.
+            Window w;
+            w.click("settings");
+            QTRY_VERIFY(w.shown("writeDigits"));
+            QCOMPARE(w.text("writeDigits"), QStringLiteral("Write numbers as digits"));
+            QCOMPARE(w.find("writeDigits")->property("checked").toBool(), before);
+            w.click("writeDigits");
+            QTRY_COMPARE(w.find("writeDigits")->property("checked").toBool(), !before);
+            QCOMPARE(AppSettings::textRules().digits, !before);
+            w.click("settingsDone");
+            QTRY_VERIFY(!w.shown("settingsSheet"));
         }
     }
 

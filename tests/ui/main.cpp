@@ -23,6 +23,9 @@ int main(int argc, char** argv) {
     orvana::testing::TempDir runtime;
     std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all);
     ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    // The settings the window stores go to a folder of the run's own.
+    orvana::testing::TempDir config;
+    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
     QGuiApplication app(argc, argv);
     orvana::applyLook(app);
     int failed = runBrowserTests(argc, argv);

@@ -1,7 +1,9 @@
-// The settings sheet: the privacy statement with the support address.
+// The settings sheet: how recognised captions are written, and the privacy
+// statement with the support address.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Orvana
 
 Dialog {
     id: sheet
@@ -13,6 +15,8 @@ Dialog {
     modal: true
     padding: 0
     closePolicy: Popup.CloseOnEscape
+
+    AppSettings { id: settings }
 
     ScrollView {
         id: scroll
@@ -26,7 +30,40 @@ Dialog {
 
             ColumnLayout {
                 spacing: 8
-                Layout.margins: 20
+                Layout.topMargin: 20
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+                Layout.maximumWidth: 380
+                Layout.alignment: Qt.AlignLeft
+                Label {
+                    text: "Captions"
+                    font.bold: true
+                    font.pixelSize: 15
+                }
+                Switch {
+                    objectName: "writeDigits"
+                    text: "Write numbers as digits"
+                    checked: settings.writeDigits
+                    Accessible.name: text
+                    onToggled: {
+                        settings.writeDigits = checked
+                        checked = Qt.binding(() => settings.writeDigits)
+                    }
+                }
+                Label {
+                    text: "Captions made from English speech show 25, 10:30 a.m., 5% and $4.50 instead of the words said. One to nine stay words."
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 11
+                    opacity: 0.75
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: 380
+                }
+            }
+            ColumnLayout {
+                spacing: 8
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+                Layout.bottomMargin: 20
                 Layout.maximumWidth: 380
                 Layout.alignment: Qt.AlignLeft
                 Label {

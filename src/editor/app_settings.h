@@ -1,0 +1,35 @@
+// The user's own choices that hold for every project, as opposed to a
+// project's values: kept with QSettings under the application's name (on
+// Linux $XDG_CONFIG_HOME/Orvana/Orvana.conf), so they outlive the window.
+//
+// Main thread only, like every QSettings user here: a job that needs a
+// choice gets a copy of its value when it starts (textRules()).
+#pragma once
+
+#include "speech/readable.h"
+
+#include <QObject>
+
+namespace orvana {
+
+class AppSettings : public QObject {
+    Q_OBJECT
+    // "Write numbers as digits": recognised English numbers from 10 up,
+    // percentages, money, decimals and times are written in digits. On
+    // unless the user turned it off.
+    Q_PROPERTY(bool writeDigits READ writeDigits WRITE setWriteDigits NOTIFY writeDigitsChanged)
+
+public:
+    using QObject::QObject;
+
+    [[nodiscard]] bool writeDigits() const;
+    void setWriteDigits(bool on);
+
+    // How recognised words are to be written, as stored now.
+    [[nodiscard]] static SpeechText::Rules textRules();
+
+signals:
+    void writeDigitsChanged();
+};
+
+}  // namespace orvana
