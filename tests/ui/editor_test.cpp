@@ -149,7 +149,7 @@ private slots:
         QSignalSpy ended(session, &EditorSession::saveEnded);
         session->saveTo(QUrl::fromLocalFile(QString::fromStdString(saved.string())));
         QTRY_VERIFY(!w.shown("saveDialog"));
-        QVERIFY(ended.wait(20000));
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 20000);
         QCOMPARE(readAll(saved), readAll(made));
         QTRY_VERIFY(w.shown("saveNote"));
         QCOMPARE(w.text("saveNote"), QStringLiteral("Saved."));
@@ -289,8 +289,8 @@ private slots:
         QCOMPARE(w.text("saveProblem"), QStringLiteral("Orvana can't save this project: the disk is full"));
         QVERIFY(w.item("retrySave")->isEnabled());
         w.click("retrySave");
-        QVERIFY(failed.wait(20000));
-        QCOMPARE(failed.count(), 2);
+        // The retry may fail while the click is still being handled.
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 2, 20000);
         QVERIFY(w.shown("saveProblem"));
 
         // Choosing another project asks first; Cancel stays.

@@ -699,7 +699,7 @@ TEST_F(InspectorTest, TheStyleControlsWriteTheirFields) {
     click(item("clearEmphasis"));
     for (const auto& line : m.project().lines)
         for (const auto& w : line.words) EXPECT_FALSE(w.emphasis);
-    EXPECT_TRUE(saved.wait(waitMs));
+    EXPECT_TRUE(!saved.empty() || saved.wait(waitMs));  // the click may already have seen it
 }
 
 // --- format tab ------------------------------------------------------------------
