@@ -5,8 +5,13 @@
 #include "model/error.h"
 #include "model/files.h"
 #include "model/subtitles.h"
+#include "model/vocabulary.h"
 #include "speech/aligner.h"
+#include "speech/locale.h"
 #include "speech/transcriber.h"
+#include "speech/vocabulary.h"
+
+#include <iostream>
 
 namespace orvana::cli {
 
@@ -113,12 +118,23 @@ std::optional<std::vector<std::string>> scriptWords(const Args& a) {
 SpeechText::Rules textRules(const Args& a) {
     SpeechText::Rules rules;
     rules.digits = !a.has("--spelled-numbers");
+    if (const auto file = a.get("--vocabulary")) {
+        try {
+            rules.vocabulary = Vocabulary::read(*file);
+        } catch (const Vocabulary::Refused& e) {
+            throw Failure{e.what()};
+        }
+    }
     return rules;
 }
 
 std::optional<std::vector<Word>> listen(const Interrupts& interrupts, const fs::path& video,
                                         const std::string& language, const SpeechText::Rules& rules,
                                         const std::optional<std::vector<std::string>>& script) {
+    for (const auto& entry : rules.vocabulary)
+        if (!SpeechVocabulary::sayable(entry, language.empty() ? "en-US" : language))
+            std::cerr << "orvana-cli: skipping \"" << entry << "\" from the word list: it cannot be said in "
+                      << SpeechLocale::displayName(language.empty() ? "en-US" : language, "en") << "\n";
     ProgressReporter progress;
     try {
         const auto status = [&](const std::string& text, std::optional<double> f) { progress.report(text, f); };

@@ -59,7 +59,8 @@ void writeSubtitles(const Args& a, const std::vector<CaptionLine>& lines, double
 [[nodiscard]] std::optional<std::vector<std::string>> scriptWords(const Args& a);
 
 // How recognised words are written: numbers as digits unless
-// --spelled-numbers is given.
+// --spelled-numbers is given; the words and names of the --vocabulary file
+// known and spelled as listed. Throws Failure when that file is refused.
 [[nodiscard]] SpeechText::Rules textRules(const Args& a);
 
 // Transcribes the video, writing its words by `rules`, or with a script

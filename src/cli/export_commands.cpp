@@ -123,6 +123,7 @@ int caption(const Args& a) {
     if (!out) throw UsageError{"-o OUT.mp4 is required"};
     const auto words = wordsPerLine(a);
     const auto script = scriptWords(a);
+    const auto rules = textRules(a);  // a word list refused leaves nothing made
     const StyleKind kind = choice(a, "--style", allStyleKinds, StyleKind::karaoke);
     const fs::path video = a.positional[0];
     const fs::path root = libraryRoot(a);
@@ -171,7 +172,7 @@ int caption(const Args& a) {
     const fs::path copy = folder / project.videoFile;
     std::optional<std::vector<Word>> found;
     try {
-        found = listen(interrupts, copy, project.languageID, textRules(a), script);
+        found = listen(interrupts, copy, project.languageID, rules, script);
     } catch (const std::exception& e) {
         throw Failure{std::string(e.what()) + "\nThe project is kept in the library: " + folder.string()};
     }
@@ -219,7 +220,7 @@ std::vector<Command> exportCommands() {
          "         [--style KIND] [--font ID] [--aspect original|vertical|square|portrait|wide]\n"
          "         [--fill fit|fill|blur] [--quality hd|uhd] [--codec h264|hevc]\n"
          "         [--trim START:END] [--srt FILE] [--vtt FILE] [--library DIR]\n"
-         "         [--spelled-numbers]\n\n"
+         "         [--spelled-numbers] [--vocabulary FILE]\n\n"
          "Makes a project from VIDEO in the library, makes captions from its speech\n"
          "(N words per line, 4 unless given), applies the style preset KIND (karaoke\n"
          "unless given: karaoke, pop, boxed, outline, gradient, lowerThird, typewriter,\n"
@@ -228,11 +229,12 @@ std::vector<Command> exportCommands() {
          "be opened and polished later. With --script, the captions are the words of\n"
          "the script in FILE timed to the speech (see orvana-cli align) instead of the\n"
          "words recognised. Recognised numbers are written in digits as by\n"
-         "orvana-cli transcribe, or left in words with --spelled-numbers.\n\n"
+         "orvana-cli transcribe, or left in words with --spelled-numbers; --vocabulary\n"
+         "names words and names to recognise, as for orvana-cli transcribe.\n\n"
          "Progress goes to standard error. Ctrl-C stops at once and leaves nothing\n"
          "behind, neither the project nor a partial video.\n",
          {"-o", "--language", "--words", "--script", "--style", "--font", "--aspect", "--fill", "--quality", "--codec",
-          "--trim", "--srt", "--vtt", "--library"},
+          "--trim", "--srt", "--vtt", "--library", "--vocabulary"},
          {"--spelled-numbers"}, caption},
     };
 }

@@ -39,6 +39,14 @@ bool isPunctuationOrSymbol(char32_t c) {
 
 bool isLetter(char32_t c) { return u_isalpha(static_cast<UChar32>(c)); }
 
+bool lettersAreLatin(std::string_view s) {
+    bool all = true;
+    forEachScalar(s, [&](char32_t c) {
+        if (isLetter(c) && !(c < 0x250 || (c >= 0x1E00 && c <= 0x1EFF))) all = false;
+    });
+    return all;
+}
+
 namespace {
 
 template <class Pred>
@@ -57,6 +65,7 @@ std::string_view trimIf(std::string_view s, Pred drop) {
     if (begin >= end) return {};
     return s.substr(begin, end - begin);
 }
+
 
 bool isSpaceOrTab(char32_t c) {
     return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;

@@ -20,6 +20,8 @@ void forEachScalar(std::string_view s, F&& f);
 [[nodiscard]] bool isWhiteSpace(char32_t c);           // Unicode White_Space
 [[nodiscard]] bool isPunctuationOrSymbol(char32_t c);  // P*, Sm, Sc, Sk, So
 [[nodiscard]] bool isLetter(char32_t c);               // general category L*
+// True when every letter of s is a Latin one (an English voice can say it).
+[[nodiscard]] bool lettersAreLatin(std::string_view s);
 
 // Removes White_Space (line breaks included) from both ends.
 [[nodiscard]] std::string_view trimWhiteSpace(std::string_view s);

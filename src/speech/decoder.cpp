@@ -8,6 +8,7 @@
 #include <sphinxbase/fe.h>
 #include <sphinxbase/feat.h>
 #include <sphinxbase/fsg_model.h>
+#include <sphinxbase/ngram_model.h>
 
 #include <signal.h>
 #include <sys/mman.h>
@@ -168,6 +169,31 @@ Decoder loadDecoder(const SpeechModel& model, const fs::path& dictionary) {
     return Decoder(ps_init(config.get()));  // the decoder keeps its own reference to the configuration
 }
 
+// Mixes the user's words (a unigram model, `vocabulary`) into the decoder's
+// language model and recognises with the mix from now on: a word of the
+// list has `weight` of the chance a word of the model's own has, shared
+// among the list, and the model's words keep the rest. The list's words
+// must be in the decoder's dictionary already; adding words to a loaded
+// model one by one is not safe in this library.
+bool mixVocabulary(ps_decoder_t* ps, const fs::path& vocabulary, float weight) {
+    ngram_model_t* own = ps_get_lm(ps, ps_get_search(ps));
+    if (!own) return false;
+    ngram_model_t* words = ngram_model_read(ps_get_config(ps), vocabulary.c_str(), NGRAM_ARPA, ps_get_logmath(ps));
+    if (!words) return false;
+    ngram_model_t* models[] = {ngram_model_retain(own), words};
+    const char* names[] = {"model", "vocabulary"};
+    const float32 weights[] = {1.0f - weight, weight};
+    ngram_model_t* mix = ngram_model_set_init(ps_get_config(ps), models, const_cast<char**>(names), weights, 2);
+    if (!mix) {
+        ngram_model_free(models[0]);
+        ngram_model_free(words);
+        return false;
+    }
+    // The mix is left to the decoder, as the grammars are: it ends with the
+    // process.
+    return ps_set_lm(ps, "vocabulary", mix) == 0 && ps_set_search(ps, "vocabulary") == 0;
+}
+
 // Takes utterances until none is left; false when decoding failed.
 bool decodeAll(const Work& work, ps_decoder_t* ps, Reporter& out) {
     const auto& spans = *work.utterances;
@@ -286,6 +312,8 @@ void lead(const Setup& setup, int command, int results) {
         }
         if (!ps) ps = loadDecoder(setup.model, setup.model.dictionary);
         if (!ps) ::_exit(loadFailed);
+        if (!setup.vocabulary.empty() && setup.plan.empty() && !mixVocabulary(ps.get(), setup.vocabulary, vocabularyWeight))
+            ::_exit(loadFailed);
         status = decodeSound(setup, ps.get(), command, out);
         if (status == 0 && !setup.newTrimmed.empty()) writeTrimmedDictionary(ps.get(), setup.model, setup.newTrimmed);
     } catch (...) {

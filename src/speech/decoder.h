@@ -22,6 +22,12 @@ constexpr int loadFailed = 2;      // the model did not load
 constexpr int libraryExited = 3;   // the library ended the process itself
 constexpr int soundUnreadable = 4; // reported as an Unreadable event
 
+// The share of the language model the user's own words get when a setup
+// names them: enough that a name the model never heard wins where the
+// sound says it, little enough that it is not heard where nobody said it
+// (bench/vocabulary.py measures both).
+constexpr float vocabularyWeight = 0.02f;
+
 // The first worker's whole life: loads the model, decodes the sound named
 // on `command` and reports on `results`. Never returns.
 [[noreturn]] void lead(const Setup& setup, int command, int results);

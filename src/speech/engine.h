@@ -59,6 +59,15 @@ public:
     // gone.
     [[nodiscard]] virtual std::unique_ptr<Session> begin(const std::string& language) const = 0;
 
+    // The same for a recognition that should also know the user's own
+    // words and names (model/vocabulary.h entries: "Dashwood", "Kubernetes
+    // cluster"). An engine that cannot learn words recognises without them.
+    [[nodiscard]] virtual std::unique_ptr<Session> begin(const std::string& language,
+                                                         const std::vector<std::string>& vocabulary) const {
+        (void)vocabulary;
+        return begin(language);
+    }
+
     // begin() and Session::transcribe() in one.
     [[nodiscard]] std::vector<CaptionBuilder::Piece> transcribe(const std::filesystem::path& wav,
                                                                 const std::string& language, const Progress& progress,

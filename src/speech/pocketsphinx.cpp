@@ -4,13 +4,17 @@
 #include "speech/dictionary_cache.h"
 #include "speech/locale.h"
 #include "speech/readable.h"
+#include "speech/vocabulary.h"
 #include "speech/worker.h"
 #include "speech/worker_protocol.h"
 
 #include <sched.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <system_error>
 #include <memory>
 #include <string_view>
 
@@ -33,16 +37,38 @@ int availableCores() {
     return n > 0 ? static_cast<int>(n) : 1;
 }
 
+// A private folder for a session's files, removed with everything in it.
+class TemporaryFolder {
+public:
+    TemporaryFolder() {
+        std::string pattern = (fs::temp_directory_path() / "orvana-words-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::system_error(errno, std::generic_category(), "mkdtemp");
+        path_ = pattern;
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    ~TemporaryFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    [[nodiscard]] const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
 class PocketSphinxSession final : public SpeechEngine::Session {
 public:
-    PocketSphinxSession(const fs::path& program, const SpeechWorker::Setup& setup)
-        : tag_(setup.model.tag), worker_(program, setup) {}
+    PocketSphinxSession(const fs::path& program, const SpeechWorker::Setup& setup,
+                        std::unique_ptr<TemporaryFolder> files = nullptr)
+        : tag_(setup.model.tag), files_(std::move(files)), worker_(program, setup) {}
 
     std::vector<CaptionBuilder::Piece> transcribe(const fs::path& wav, const SpeechEngine::Progress& progress,
                                                   std::stop_token stop) override;
 
 private:
     std::string tag_;
+    std::unique_ptr<TemporaryFolder> files_;  // outlives the worker that reads it
     SpeechWorker::WorkerProcess worker_;
 };
 
@@ -88,6 +114,11 @@ std::vector<std::string> PocketSphinxEngine::languages() const {
 }
 
 std::unique_ptr<SpeechEngine::Session> PocketSphinxEngine::begin(const std::string& language) const {
+    return begin(language, {});
+}
+
+std::unique_ptr<SpeechEngine::Session> PocketSphinxEngine::begin(const std::string& language,
+                                                                 const std::vector<std::string>& vocabulary) const {
     const auto tag = SpeechLocale::canonicalTag(language);
     for (auto& m : findModels(roots_)) {
         if (!tag || m.tag != *tag) continue;
@@ -98,7 +129,21 @@ std::unique_ptr<SpeechEngine::Session> PocketSphinxEngine::begin(const std::stri
         const fs::path key = SpeechDictionaryCache::key(setup.model, options_.cache);
         setup.trimmed = SpeechDictionaryCache::find(key);
         if (setup.trimmed.empty()) setup.newTrimmed = key;
-        return std::make_unique<PocketSphinxSession>(options_.worker, setup);
+        std::unique_ptr<TemporaryFolder> folder;
+        if (!vocabulary.empty()) {
+            const fs::path base = setup.trimmed.empty() ? setup.model.dictionary : setup.trimmed;
+            try {
+                folder = std::make_unique<TemporaryFolder>();
+                if (const auto files = SpeechVocabulary::write(vocabulary, setup.model, base, folder->path(), {},
+                                                               options_.worker)) {
+                    setup.trimmed = files->dictionary;
+                    setup.vocabulary = files->languageModel;
+                }
+            } catch (const std::runtime_error&) {
+                // Recognition goes on without the words rather than not at all.
+            }
+        }
+        return std::make_unique<PocketSphinxSession>(options_.worker, setup, std::move(folder));
     }
     throw CaptionError::speechUnavailable();
 }

@@ -56,6 +56,15 @@ public:
     // that they can never outlive the application). Sessions may overlap.
     [[nodiscard]] std::unique_ptr<Session> begin(const std::string& language) const override;
 
+    // With the user's words: their dictionary entries and language model
+    // (vocabulary.h) are written into a private temporary folder that the
+    // session removes when it ends. Entries that cannot be said are left
+    // out. The pronunciations are found before it returns (a dictionary
+    // look-up, and a guess by the worker program for words the dictionary
+    // lacks).
+    [[nodiscard]] std::unique_ptr<Session> begin(const std::string& language,
+                                                 const std::vector<std::string>& vocabulary) const override;
+
 private:
     std::vector<std::filesystem::path> roots_;
     Options options_;

@@ -2,6 +2,7 @@
 
 #include "model/numbers.h"
 #include "model/text.h"
+#include "model/vocabulary.h"
 
 #include <unicode/uchar.h>
 
@@ -74,7 +75,10 @@ std::vector<CaptionBuilder::Piece> written(std::vector<CaptionBuilder::Piece> pi
                                            const Rules& rules, const Capitals::Spellings& capitals) {
     if (!isEnglish(language)) return pieces;
     if (rules.digits) pieces = SpokenNumbers::asDigits(pieces);
-    return Capitals::apply(std::move(pieces), capitals, rules.own);
+    if (rules.vocabulary.empty()) return Capitals::apply(std::move(pieces), capitals, rules.own);
+    auto own = Vocabulary::spellings(rules.vocabulary);
+    for (const auto& [lower, spelled] : rules.own) own[lower] = spelled;
+    return Capitals::apply(std::move(pieces), capitals, own);
 }
 
 std::vector<CaptionBuilder::Piece> written(std::vector<CaptionBuilder::Piece> pieces, std::string_view language,

@@ -41,6 +41,9 @@ namespace orvana::SpeechText {
 struct Rules {
     bool digits = true;          // numbers as digits ("Write numbers as digits")
     Capitals::Spellings own;     // the user's own spellings by lower-case word, over the word list's
+    // The words and names recognition should know (model/vocabulary.h
+    // entries); they are written as listed, like `own`, which wins.
+    std::vector<std::string> vocabulary;
 };
 
 // The readable pieces as captions show them. For English, numbers are

@@ -135,7 +135,7 @@ std::vector<Word> transcribe(const SpeechEngine& engine, const fs::path& video, 
     std::exception_ptr notReady;
     if (supported) {
         try {
-            session = engine.begin(*tag);
+            session = rules.vocabulary.empty() ? engine.begin(*tag) : engine.begin(*tag, rules.vocabulary);
         } catch (...) {
             notReady = std::current_exception();
         }

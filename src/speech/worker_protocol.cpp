@@ -153,6 +153,7 @@ std::vector<std::string> arguments(const Setup& setup) {
         "--trimmed", setup.trimmed.string(),
         "--new-trimmed", setup.newTrimmed.string(),
         "--plan", setup.plan.string(),
+        "--vocabulary", setup.vocabulary.string(),
         "--parent", text(setup.parent),
     };
 }
@@ -163,7 +164,7 @@ std::optional<Setup> parseArguments(const std::vector<std::string_view>& argumen
     for (std::size_t k = 0; k < arguments.size(); k += 2)
         if (!given.emplace(arguments[k], arguments[k + 1]).second) return std::nullopt;
     Setup setup;
-    bool ok = given.size() == 13;
+    bool ok = given.size() == 14;
     auto take = [&](std::string_view name) {
         const auto it = given.find(name);
         if (it == given.end()) {
@@ -190,6 +191,7 @@ std::optional<Setup> parseArguments(const std::vector<std::string_view>& argumen
     setup.trimmed = take("--trimmed");
     setup.newTrimmed = take("--new-trimmed");
     setup.plan = take("--plan");
+    setup.vocabulary = take("--vocabulary");
     value("--parent", setup.parent);
     if (!ok || setup.workers < 1) return std::nullopt;
     return setup;

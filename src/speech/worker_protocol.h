@@ -44,6 +44,10 @@ struct Setup {
     // the words each must hold, in order, instead of recognising every
     // utterance with the language model; empty: none.
     std::filesystem::path plan;
+    // A language model of the words the user wants recognised (ARPA text,
+    // unigrams), mixed with the model's own when recognising; the
+    // dictionary (trimmed) must say them all. Empty: none.
+    std::filesystem::path vocabulary;
     long parent = 0;                   // the process that starts the first worker, which ends when it does
     friend bool operator==(const Setup&, const Setup&) = default;
 };
