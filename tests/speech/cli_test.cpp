@@ -265,5 +265,36 @@ TEST_F(CliSpeech, AScriptThatCannotBeReadChangesNothing) {
     EXPECT_EQ(slurp(project / "project.json"), before);
 }
 
+TEST_F(CliSpeech, AWordListIsHeardAndWrittenAsListedAndABadOneChangesNothing) {
+    testing::TempDir library, dir;
+    const fs::path project = newProject(library, testing::speechVideo({testing::librivoxRecordings()[0]}, 0));
+    const fs::path words = scriptFile(dir, "# people\nJohn Dashwood\n\u05e9\u05dc\u05d5\u05dd\n");
+    auto r = testing::run({cli, "transcribe", project.string(), "--vocabulary", words.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("skipping \"\u05e9\u05dc\u05d5\u05dd\" from the word list: it cannot be said in English"),
+              std::string::npos)
+        << r.err;
+    std::string text;
+    for (const auto& line : readProjectFile(project / "project.json").lines) text += line.text() + " ";
+    EXPECT_NE(text.find("Mr John Dashwood "), std::string::npos) << text;
+
+    const std::string before = slurp(project / "project.json");
+    const fs::path binary = fs::path(dir.path()) / "binary.txt";
+    std::ofstream(binary, std::ios::binary) << std::string("Dashwood\n\x89PNG\r\n\x1a\n\0\0", 18);
+    const fs::path empty = scriptFile(dir, "\n# nothing\n");
+    for (const auto& [file, error] : {std::pair{binary, "binary.txt: line 2: "}, std::pair{empty, "the list has no words"}}) {
+        r = testing::run({cli, "transcribe", project.string(), "--vocabulary", file.string()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(error), std::string::npos) << r.err;
+        testing::TempDir out;
+        r = testing::run({cli, "caption", goForward().string(), "-o", (fs::path(out.path()) / "x.mp4").string(),
+                          "--library", library.path(), "--vocabulary", file.string()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(fs::is_empty(out.path()));
+    }
+    EXPECT_EQ(slurp(project / "project.json"), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(library.path()), fs::directory_iterator()), 1) << "caption made no project";
+}
+
 }  // namespace
 }  // namespace orvana

@@ -301,6 +301,36 @@ TEST(PocketSphinx, TheTrimmedDictionaryRecognisesTheSameWords) {
     EXPECT_EQ(e.engine.transcribe(wav, "en-US", {}, {}), first);
 }
 
+TEST(PocketSphinx, TheUsersWordsAreHeardWhereSaidAndNowhereElse) {
+    // "And Mr. John Dashwood had then leisure…": a name the model does not
+    // know, heard as "john guess would" without the list.
+    const Engine e;
+    testing::TempDir temp;
+    ::setenv("TMPDIR", temp.path().c_str(), 1);  // where sessions keep their files
+    const auto recordings = testing::librivoxRecordings();
+    const std::vector<std::string> list{"John Dashwood", "Quillane", "Zorvath", "\u2014", "\u05e9\u05dc\u05d5\u05dd"};
+    const auto heard = [&](const fs::path& wav, const std::vector<std::string>& words) {
+        std::string text;
+        for (const auto& p : e.engine.begin("en-US", words)->transcribe(wav, {}, {})) {
+            for (char c : p.text) text += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            text += ' ';
+        }
+        return text;
+    };
+    // The first time with the model's whole dictionary, then with its
+    // trimmed copy from the cache.
+    EXPECT_NE(heard(recordings[0], list).find("john dashwood "), std::string::npos);
+    EXPECT_EQ(heard(recordings[0], {}).find("dashwood"), std::string::npos);
+    EXPECT_NE(heard(recordings[0], list).find("john dashwood "), std::string::npos);
+    for (std::size_t k = 1; k < recordings.size(); ++k) {
+        const auto text = heard(recordings[k], list);
+        for (const char* word : {"dashwood", "quillane", "zorvath"})
+            EXPECT_EQ(text.find(word), std::string::npos) << text;
+    }
+    EXPECT_TRUE(fs::is_empty(temp.path())) << "each session's files went with it";
+    EXPECT_TRUE(noChildrenLeft());
+}
+
 TEST(PocketSphinx, CancellingStopsEveryWorker) {
     const auto video = testing::speechVideo(testing::librivoxRecordings(), 0.5);
     std::stop_source stop;
