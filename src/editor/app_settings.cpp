@@ -1,5 +1,7 @@
 #include "editor/app_settings.h"
 
+#include "model/vocabulary.h"
+
 #include <QSettings>
 
 namespace orvana {
@@ -11,6 +13,7 @@ namespace {
 QSettings stored() { return QSettings(QStringLiteral("Orvana"), QStringLiteral("Orvana")); }
 
 const QString writeDigitsKey = QStringLiteral("captions/writeNumbersAsDigits");
+const QString vocabularyKey = QStringLiteral("captions/vocabulary");
 
 }  // namespace
 
@@ -22,9 +25,19 @@ void AppSettings::setWriteDigits(bool on) {
     emit writeDigitsChanged();
 }
 
+QString AppSettings::vocabulary() const { return stored().value(vocabularyKey, QString()).toString(); }
+
+void AppSettings::setVocabulary(const QString& text) {
+    if (text == vocabulary()) return;
+    stored().setValue(vocabularyKey, text);
+    emit vocabularyChanged();
+}
+
 SpeechText::Rules AppSettings::textRules() {
     SpeechText::Rules rules;
-    rules.digits = AppSettings().writeDigits();
+    const AppSettings settings;
+    rules.digits = settings.writeDigits();
+    rules.vocabulary = Vocabulary::parseLenient(settings.vocabulary().toStdString());
     return rules;
 }
 

@@ -18,18 +18,25 @@ class AppSettings : public QObject {
     // percentages, money, decimals and times are written in digits. On
     // unless the user turned it off.
     Q_PROPERTY(bool writeDigits READ writeDigits WRITE setWriteDigits NOTIFY writeDigitsChanged)
+    // "Words Orvana should know": the user's words and names for every
+    // project, one entry a line as typed (what cannot be an entry is left
+    // out when captions are made).
+    Q_PROPERTY(QString vocabulary READ vocabulary WRITE setVocabulary NOTIFY vocabularyChanged)
 
 public:
     using QObject::QObject;
 
     [[nodiscard]] bool writeDigits() const;
     void setWriteDigits(bool on);
+    [[nodiscard]] QString vocabulary() const;
+    void setVocabulary(const QString& text);
 
     // How recognised words are to be written, as stored now.
     [[nodiscard]] static SpeechText::Rules textRules();
 
 signals:
     void writeDigitsChanged();
+    void vocabularyChanged();
 };
 
 }  // namespace orvana

@@ -17,6 +17,7 @@
 #include "editor/model_jobs.h"
 #include "model/builder.h"
 #include "model/subtitles.h"
+#include "model/vocabulary.h"
 #include "render/fonts.h"
 #include "render/reframe.h"
 
@@ -553,6 +554,16 @@ void EditorModel::setName(const QString& v) {
     if (v.toStdString() != project_.name) editProject([&](Project& p) { p.name = v.toStdString(); }, {"Rename", "name"});
 }
 QString EditorModel::languageID() const { return qs(project_.languageID); }
+QString EditorModel::vocabulary() const {
+    QStringList entries;
+    for (const auto& e : project_.vocabulary) entries << qs(e);
+    return entries.join(QLatin1Char('\n'));
+}
+void EditorModel::setVocabulary(const QString& v) {
+    auto entries = Vocabulary::parseLenient(v.toStdString());
+    if (entries != project_.vocabulary)
+        editProject([&](Project& p) { p.vocabulary = std::move(entries); }, {"Words for This Video", "vocabulary"});
+}
 void EditorModel::setLanguageID(const QString& v) {
     if (v.toStdString() != project_.languageID) editProject([&](Project& p) { p.languageID = v.toStdString(); }, {"Language", "language"});
 }

@@ -84,6 +84,9 @@ class EditorModel : public QObject {
     // changed (nothing when equal); all notify through projectChanged.
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY projectChanged)
     Q_PROPERTY(QString languageID READ languageID WRITE setLanguageID NOTIFY projectChanged)
+    // "Words for this video…": the project's own words and names, one entry
+    // a line; setting it keeps what can be an entry (one undo step).
+    Q_PROPERTY(QString vocabulary READ vocabulary WRITE setVocabulary NOTIFY projectChanged)
     Q_PROPERTY(int maxWords READ maxWords NOTIFY projectChanged)
     Q_PROPERTY(double duration READ duration NOTIFY projectChanged)
     Q_PROPERTY(double trimStart READ trimStart WRITE setTrimStart NOTIFY projectChanged)
@@ -286,6 +289,8 @@ public:
     [[nodiscard]] QString name() const;
     void setName(const QString& v);
     [[nodiscard]] QString languageID() const;
+    [[nodiscard]] QString vocabulary() const;
+    void setVocabulary(const QString& v);
     void setLanguageID(const QString& v);
     [[nodiscard]] int maxWords() const { return project_.maxWords; }
     [[nodiscard]] double duration() const { return project_.duration; }

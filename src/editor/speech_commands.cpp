@@ -8,6 +8,7 @@
 
 #include "editor/model_jobs.h"
 #include "model/builder.h"
+#include "model/vocabulary.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -25,6 +26,7 @@ void EditorModel::makeCaptions() {
     const int maxWords = project_.maxWords;
     // Read here, on the main thread; the job gets a copy.
     SpeechText::Rules rules = services_.textRules ? services_.textRules() : SpeechText::Rules{};
+    rules.vocabulary = Vocabulary::merged(project_.vocabulary, rules.vocabulary);
     startSpeechJob(
         [video = videoFile(), languageID = project_.languageID, rules = std::move(rules),
          transcribe = services_.transcribe](const Transcriber::Status& report, std::stop_token stop) {

@@ -1,6 +1,7 @@
 #include "model/project.h"
 
 #include "model/text.h"
+#include "model/vocabulary.h"
 
 #include <nlohmann/json.hpp>
 
@@ -113,7 +114,7 @@ bool isPlainFileName(std::string_view name) {
 json toJson(const Project& p) {
     json lines = json::array();
     for (const auto& l : p.lines) lines.push_back(toJson(l));
-    return json{{"id", p.id.text()},
+    json out{{"id", p.id.text()},
                 {"name", p.name},
                 {"created", p.created.sinceReference},
                 {"updated", p.updated.sinceReference},
@@ -129,6 +130,8 @@ json toJson(const Project& p) {
                 {"fill", std::string(rawText(p.fill))},
                 {"quality", std::string(rawText(p.quality))},
                 {"codec", std::string(rawText(p.codec))}};
+    if (!p.vocabulary.empty()) out["vocabulary"] = p.vocabulary;
+    return out;
 }
 
 std::string projectFileText(const Project& p) { return toJson(p).dump(2) + "\n"; }
@@ -183,6 +186,14 @@ Project projectFromJson(const json& j) {
     p.fill = enumField("fill", fillModeFromRaw, FillMode::blur);
     p.quality = enumField("quality", qualityFromRaw, ExportQuality::hd);
     p.codec = enumField("codec", codecFromRaw, VideoCodec::h264);
+    // Entries are taken as the window takes what is typed: what could not
+    // be an entry is left out.
+    if (auto it = j.find("vocabulary"); it != j.end() && it->is_array()) {
+        std::string listed;
+        for (const auto& e : *it)
+            if (e.is_string()) listed += e.get<std::string>() + "\n";
+        p.vocabulary = Vocabulary::parseLenient(listed);
+    }
     p.clampTrim();
     return p;
 }

@@ -59,6 +59,10 @@ struct Project {
     FillMode fill = FillMode::blur;
     ExportQuality quality = ExportQuality::hd;
     VideoCodec codec = VideoCodec::h264;
+    // Words and names recognition should know for this video, as the user
+    // spelled them (model/vocabulary.h); written to the file only when there
+    // are some.
+    std::vector<std::string> vocabulary;
 
     // Brings the trim inside the video: both ends within 0…duration and at
     // least 0.1 s apart when the video is that long.

@@ -395,15 +395,23 @@ TEST_F(EditorModelTest, MakingCaptionsGroupsTheWordsWithTheLimitTakenAtTheStart)
 TEST_F(EditorModelTest, MakingCaptionsTakesHowWordsAreWrittenAtTheStart) {
     // The settings are asked on the main thread when the job starts; the
     // job keeps that copy.
+    // The project's own words come first, then the user's for every
+    // project, each entry once.
     bool digits = false;
     auto services = speech.services(exports.path());
     services.textRules = [&digits] {
         SpeechText::Rules rules;
         rules.digits = digits;
+        rules.vocabulary = {"Dashwood", "Kubernetes cluster"};
         return rules;
     };
     auto m = std::make_unique<EditorModel>(newProject(), store, services);
     loadAndWait(*m);
+    m->setVocabulary(QStringLiteral("  Quillane \n\ndashwood\nbad \x01 entry"));
+    EXPECT_EQ(m->vocabulary(), QStringLiteral("Quillane\ndashwood"));
+    m->undo();  // one step
+    EXPECT_EQ(m->vocabulary(), QString());
+    m->redo();
     speech.words = {word("Ten", 0.1, 0.4)};
     m->makeCaptions();
     digits = true;  // not for this job
@@ -411,6 +419,10 @@ TEST_F(EditorModelTest, MakingCaptionsTakesHowWordsAreWrittenAtTheStart) {
     finish(*m);
     ASSERT_TRUE(speech.transcribedWith);
     EXPECT_FALSE(speech.transcribedWith->digits);
+    EXPECT_EQ(speech.transcribedWith->vocabulary,
+              (std::vector<std::string>{"Quillane", "dashwood", "Kubernetes cluster"}));
+    m->flushSave();
+    EXPECT_EQ(stored(m->project()).vocabulary, (std::vector<std::string>{"Quillane", "dashwood"}));
     EXPECT_TRUE(EditorModel::Services::installed().textRules) << "the installed services read the user's settings";
 }
 

@@ -140,6 +140,16 @@ TEST(Project, FileFormatRoundTripsWithSortedKeys) {
     EXPECT_EQ(j["id"], p.id.text());
     EXPECT_NE(text.find("\n  \"codec\": \"hevc\""), std::string::npos) << "pretty printed";
     EXPECT_LT(text.find("\"emphasis\""), text.find("\"end\"")) << "nested keys sorted too";
+
+    // The project's own words: written only when it has some, read forgivingly.
+    p.vocabulary = {"Dashwood", "Kubernetes cluster"};
+    text = projectFileText(p);
+    EXPECT_EQ(projectFromText(text), p);
+    j = json::parse(text);
+    j["vocabulary"] = json::array({"Dashwood", 42, "  Kubernetes   cluster ", "dashwood", "bad \x01 one", ""});
+    EXPECT_EQ(projectFromJson(j).vocabulary, p.vocabulary);
+    j["vocabulary"] = "Dashwood";
+    EXPECT_TRUE(projectFromJson(j).vocabulary.empty());
 }
 
 TEST(Project, ReadsLowerCaseIds) {

@@ -299,6 +299,30 @@ private slots:
         }
     }
 
+    void theSettingsSheetKeepsTheWordsTypedWhenItCloses() {
+        {
+            Window w;
+            w.click("settings");
+            QTRY_VERIFY(w.shown("vocabularyText"));
+            QCOMPARE(w.find("vocabularyText")->property("text").toString(), QString());
+            w.click("vocabularyText");
+            const auto type = [&](const char* text) {
+                for (const char* c = text; *c; ++c) QTest::keyClick(w.window, *c);
+            };
+            type("Dashwood");
+            w.key(Qt::Key_Return);
+            type("  Kubernetes cluster");
+            w.click("settingsDone");
+            QTRY_VERIFY(!w.shown("settingsSheet"));
+            QCOMPARE(AppSettings::textRules().vocabulary, (std::vector<std::string>{"Dashwood", "Kubernetes cluster"}));
+        }
+        // A new window reads them back.
+        Window w;
+        w.click("settings");
+        QTRY_VERIFY(w.shown("vocabularyText"));
+        QCOMPARE(w.find("vocabularyText")->property("text").toString(), QStringLiteral("Dashwood\n  Kubernetes cluster"));
+    }
+
     void theListFollowsChangesMadeByOtherPrograms() {
         Window w;
         QSignalSpy reloaded(&w.browser, &Browser::reloaded);

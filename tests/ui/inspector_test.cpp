@@ -300,6 +300,32 @@ TEST_F(InspectorTest, AScriptPastedIntoTheDialogBecomesTheCaptions) {
     EXPECT_EQ(m.undoText(), "Undo Use Script");
 }
 
+TEST_F(InspectorTest, WordsForThisVideoAreSavedWithTheProjectAndCancelKeepsThem) {
+    EditorModel& m = openVideo();
+    loadAndWait(m);
+    show("captions");
+    QObject* dialog = find("wordsDialog");
+    ASSERT_TRUE(dialog);
+    for (const char* button : {"wordsSave", "wordsCancel"}) {
+        click(item("projectWordsButton"));
+        ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+        click(item("projectWords"));
+        key(Qt::Key_End, Qt::ControlModifier);
+        const bool save = std::string_view(button) == "wordsSave";
+        if (save) typeText("Dashwood");
+        key(Qt::Key_Return);
+        typeText(save ? " Kubernetes  cluster" : "Dropped");
+        click(item(button));
+        ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+        EXPECT_EQ(m.vocabulary(), "Dashwood\nKubernetes cluster") << button;
+    }
+    EXPECT_EQ(m.undoText(), "Undo Words for This Video");
+    // Opened again, the dialog shows the project's list.
+    click(item("projectWordsButton"));
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+    EXPECT_EQ(item("projectWords")->property("text").toString(), "Dashwood\nKubernetes cluster");
+}
+
 TEST_F(InspectorTest, AScriptAsksBeforeReplacingLinesAndCancellingKeepsTheText) {
     Project p = newProject({.seconds = 6});
     p.lines = someLines();

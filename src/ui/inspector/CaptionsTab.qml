@@ -111,6 +111,13 @@ Item {
                     onClicked: scriptDialog.open()
                 }
             }
+            Button {
+                objectName: "projectWordsButton"
+                flat: true
+                text: "Words for this video…"
+                Accessible.name: text
+                onClicked: wordsDialog.open()
+            }
             Label {
                 objectName: "captionError"
                 visible: !tab.working && tab.model.ready && tab.model.errorText !== ""
@@ -204,6 +211,13 @@ Item {
             scriptDialog.close()
             tab.model.makeCaptionsFromScript(script)
         })
+    }
+
+    WordsDialog {
+        id: wordsDialog
+        objectName: "wordsDialog"
+        words: tab.model.vocabulary
+        onSave: text => tab.model.vocabulary = text
     }
 
     Dialog {

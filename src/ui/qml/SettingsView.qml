@@ -18,6 +18,8 @@ Dialog {
 
     AppSettings { id: settings }
 
+    onClosed: settings.vocabulary = vocabularyText.text
+
     ScrollView {
         id: scroll
         anchors.fill: parent
@@ -52,6 +54,38 @@ Dialog {
                 }
                 Label {
                     text: "Captions made from English speech show 25, 10:30 a.m., 5% and $4.50 instead of the words said. One to nine stay words."
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 11
+                    opacity: 0.75
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: 380
+                }
+                Label {
+                    text: "Words Orvana should know"
+                    Layout.topMargin: 8
+                }
+                ScrollView {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 110
+                    background: Rectangle {
+                        color: sheet.palette.base
+                        border.color: vocabularyText.activeFocus ? sheet.palette.highlight : sheet.palette.mid
+                        radius: 2
+                    }
+                    TextArea {
+                        id: vocabularyText
+                        objectName: "vocabularyText"
+                        text: settings.vocabulary
+                        wrapMode: TextEdit.NoWrap
+                        selectByMouse: true
+                        placeholderText: "Dashwood\nKubernetes cluster"
+                        Accessible.name: "Words Orvana should know"
+                        // Kept when the field is left and when the sheet closes.
+                        onActiveFocusChanged: if (!activeFocus) settings.vocabulary = text
+                    }
+                }
+                Label {
+                    text: "Names of people, brands and places, and words of your trade, one a line. Make captions in every project listens for them and writes them exactly as typed."
                     wrapMode: Text.Wrap
                     font.pixelSize: 11
                     opacity: 0.75
