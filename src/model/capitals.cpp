@@ -82,7 +82,33 @@ const Spellings& english() {
     return table;
 }
 
+namespace {
+
+// "Mr", "Mrs.", "Dr" and the like: the word after one is a name.
+bool isTitle(std::string_view word) {
+    if (word.ends_with('.')) word.remove_suffix(1);
+    static constexpr std::string_view titles[] = {"mr", "mrs", "ms", "dr", "prof", "mister", "missus"};
+    const std::string lower = text::lowercaseAscii(std::string(word));
+    for (std::string_view t : titles)
+        if (lower == t) return true;
+    return false;
+}
+
+// The word with its first scalar in title case when it is a lower-case letter.
+std::string capitalised(const std::string& word) {
+    std::size_t i = 0;
+    const char32_t first = text::detail::nextScalar(word, i);
+    if (!u_isULowercase(static_cast<UChar32>(first))) return word;
+    std::string out;
+    text::appendScalar(out, static_cast<char32_t>(u_totitle(static_cast<UChar32>(first))));
+    return out + word.substr(i);
+}
+
+}  // namespace
+
 std::vector<Piece> apply(std::vector<Piece> pieces, const Spellings& spellings, const Spellings& own) {
+    for (std::size_t k = 1; k < pieces.size(); ++k)
+        if (isTitle(pieces[k - 1].text)) pieces[k].text = capitalised(pieces[k].text);
     if (spellings.empty() && own.empty()) return pieces;
     for (auto& p : pieces) {
         std::size_t end = p.text.size();

@@ -41,7 +41,9 @@ using Spellings = std::unordered_map<std::string, std::string>;
 // listed; `own` (the user's own spellings, keyed by lower-case word) wins.
 // Words are looked up in lower case without their closing punctuation,
 // which stays. A word that began with a capital (a sentence's first) keeps
-// one when its new spelling is all lower case. Times are unchanged. Pure.
+// one when its new spelling is all lower case. The word after a title
+// ("Mr", "Mrs.", "Dr") is a name and begins with a capital ("Mr john" →
+// "Mr John"). Times are unchanged. Pure.
 [[nodiscard]] std::vector<CaptionBuilder::Piece> apply(std::vector<CaptionBuilder::Piece> pieces,
                                                        const Spellings& spellings, const Spellings& own = {});
 

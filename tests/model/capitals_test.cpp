@@ -44,6 +44,9 @@ TEST(Capitals, WordsAreWrittenAsListedAndKeepTheirPunctuation) {
         {"So london?", "So London?"},
         {"zürich", "Zürich"},
         {"Monday.", "Monday."},
+        {"and Mr john guess", "and Mr John guess"},  // the word after a title is a name
+        {"dr. ölund and mrs bill", "dr. Ölund and mrs Bill"},
+        {"Mr. 5", "Mr. 5"},
     };
     for (const auto& c : cases) {
         const auto in = spoken(c.said);
