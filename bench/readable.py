@@ -23,7 +23,7 @@ put under a test picture, and `orvana-cli transcribe` captions them:
 
 Needs festival, festvox-kallpc16k, ffmpeg and pocketsphinx-testdata.
 
-Usage: bench/readable.py [--runs N] [--build DIR] [--no-build]
+Usage: bench/readable.py [--runs N] [--build DIR] [--no-build] [--only PART]
 """
 import argparse
 import os
@@ -193,11 +193,88 @@ def made_up(count, seed=7):
     return sorted(out)
 
 
+def names_part(cli, folder, videos, names, listed):
+    hits = {False: 0, True: 0}
+    errors = {False: 0, True: 0}
+    total = 0
+    for video, (text, name) in zip(videos, NAMES):
+        ref = [w for w in tokens(text, False) if w != name.lower()]
+        total += len(ref)
+        for with_list in (False, True):
+            heard = caption(cli, video, *(["--vocabulary", names] if with_list else []))
+            hits[with_list] += name in tokens(heard)
+            hyp = [w for w in tokens(heard, False) if w != name.lower()]
+            errors[with_list] += distance(ref, hyp)
+    print(f"names written as listed: {hits[True]}/{len(NAMES)} with the list, {hits[False]}/{len(NAMES)} without")
+    print(f"other words' error rate: {errors[True] / total:.3f} with the list, {errors[False] / total:.3f} without")
+    false_hits = 0
+    for k, text in enumerate(CONTROL):
+        heard = tokens(caption(cli, synthesise(folder, f"control{k}", text), "--vocabulary", names))
+        false_hits += sum(w in listed for w in heard)
+    for name, _, video, _, _ in librivox(folder):
+        if name != "joined":
+            heard = tokens(caption(cli, video, "--vocabulary", names))
+            false_hits += sum(w in listed for w in heard)
+    print(f"listed names heard where none was said: {false_hits} (in {len(CONTROL)} sentences and 5 recordings)")
+
+
+def speed_part(cli, folder, videos, thousand, runs):
+    long = joined(folder, videos)
+    best = {}
+    for label, extra_args in (("no list", []), ("1000 entries", ["--vocabulary", thousand])):
+        times = []
+        for _ in range(runs):
+            start = time.monotonic()
+            caption(cli, long, *extra_args)
+            times.append(time.monotonic() - start)
+        best[label] = min(times)
+    seconds = float(subprocess.run(["ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
+                                    long], capture_output=True, text=True).stdout)
+    print(f"speed on {seconds:.0f} s of speech: {best['no list']:.2f} s without a list, "
+          f"{best['1000 entries']:.2f} s with 1000 entries ({best['1000 entries'] / best['no list']:.2f}x)")
+
+
+def numbers_part(cli, folder):
+    recognised = written = 0
+    misses = []
+    for k, (text, said, form) in enumerate(NUMBERS):
+        video = synthesise(folder, f"number{k}", text)
+        spelled = " ".join(tokens(caption(cli, video, "--spelled-numbers"), False))
+        if said.replace(".", "") not in spelled.replace(".", ""):
+            continue
+        recognised += 1
+        heard = caption(cli, video)
+        if form in tokens(heard):
+            written += 1
+        else:
+            misses.append(f"{form!r} in {heard!r}")
+    print(f"numbers written as expected: {written}/{recognised} of those recognised as said "
+          f"({len(NUMBERS)} sentences)")
+    for m in misses:
+        print("  missed:", m)
+
+
+def capitals_part(cli, folder, austen):
+    recordings = [r for r in librivox(folder) if r[0] != "joined"]
+    for with_list in (False, True):
+        ref_case, ref_plain, hyp_case, hyp_plain = [], [], [], []
+        for (_, _, video, _, _), printed in zip(recordings, PRINTED):
+            heard = caption(cli, video, *(["--vocabulary", austen] if with_list else []))
+            ref_case += tokens(printed)
+            ref_plain += tokens(printed, False)
+            hyp_case += tokens(heard)
+            hyp_plain += tokens(heard, False)
+        print(f"LibriVox {'with' if with_list else 'without'} a list: error rate "
+              f"{distance(ref_case, hyp_case) / len(ref_case):.3f} telling case apart, "
+              f"{distance(ref_plain, hyp_plain) / len(ref_plain):.3f} not")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--build", default=os.environ.get("BUILD_DIR", "build"))
     parser.add_argument("--no-build", action="store_true")
+    parser.add_argument("--only", choices=["names", "speed", "numbers", "capitals"], help="measure only this")
     args = parser.parse_args()
     root = os.path.dirname(here)
     if not args.no_build:
@@ -208,88 +285,25 @@ def main():
     os.makedirs(folder, exist_ok=True)
     with tempfile.TemporaryDirectory() as tmp:
         names = os.path.join(tmp, "names.txt")
+        listed = {n for _, n in NAMES}
         with open(names, "w") as f:
             f.write("\n".join(n for _, n in NAMES) + "\n")
         thousand = os.path.join(tmp, "thousand.txt")
-        listed = {n for _, n in NAMES}
         extra = [w for w in made_up(1100) if w not in listed][: 1000 - len(NAMES)]
         with open(thousand, "w") as f:
             f.write("\n".join([n for _, n in NAMES] + extra) + "\n")
-
-        # Names.
-        videos = [synthesise(folder, f"name{k}", text) for k, (text, _) in enumerate(NAMES)]
-        hits = {False: 0, True: 0}
-        errors = {False: 0, True: 0}
-        total = 0
-        for video, (text, name) in zip(videos, NAMES):
-            ref = [w for w in tokens(text, False) if w != name.lower()]
-            total += len(ref)
-            for with_list in (False, True):
-                heard = caption(cli, video, *(["--vocabulary", names] if with_list else []))
-                hits[with_list] += name in tokens(heard)
-                hyp = [w for w in tokens(heard, False) if w != name.lower()]
-                errors[with_list] += distance(ref, hyp)
-        print(f"names written as listed: {hits[True]}/{len(NAMES)} with the list, {hits[False]}/{len(NAMES)} without")
-        print(f"other words' error rate: {errors[True] / total:.3f} with the list, {errors[False] / total:.3f} without")
-        false_hits = 0
-        for k, text in enumerate(CONTROL):
-            heard = tokens(caption(cli, synthesise(folder, f"control{k}", text), "--vocabulary", names))
-            false_hits += sum(w in listed for w in heard)
-        for name, _, video, _, _ in librivox(folder):
-            if name != "joined":
-                heard = tokens(caption(cli, video, "--vocabulary", names))
-                false_hits += sum(w in listed for w in heard)
-        print(f"listed names heard where none was said: {false_hits} (in {len(CONTROL)} sentences and 5 recordings)")
-
-        # Speed.
-        long = joined(folder, videos)
-        best = {}
-        for label, extra_args in (("no list", []), ("1000 entries", ["--vocabulary", thousand])):
-            times = []
-            for _ in range(args.runs):
-                start = time.monotonic()
-                caption(cli, long, *extra_args)
-                times.append(time.monotonic() - start)
-            best[label] = min(times)
-        seconds = float(subprocess.run(["ffprobe", "-v", "error", "-show_entries", "format=duration", "-of",
-                                        "csv=p=0", long], capture_output=True, text=True).stdout)
-        print(f"speed on {seconds:.0f} s of speech: {best['no list']:.2f} s without a list, "
-              f"{best['1000 entries']:.2f} s with 1000 entries ({best['1000 entries'] / best['no list']:.2f}x)")
-
-        # Numbers.
-        recognised = written = 0
-        misses = []
-        for k, (text, said, form) in enumerate(NUMBERS):
-            video = synthesise(folder, f"number{k}", text)
-            spelled = " ".join(tokens(caption(cli, video, "--spelled-numbers"), False))
-            if said.replace(".", "") not in spelled.replace(".", ""):
-                continue
-            recognised += 1
-            heard = caption(cli, video)
-            if form in tokens(heard):
-                written += 1
-            else:
-                misses.append(f"{form!r} in {heard!r}")
-        print(f"numbers written as expected: {written}/{recognised} of those recognised as said "
-              f"({len(NUMBERS)} sentences)")
-        for m in misses:
-            print("  missed:", m)
-
-        # Capitals.
         austen = os.path.join(tmp, "austen.txt")
         with open(austen, "w") as f:
             f.write("John Dashwood\n")
-        for with_list in (False, True):
-            ref_case, ref_plain, hyp_case, hyp_plain = [], [], [], []
-            for (name, _, video, _, _), printed in zip(librivox(folder), PRINTED):
-                heard = caption(cli, video, *(["--vocabulary", austen] if with_list else []))
-                ref_case += tokens(printed)
-                ref_plain += tokens(printed, False)
-                hyp_case += tokens(heard)
-                hyp_plain += tokens(heard, False)
-            print(f"LibriVox {'with' if with_list else 'without'} a list: error rate "
-                  f"{distance(ref_case, hyp_case) / len(ref_case):.3f} telling case apart, "
-                  f"{distance(ref_plain, hyp_plain) / len(ref_plain):.3f} not")
+        videos = [synthesise(folder, f"name{k}", text) for k, (text, _) in enumerate(NAMES)]
+        if args.only in (None, "names"):
+            names_part(cli, folder, videos, names, listed)
+        if args.only in (None, "speed"):
+            speed_part(cli, folder, videos, thousand, args.runs)
+        if args.only in (None, "numbers"):
+            numbers_part(cli, folder)
+        if args.only in (None, "capitals"):
+            capitals_part(cli, folder, austen)
 
 
 if __name__ == "__main__":
