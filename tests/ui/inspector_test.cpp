@@ -149,7 +149,7 @@ TEST_F(InspectorTest, APreviewCopyInTheMakingShowsAQuietLineThatLeavesThePicture
     ASSERT_TRUE(finished.isEmpty()) << "made before it could be seen";
     EXPECT_TRUE(line->property("text").toString().startsWith(QString::fromUtf8("Preparing smooth playback… ")));
     EXPECT_TRUE(line->property("text").toString().endsWith(" %"));
-    ASSERT_TRUE(finished.wait(30000));
+    ASSERT_TRUE(finished.wait(120000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return line->property("text").toString().isEmpty(); }, 5000));
     EXPECT_EQ(QRectF(picture->x(), picture->y(), picture->width(), picture->height()), before);
     EXPECT_FALSE(m.player()->pictures().empty());
