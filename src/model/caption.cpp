@@ -96,16 +96,18 @@ CaptionPosition positionFor(double y) {
 }
 
 const std::vector<CaptionFont>& CaptionFont::all() {
+    // Each named after the font it is drawn with here (render/fonts.cpp's
+    // look-alike table); the ids stay, so stored projects look the same.
     static const std::vector<CaptionFont> fonts{
-        {"system-black", "System Black"},
-        {"AvenirNext-Heavy", "Avenir Next Heavy"},
-        {"Futura-CondensedExtraBold", "Futura Condensed"},
-        {"HelveticaNeue-CondensedBlack", "Helvetica Condensed"},
-        {"ChalkboardSE-Bold", "Chalkboard"},
-        {"MarkerFelt-Wide", "Marker Felt"},
-        {"AmericanTypewriter-Bold", "American Typewriter"},
-        {"Georgia-Bold", "Georgia Bold"},
-        {"Menlo-Bold", "Menlo Bold"},
+        {"system-black", "Inter Black"},
+        {"AvenirNext-Heavy", "Lato Heavy"},
+        {"Futura-CondensedExtraBold", "Beteckna GS Condensed"},
+        {"HelveticaNeue-CondensedBlack", "Nimbus Sans Narrow Bold"},
+        {"ChalkboardSE-Bold", "Comic Neue Bold"},
+        {"MarkerFelt-Wide", "Yusei Magic"},
+        {"AmericanTypewriter-Bold", "Courier Prime Bold"},
+        {"Georgia-Bold", "C059 Bold"},
+        {"Menlo-Bold", "DejaVu Sans Mono Bold"},
     };
     return fonts;
 }

@@ -169,8 +169,8 @@ TEST(RGBA, FromComponents) {
 TEST(CaptionFont, OfferedList) {
     const auto& all = CaptionFont::all();
     ASSERT_EQ(all.size(), 9u);
-    EXPECT_EQ(all.front(), (CaptionFont{"system-black", "System Black"}));
-    EXPECT_EQ(all.back(), (CaptionFont{"Menlo-Bold", "Menlo Bold"}));
+    EXPECT_EQ(all.front(), (CaptionFont{"system-black", "Inter Black"}));
+    EXPECT_EQ(all.back(), (CaptionFont{"Menlo-Bold", "DejaVu Sans Mono Bold"}));
 }
 
 TEST(Uuid, ParsesEitherCaseAndWritesUpper) {

@@ -32,9 +32,15 @@ TEST(Fonts, EveryOfferedFontResolvesToItsLookalike) {
         EXPECT_EQ(face->familyName(), c.family) << c.id;
         EXPECT_EQ(std::filesystem::path(face->file()).filename(), c.file) << c.id;
     }
+    // The picker names each font after the one drawn.
+    const auto squeezed = [](std::string s) {
+        std::erase(s, ' ');
+        return s;
+    };
     std::size_t offered = 0;
     for (const auto& f : CaptionFont::all()) {
         EXPECT_TRUE(FontTable::lookalike(f.id)) << f.id << " has no look-alike";
+        if (auto face = fonts.resolve(f.id)) EXPECT_TRUE(squeezed(f.title).starts_with(squeezed(face->familyName()))) << f.title;
         ++offered;
     }
     EXPECT_EQ(FontTable::lookalikes().size(), offered);
