@@ -8,6 +8,7 @@
 #include "library/store.h"
 #include "model/builder.h"
 #include "model/error.h"
+#include "render/fonts.h"
 #include "speech/transcriber.h"
 #include "video/export.h"
 
@@ -117,6 +118,31 @@ std::pair<double, double> trimRange(const std::string& text, double duration) {
     return {a.empty() ? 0 : number(a, "--trim"), b.empty() ? duration : number(b, "--trim")};
 }
 
+// The style's font for --font: a built-in id, or an installed family by
+// name (any case; "Family:style=Bold" picks a style of it). Throws Failure
+// with the closest installed families for any other name.
+std::optional<std::string> fontChoice(const Args& a) {
+    const auto given = a.get("--font");
+    if (!given) return std::nullopt;
+    for (const auto& f : CaptionFont::all())
+        if (f.id == *given) return f.id;
+    const auto colon = given->find(':');
+    const std::string name = given->substr(0, colon);
+    if (auto family = FontCatalog::family(name))
+        return colon == std::string::npos ? *family : *family + given->substr(colon);
+    std::string message = "no font family named \"" + name + "\" is installed";
+    const auto close = FontCatalog::closest(name, 5);
+    for (std::size_t k = 0; k < close.size(); ++k) message += (k == 0 ? "; the closest: " : ", ") + close[k];
+    throw Failure{message + "\n(orvana-cli fonts lists them all)"};
+}
+
+int fonts(const Args& a) {
+    if (!a.positional.empty()) throw UsageError{"fonts takes no arguments"};
+    for (const auto& f : CaptionFont::all()) std::cout << f.id << '\t' << f.title << '\n';
+    for (const auto& family : FontCatalog::families()) std::cout << family << '\n';
+    return 0;
+}
+
 int caption(const Args& a) {
     if (a.positional.size() != 1) throw UsageError{"expected one VIDEO"};
     auto out = a.get("-o");
@@ -124,6 +150,7 @@ int caption(const Args& a) {
     const auto words = wordsPerLine(a);
     const auto script = scriptWords(a);
     const auto rules = textRules(a);  // a word list refused leaves nothing made
+    const auto font = fontChoice(a);   // as does a font that is not installed
     const StyleKind kind = choice(a, "--style", allStyleKinds, StyleKind::karaoke);
     const fs::path video = a.positional[0];
     const fs::path root = libraryRoot(a);
@@ -149,7 +176,7 @@ int caption(const Args& a) {
 
     try {
         project.style = CaptionStyle::preset(kind, project.style);
-        if (auto font = a.get("--font")) project.style.font = *font;
+        if (font) project.style.font = *font;
         project.aspect = choice(a, "--aspect", allAspects, project.aspect);
         project.fill = choice(a, "--fill", allFillModes, project.fill);
         applyOutput(a, project);
@@ -201,6 +228,12 @@ int caption(const Args& a) {
 
 std::vector<Command> exportCommands() {
     return {
+        {"fonts", "list the fonts captions can be drawn with",
+         "Usage: orvana-cli fonts\n\n"
+         "Prints the built-in fonts (their id and name, separated by a tab), then every\n"
+         "font family installed for you, one a line, sorted by name. Either can be given\n"
+         "to --font; a family may name one of its styles as \"Family:style=Bold\".\n",
+         {}, {}, fonts},
         {"export", "write a project's video with its captions drawn in",
          "Usage: orvana-cli export PROJECT_DIR -o OUT.mp4 [--quality hd|uhd] [--codec h264|hevc]\n"
          "                         [--library DIR]\n\n"
@@ -217,7 +250,7 @@ std::vector<Command> exportCommands() {
          {"--time", "-o", "--short-side", "--library"}, {}, frame},
         {"caption", "caption a video in one go: project, captions, export",
          "Usage: orvana-cli caption VIDEO -o OUT.mp4 [--language TAG] [--words N] [--script FILE]\n"
-         "         [--style KIND] [--font ID] [--aspect original|vertical|square|portrait|wide]\n"
+         "         [--style KIND] [--font FONT] [--aspect original|vertical|square|portrait|wide]\n"
          "         [--fill fit|fill|blur] [--quality hd|uhd] [--codec h264|hevc]\n"
          "         [--trim START:END] [--srt FILE] [--vtt FILE] [--library DIR]\n"
          "         [--spelled-numbers] [--vocabulary FILE]\n\n"
@@ -226,7 +259,8 @@ std::vector<Command> exportCommands() {
          "unless given: karaoke, pop, boxed, outline, gradient, lowerThird, typewriter,\n"
          "bigWord) and the output settings, writes the captioned video to OUT and the\n"
          "subtitle files if asked, and prints the project's folder, so the project can\n"
-         "be opened and polished later. With --script, the captions are the words of\n"
+         "be opened and polished later. FONT is a built-in font's id or an installed\n"
+         "family (see orvana-cli fonts). With --script, the captions are the words of\n"
          "the script in FILE timed to the speech (see orvana-cli align) instead of the\n"
          "words recognised. Recognised numbers are written in digits as by\n"
          "orvana-cli transcribe, or left in words with --spelled-numbers; --vocabulary\n"

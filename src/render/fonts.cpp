@@ -1,6 +1,7 @@
 #include "render/fonts.h"
 
 #include "model/subtitles.h"
+#include "model/text.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -12,6 +13,7 @@
 #include <array>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <tuple>
 #include <vector>
@@ -302,10 +304,16 @@ std::shared_ptr<const FontFace> FontLibrary::resolve(std::string_view name) {
             }
         }
     }
-    // 3. Whatever fontconfig thinks comes closest.
+    // 3. Whatever fontconfig thinks comes closest: to a family, or to a
+    // family and style in fontconfig's own form ("Noto Sans:style=Bold").
     if (!face) {
-        PatternPtr pattern{FcPatternCreate()};
-        FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(key.c_str()));
+        PatternPtr pattern;
+        if (key.find(':') != std::string::npos)
+            pattern.reset(FcNameParse(reinterpret_cast<const FcChar8*>(key.c_str())));
+        if (!pattern) {
+            pattern.reset(FcPatternCreate());
+            FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(key.c_str()));
+        }
         FontSetPtr sorted = bestMatches(pattern.get());
         for (int i = 0; sorted && i < sorted->nfont && !face; ++i) {
             FcPattern* p = sorted->fonts[i];
@@ -349,6 +357,71 @@ std::shared_ptr<const FontFace> FontLibrary::fallback(char32_t c) {
     if (impl_->byChar.size() >= maxFallbackChars) impl_->byChar.clear();
     impl_->byChar.emplace(c, face);
     return face;
+}
+
+namespace {
+
+std::string folded(std::string_view s) { return text::lowercaseAscii(std::string(s)); }
+
+std::size_t editDistance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = up;
+        }
+    }
+    return row[b.size()];
+}
+
+}  // namespace
+
+std::vector<std::string> FontCatalog::families() {
+    FcInit();
+    PatternPtr pattern{FcPatternCreate()};
+    std::unique_ptr<FcObjectSet, FcObjectSetDeleter> objects{
+        FcObjectSetBuild(FC_FAMILY, FC_FONTFORMAT, FC_COLOR, FC_OUTLINE, nullptr)};
+    FontSetPtr set{FcFontList(nullptr, pattern.get(), objects.get())};
+    std::set<std::string> seen;
+    std::vector<std::string> out;
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcPattern* p = set->fonts[i];
+        if (!usableFormat(p)) continue;
+        // The first family name is the font's own; others are translations.
+        std::string name = stringOf(p, FC_FAMILY);
+        if (!name.empty() && seen.insert(folded(name)).second) out.push_back(std::move(name));
+    }
+    std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
+        return std::pair(folded(a), a) < std::pair(folded(b), b);
+    });
+    return out;
+}
+
+std::optional<std::string> FontCatalog::family(std::string_view name) {
+    const std::string wanted = folded(name);
+    for (auto& f : families())
+        if (folded(f) == wanted) return f;
+    return std::nullopt;
+}
+
+std::vector<std::string> FontCatalog::closest(std::string_view name, std::size_t count) {
+    const std::string wanted = folded(name);
+    std::vector<std::pair<std::pair<bool, std::size_t>, std::string>> ranked;
+    for (auto& f : families()) {
+        const std::string have = folded(f);
+        ranked.push_back({{have.find(wanted) == std::string::npos, editDistance(have, wanted)}, std::move(f)});
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> out;
+    for (auto& [rank, f] : ranked) {
+        if (out.size() == count) break;
+        out.push_back(std::move(f));
+    }
+    return out;
 }
 
 SubtitleWriter::AssFont assFont(FontLibrary& fonts, std::string_view id) {

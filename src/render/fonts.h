@@ -17,10 +17,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 struct hb_font_t;
 struct FT_FaceRec_;
@@ -126,6 +128,19 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// The font families installed for the user (fontconfig's, including
+// ~/.local/share/fonts) that captions can be drawn with: outline fonts with
+// OpenType tables, not colour ones. Each family once, sorted ignoring case.
+namespace FontCatalog {
+[[nodiscard]] std::vector<std::string> families();
+// The installed family of that name, compared ignoring case, as the family
+// spells itself; nothing when none is installed.
+[[nodiscard]] std::optional<std::string> family(std::string_view name);
+// Up to `count` installed families whose names come closest to `name`:
+// those holding it first, then by edit distance, ignoring case.
+[[nodiscard]] std::vector<std::string> closest(std::string_view name, std::size_t count = 5);
+}  // namespace FontCatalog
 
 // The font a style's font id is drawn with in the video, as ASS renderers
 // name and size it, so a subtitle script shows the same cut at the same

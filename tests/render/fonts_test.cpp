@@ -1,8 +1,10 @@
 #include "render/fonts.h"
+#include "model/text.h"
 #include "render/painter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -40,10 +42,32 @@ TEST(Fonts, EveryOfferedFontResolvesToItsLookalike) {
     std::size_t offered = 0;
     for (const auto& f : CaptionFont::all()) {
         EXPECT_TRUE(FontTable::lookalike(f.id)) << f.id << " has no look-alike";
-        if (auto face = fonts.resolve(f.id)) EXPECT_TRUE(squeezed(f.title).starts_with(squeezed(face->familyName()))) << f.title;
+        if (auto face = fonts.resolve(f.id)) {
+            EXPECT_TRUE(squeezed(f.title).starts_with(squeezed(face->familyName()))) << f.title;
+        }
         ++offered;
     }
     EXPECT_EQ(FontTable::lookalikes().size(), offered);
+}
+
+TEST(Fonts, InstalledFamiliesAreListedFoundInAnyCaseAndChosenWithAStyle) {
+    const auto families = FontCatalog::families();
+    EXPECT_NE(std::find(families.begin(), families.end(), "Lato"), families.end());
+    EXPECT_TRUE(std::is_sorted(families.begin(), families.end(), [](std::string a, std::string b) {
+        return text::lowercaseAscii(a) < text::lowercaseAscii(b);
+    }));
+    EXPECT_EQ(FontCatalog::family("lato"), "Lato");
+    EXPECT_EQ(FontCatalog::family("Noto Nonexistent"), std::nullopt);
+    EXPECT_EQ(FontCatalog::closest("Latto", 1), std::vector<std::string>{"Lato"});
+    EXPECT_EQ(FontCatalog::closest("sans", 3).front().find("Sans") != std::string::npos, true);
+
+    FontLibrary fonts;
+    for (const auto& [name, file] : {std::pair{"Lato:style=Bold", "Lato-Bold.ttf"}, std::pair{"Lato", "Lato-Regular.ttf"}}) {
+        auto face = fonts.resolve(name);
+        ASSERT_TRUE(face) << name;
+        EXPECT_EQ(face->familyName(), "Lato") << name;
+        EXPECT_EQ(std::filesystem::path(face->file()).filename(), file) << name;
+    }
 }
 
 TEST(Fonts, SetupInstallsEveryLookalikePackage) {

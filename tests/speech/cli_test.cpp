@@ -296,5 +296,26 @@ TEST_F(CliSpeech, AWordListIsHeardAndWrittenAsListedAndABadOneChangesNothing) {
     EXPECT_EQ(std::distance(fs::directory_iterator(library.path()), fs::directory_iterator()), 1) << "caption made no project";
 }
 
+TEST_F(CliSpeech, CaptionTakesAnInstalledFontFamilyAndRefusesOneThatIsNot) {
+    auto r = testing::run({cli, "fonts"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("system-black\tInter Black\n"), 0u) << r.out;
+    EXPECT_NE(r.out.find("\nLato\n"), std::string::npos) << r.out;
+
+    testing::TempDir library, out;
+    r = testing::run({cli, "caption", goForward().string(), "-o", (fs::path(out.path()) / "x.mp4").string(), "--font",
+                      "Latto", "--library", library.path()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no font family named \"Latto\" is installed; the closest: Lato"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_empty(library.path()));
+    EXPECT_TRUE(fs::is_empty(out.path()));
+
+    r = testing::run({cli, "caption", goForward().string(), "-o", (fs::path(out.path()) / "x.mp4").string(), "--font",
+                      "lato:style=Bold", "--library", library.path()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Project p = readProjectFile(fs::path(r.out.substr(0, r.out.find('\n'))) / "project.json");
+    EXPECT_EQ(p.style.font, "Lato:style=Bold");
+}
+
 }  // namespace
 }  // namespace orvana
