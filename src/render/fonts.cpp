@@ -291,9 +291,15 @@ std::shared_ptr<const FontFace> FontLibrary::resolve(std::string_view name) {
             }
         }
     }
-    // 2. The look-alike, by its file name, checked to hold that family.
+    // 2. The look-alike, by its file name, checked to hold that family. A
+    // family that is not installed here (a project made on another
+    // machine) is drawn with the first built-in font instead of whatever
+    // fontconfig would put in its place.
     if (!face) {
-        if (const auto* entry = FontTable::lookalike(name)) {
+        const auto* entry = FontTable::lookalike(name);
+        if (!entry && !name.empty() && !FontCatalog::family(name.substr(0, name.find(':'))))
+            entry = &lookalikeTable.front();
+        if (entry) {
             for (const auto& c : listFonts(FC_FAMILY, entry->family)) {
                 if (std::filesystem::path(c.file).filename() != entry->file) continue;
                 auto f = load(c.file, c.index);

@@ -68,6 +68,12 @@ TEST(Fonts, InstalledFamiliesAreListedFoundInAnyCaseAndChosenWithAStyle) {
         EXPECT_EQ(face->familyName(), "Lato") << name;
         EXPECT_EQ(std::filesystem::path(face->file()).filename(), file) << name;
     }
+    // A family this machine lacks is drawn with the first built-in font.
+    for (const char* missing : {"Brand Font Nobody Has", "Brand Font Nobody Has:style=Bold"}) {
+        auto face = fonts.resolve(missing);
+        ASSERT_TRUE(face);
+        EXPECT_EQ(face->familyName(), "Inter") << missing;
+    }
 }
 
 TEST(Fonts, SetupInstallsEveryLookalikePackage) {
