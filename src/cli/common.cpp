@@ -6,7 +6,12 @@
 #include "model/files.h"
 #include "model/subtitles.h"
 #include "speech/aligner.h"
+#include "speech/locale.h"
+#include "speech/pocketsphinx.h"
 #include "speech/transcriber.h"
+#include "speech/voice_profile.h"
+
+#include <iostream>
 
 namespace orvana::cli {
 
@@ -116,14 +121,28 @@ SpeechText::Rules textRules(const Args& a) {
     return rules;
 }
 
-std::optional<std::vector<Word>> listen(const Interrupts& interrupts, const fs::path& video,
+std::optional<std::vector<Word>> listen(const Interrupts& interrupts, const Args& a, const fs::path& video,
                                         const std::string& language, const SpeechText::Rules& rules,
                                         const std::optional<std::vector<std::string>>& script) {
+    PocketSphinxEngine::Options options;
+    if (!script && !a.has("--no-voice")) {
+        const auto found = VoiceProfile::read(VoiceProfile::standardFolder());
+        const auto tag = SpeechLocale::canonicalTag(language.empty() ? "en-US" : language);
+        if (found.profile && tag && found.profile->record.language == *tag) {
+            options.voice = found.profile->acoustic;
+            options.voiceLanguage = found.profile->record.language;
+            std::cerr << "Using your voice profile (--no-voice to do without).\n";
+        } else if (!found.note.empty()) {
+            std::cerr << found.note << "\n";
+        }
+    }
     ProgressReporter progress;
     try {
         const auto status = [&](const std::string& text, std::optional<double> f) { progress.report(text, f); };
         auto words = script ? ScriptAligner::alignVideo(video, *script, language, status, interrupts.token())
-                            : Transcriber::transcribe(video, language, status, interrupts.token(), rules);
+                            : Transcriber::transcribe(PocketSphinxEngine(standardModelRoots(), options), video,
+                                                      language, status, interrupts.token(), SpeechLocale::user(),
+                                                      rules);
         progress.finish();
         if (interrupts.token().stop_requested()) return std::nullopt;
         return words;

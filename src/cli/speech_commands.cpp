@@ -40,7 +40,7 @@ int captions(const Args& a, const std::optional<std::vector<std::string>>& scrip
         // installed gives way to the preferred one.
         const std::string lang =
             language ? *language : Transcriber::preferred(project.languageID, Transcriber::languages());
-        auto found = listen(interrupts, *folder / project.videoFile, lang, textRules(a), script);
+        auto found = listen(interrupts, a, *folder / project.videoFile, lang, textRules(a), script);
         if (!found) return interrupts.exitStatus();
         if (found->empty()) throw CaptionError::noSpeech();
         if (interrupts.token().stop_requested()) return interrupts.exitStatus();
@@ -61,7 +61,7 @@ int captions(const Args& a, const std::optional<std::vector<std::string>>& scrip
 
     const fs::path video = a.positional[0];
     const auto info = VideoPipeline::info(video);  // a clear error for a file that is no video
-    auto found = listen(interrupts, video, language.value_or(""), textRules(a), script);
+    auto found = listen(interrupts, a, video, language.value_or(""), textRules(a), script);
     if (!found) return interrupts.exitStatus();
     if (found->empty()) throw CaptionError::noSpeech();
     const auto lines = CaptionBuilder::group(*found, words.value_or(4), maxGap, maxDuration);
@@ -89,12 +89,13 @@ std::vector<Command> speechCommands() {
          {}, {}, languages},
         {"transcribe", "make captions from the speech in a video or project",
          "Usage: orvana-cli transcribe INPUT [--language TAG] [--words N] [--library DIR]\n"
-         "                             [--srt FILE] [--vtt FILE] [--spelled-numbers]\n\n"
+         "                             [--srt FILE] [--vtt FILE] [--spelled-numbers] [--no-voice]\n\n"
          "Listens to the speech in INPUT and makes caption lines of at most N words\n"
          "(1 to 12). English captions write numbers from 10 up, percentages, money,\n"
          "decimals and clock times in digits (\"25%\", \"$4.50\", \"10:30 a.m.\"), and\n"
          "names, places, days and months with their capitals; --spelled-numbers\n"
-         "leaves numbers in words as spoken.\n\n"
+         "leaves numbers in words as spoken. When you have a voice profile for the\n"
+         "language (orvana-cli voice learn), recognition uses it; --no-voice does not.\n\n"
          "INPUT a video file: prints the captions as SRT, or writes them to the files\n"
          "named with --srt and --vtt. The language is TAG, or en-US; N is 4 unless\n"
          "given.\n\n"
@@ -104,7 +105,7 @@ std::vector<Command> speechCommands() {
          "words per line); --srt and --vtt also write the new captions inside the\n"
          "project's trim range.\n\n"
          "Progress goes to standard error. Ctrl-C stops at once and changes nothing.\n",
-         {"--language", "--words", "--library", "--srt", "--vtt"}, {"--spelled-numbers"}, transcribe},
+         {"--language", "--words", "--library", "--srt", "--vtt"}, {"--spelled-numbers", "--no-voice"}, transcribe},
         {"align", "make captions from a script you have, timed to the speech",
          "Usage: orvana-cli align INPUT --script FILE [--language TAG] [--words N]\n"
          "                        [--library DIR] [--srt FILE] [--vtt FILE]\n\n"
