@@ -129,8 +129,7 @@ std::optional<std::vector<Word>> listen(const Interrupts& interrupts, const Args
         const auto found = VoiceProfile::read(VoiceProfile::standardFolder());
         const auto tag = SpeechLocale::canonicalTag(language.empty() ? "en-US" : language);
         if (found.profile && tag && found.profile->record.language == *tag) {
-            options.voice = found.profile->acoustic;
-            options.voiceLanguage = found.profile->record.language;
+            options = VoiceProfile::engineOptions(*found.profile);
             std::cerr << "Using your voice profile (--no-voice to do without).\n";
         } else if (!found.note.empty()) {
             std::cerr << found.note << "\n";

@@ -29,7 +29,7 @@ struct Sounds {
     }
 };
 
-std::string summary(const VoiceProfile::Record& r) {
+std::string measured(const VoiceProfile::Record& r) {
     return "on your own held-out lines, errors " + VoiceProfile::percentText(r.plainErrors, r.heldOutWords) +
            " → " + VoiceProfile::percentText(r.voiceErrors, r.heldOutWords);
 }
@@ -69,9 +69,9 @@ int learn(const Args& a) {
         const auto& r = outcome.record;
         if (outcome.kept)
             std::cout << "Learned your voice from " << VoiceProfile::amountText(r.milliseconds) << " of speech; "
-                      << summary(r) << ".\n";
+                      << measured(r) << ".\n";
         else
-            std::cout << "Your voice was not learned: the adapted model was no better " << summary(r)
+            std::cout << "Your voice was not learned: the adapted model was no better " << measured(r)
                       << ". Recognition stays as it was.\n";
         return 0;
     } catch (const Cancelled&) {
@@ -88,8 +88,7 @@ int status(const Args& a) {
     const auto found = VoiceProfile::read(VoiceProfile::standardFolder());
     if (found.profile) {
         const auto& r = found.profile->record;
-        std::cout << "Your voice: learned from " << VoiceProfile::amountText(r.milliseconds) << " of speech; "
-                  << summary(r) << "\n"
+        std::cout << VoiceProfile::summary(r) << "\n"
                   << "Language: " << r.language << "; adaptation: " << (r.method == "map" ? "MAP" : "MLLR") << "\n"
                   << "Folder: " << found.profile->folder.string() << "\n";
     } else if (!found.note.empty()) {

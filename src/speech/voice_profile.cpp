@@ -127,6 +127,23 @@ bool forget(const fs::path& folder) {
     return true;
 }
 
+PocketSphinxEngine::Options engineOptions(const Profile& profile, PocketSphinxEngine::Options options) {
+    options.voice = profile.acoustic;
+    options.voiceLanguage = profile.record.language;
+    return options;
+}
+
+PocketSphinxEngine::Options withStandardProfile(PocketSphinxEngine::Options options) {
+    const auto found = read(standardFolder());
+    return found.profile ? engineOptions(*found.profile, std::move(options)) : options;
+}
+
+std::string summary(const Record& r) {
+    return "Your voice: learned from " + amountText(r.milliseconds) +
+           " of speech; on your own held-out lines, errors " + percentText(r.plainErrors, r.heldOutWords) + " → " +
+           percentText(r.voiceErrors, r.heldOutWords);
+}
+
 std::string amountText(std::int64_t milliseconds) {
     if (milliseconds < 60000) return std::to_string((milliseconds + 500) / 1000) + " s";
     return std::to_string((milliseconds + 30000) / 60000) + " min";

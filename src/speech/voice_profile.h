@@ -14,6 +14,8 @@
 // locale.
 #pragma once
 
+#include "speech/pocketsphinx.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -75,6 +77,19 @@ void install(const std::filesystem::path& fresh, const std::filesystem::path& fo
 // rename so that no reader sees half of it. False when there was none.
 // Throws std::filesystem::filesystem_error when it cannot be removed.
 bool forget(const std::filesystem::path& folder);
+
+// The engine's options with the profile's acoustic folder in the place of
+// the model's own for the profile's language.
+[[nodiscard]] PocketSphinxEngine::Options engineOptions(const Profile& profile,
+                                                        PocketSphinxEngine::Options options = {});
+
+// The options for the profile in the standard folder when it is usable;
+// else `options` as they are.
+[[nodiscard]] PocketSphinxEngine::Options withStandardProfile(PocketSphinxEngine::Options options = {});
+
+// "Your voice: learned from 6 min of speech; on your own held-out lines,
+// errors 18 % → 9 %".
+[[nodiscard]] std::string summary(const Record& r);
 
 // "6 min" or "40 s": how much speech a profile was learned from.
 [[nodiscard]] std::string amountText(std::int64_t milliseconds);
