@@ -4,6 +4,7 @@
 #include "model/files.h"
 #include "model/uuid.h"
 #include "speech/audio.h"
+#include "speech/dictionary_cache.h"
 #include "speech/locale.h"
 #include "speech/model_files.h"
 #include "speech/pronunciation.h"
@@ -382,6 +383,10 @@ std::size_t Learning::heldOutErrors(const fs::path& acoustic, std::size_t& words
     setup.model = model_;
     setup.model.acoustic = acoustic;
     setup.workers = options_.workers > 0 ? options_.workers : PocketSphinxEngine::defaultWorkers();
+    // The trimmed dictionary loads sooner, as in transcription.
+    const fs::path key = SpeechDictionaryCache::key(model_, options_.cache);
+    setup.trimmed = SpeechDictionaryCache::find(key);
+    if (setup.trimmed.empty()) setup.newTrimmed = key;
     SpeechWorker::WorkerProcess worker(options_.worker, setup);
     const auto heard = SpeechWorker::collect(worker, wav, {}, stop_);
     std::vector<std::string> recognised;

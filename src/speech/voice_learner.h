@@ -82,6 +82,9 @@ struct Options {
     std::filesystem::path mdefConvert = "/usr/bin/pocketsphinx_mdef_convert";
     double minimumSeconds = 120;  // less known speech than this is refused
     int workers = 0;              // decoders for the held-out check; 0: one per core, at most 4
+    // Where the held-out check keeps and finds the model's trimmed
+    // dictionary (dictionary_cache.h); empty: none.
+    std::filesystem::path cache = standardCacheFolder();
 };
 
 // How far learning is: a user-facing text ending in "…" and, where it can

@@ -191,6 +191,7 @@ std::vector<VoiceLearner::Recording> librivox() {
 VoiceLearner::Options quick() {
     VoiceLearner::Options o;
     o.minimumSeconds = 0;
+    o.cache.clear();  // nothing written to the user's cache
     return o;
 }
 
