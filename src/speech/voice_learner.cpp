@@ -366,17 +366,19 @@ std::size_t Learning::heldOutErrors(const fs::path& acoustic, std::size_t& words
         for (const std::size_t i : heldOut_) {
             const auto& u = utterances_[i];
             auto it = sounds.find(u.recording);
-            if (it == sounds.end()) it = sounds.emplace(u.recording, SpeechAudio::readWav(recordings_[u.recording].wav)).first;
+            if (it == sounds.end())
+                it = sounds.emplace(u.recording, SpeechAudio::readWav(recordings_[u.recording].wav)).first;
             const auto& s = it->second.samples;
             const std::size_t end = std::min(u.end, s.size()), begin = std::min(u.begin, end);
             joined.insert(joined.end(), static_cast<std::size_t>(heldOutPause * sampleRate), 0);
             joined.insert(joined.end(), s.begin() + static_cast<std::ptrdiff_t>(begin),
-                               s.begin() + static_cast<std::ptrdiff_t>(end));
+                          s.begin() + static_cast<std::ptrdiff_t>(end));
         }
         joined.insert(joined.end(), static_cast<std::size_t>(heldOutPause * sampleRate), 0);
         files::writeAtomically(wav, wavBytes(joined));
     }
-    for (const std::size_t i : heldOut_) said.insert(said.end(), utterances_[i].forms.begin(), utterances_[i].forms.end());
+    for (const std::size_t i : heldOut_)
+        said.insert(said.end(), utterances_[i].forms.begin(), utterances_[i].forms.end());
     words = said.size();
 
     SpeechWorker::Setup setup;
@@ -419,7 +421,8 @@ Outcome Learning::run(const fs::path& folder) {
     Outcome outcome;
     auto& r = outcome.record;
     r.language = model_.tag;
-    for (const std::size_t i : training_) r.milliseconds += std::llround(double(utterances_[i].end - utterances_[i].begin) / sampleRate * 1000);
+    for (const std::size_t i : training_)
+        r.milliseconds += std::llround(double(utterances_[i].end - utterances_[i].begin) / sampleRate * 1000);
     std::size_t words = 0;
     say("Checking your voice on lines held out…", 0.0);
     r.plainErrors = static_cast<std::int64_t>(heldOutErrors(model_.acoustic, words));
@@ -438,7 +441,8 @@ Outcome Learning::run(const fs::path& folder) {
             best = acoustic;
         }
     }
-    r.learned = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    r.learned = std::chrono::duration_cast<std::chrono::seconds>(now).count();
     check();
     outcome.kept = r.voiceErrors < r.plainErrors;
     if (!outcome.kept) return outcome;
