@@ -243,7 +243,20 @@ TEST(VoiceLearner, TooLittleSpeechSaysHowMuchMoreIsNeeded) {
     }
     EXPECT_THROW((void)VoiceLearner::learn({}, "en-US", folder, {}, {}, quick()), VoiceLearner::NotEnoughSpeech);
     EXPECT_THROW((void)VoiceLearner::learn(librivox(), "xx-XX", folder, {}, {}, quick()), CaptionError);
+    // A recording that is no sound file is named.
+    testing::TempDir other;
+    const fs::path text = fs::path(other.path()) / "notes.wav";
+    std::ofstream(text) << "these are notes, not sound";
+    auto recordings = librivox();
+    recordings[1].wav = text;
+    try {
+        (void)VoiceLearner::learn(recordings, "en-US", folder, {}, {}, quick());
+        ADD_FAILURE() << "learned from a text file";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("notes.wav"), std::string::npos) << e.what();
+    }
     EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(leftovers(folder.parent_path()).empty());
 }
 
 // A stop half way, a full disk and a missing tool leave the old profile whole.
