@@ -8,8 +8,10 @@
 #include "model/vocabulary.h"
 #include "speech/aligner.h"
 #include "speech/locale.h"
+#include "speech/pocketsphinx.h"
 #include "speech/transcriber.h"
 #include "speech/vocabulary.h"
+#include "speech/voice_profile.h"
 
 #include <iostream>
 
@@ -128,18 +130,31 @@ SpeechText::Rules textRules(const Args& a) {
     return rules;
 }
 
-std::optional<std::vector<Word>> listen(const Interrupts& interrupts, const fs::path& video,
+std::optional<std::vector<Word>> listen(const Interrupts& interrupts, const Args& a, const fs::path& video,
                                         const std::string& language, const SpeechText::Rules& rules,
                                         const std::optional<std::vector<std::string>>& script) {
     for (const auto& entry : rules.vocabulary)
         if (!SpeechVocabulary::sayable(entry, language.empty() ? "en-US" : language))
             std::cerr << "orvana-cli: skipping \"" << entry << "\" from the word list: it cannot be said in "
                       << SpeechLocale::displayName(language.empty() ? "en-US" : language, "en") << "\n";
+    PocketSphinxEngine::Options options;
+    if (!script && !a.has("--no-voice")) {
+        const auto found = VoiceProfile::read(VoiceProfile::standardFolder());
+        const auto tag = SpeechLocale::canonicalTag(language.empty() ? "en-US" : language);
+        if (found.profile && tag && found.profile->record.language == *tag) {
+            options = VoiceProfile::engineOptions(*found.profile);
+            std::cerr << "Using your voice profile (--no-voice to do without).\n";
+        } else if (!found.note.empty()) {
+            std::cerr << found.note << "\n";
+        }
+    }
     ProgressReporter progress;
     try {
         const auto status = [&](const std::string& text, std::optional<double> f) { progress.report(text, f); };
         auto words = script ? ScriptAligner::alignVideo(video, *script, language, status, interrupts.token())
-                            : Transcriber::transcribe(video, language, status, interrupts.token(), rules);
+                            : Transcriber::transcribe(PocketSphinxEngine(standardModelRoots(), options), video,
+                                                      language, status, interrupts.token(), SpeechLocale::user(),
+                                                      rules);
         progress.finish();
         if (interrupts.token().stop_requested()) return std::nullopt;
         return words;

@@ -66,7 +66,10 @@ void writeSubtitles(const Args& a, const std::vector<CaptionLine>& lines, double
 // Transcribes the video, writing its words by `rules`, or with a script
 // times the script's words (as written) to its speech, with progress on
 // standard error and Ctrl-C as cancellation; nothing when it was cancelled.
-[[nodiscard]] std::optional<std::vector<Word>> listen(const Interrupts& interrupts,
+// Transcription uses the user's voice profile for its language unless
+// --no-voice is given, and says so on standard error; a profile that
+// cannot be used is passed over with a note there.
+[[nodiscard]] std::optional<std::vector<Word>> listen(const Interrupts& interrupts, const Args& a,
                                                       const std::filesystem::path& video,
                                                       const std::string& language, const SpeechText::Rules& rules,
                                                       const std::optional<std::vector<std::string>>& script = {});

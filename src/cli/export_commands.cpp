@@ -199,7 +199,7 @@ int caption(const Args& a) {
     const fs::path copy = folder / project.videoFile;
     std::optional<std::vector<Word>> found;
     try {
-        found = listen(interrupts, copy, project.languageID, rules, script);
+        found = listen(interrupts, a, copy, project.languageID, rules, script);
     } catch (const std::exception& e) {
         throw Failure{std::string(e.what()) + "\nThe project is kept in the library: " + folder.string()};
     }
@@ -253,7 +253,7 @@ std::vector<Command> exportCommands() {
          "         [--style KIND] [--font FONT] [--aspect original|vertical|square|portrait|wide]\n"
          "         [--fill fit|fill|blur] [--quality hd|uhd] [--codec h264|hevc]\n"
          "         [--trim START:END] [--srt FILE] [--vtt FILE] [--library DIR]\n"
-         "         [--spelled-numbers] [--vocabulary FILE]\n\n"
+         "         [--spelled-numbers] [--vocabulary FILE] [--no-voice]\n\n"
          "Makes a project from VIDEO in the library, makes captions from its speech\n"
          "(N words per line, 4 unless given), applies the style preset KIND (karaoke\n"
          "unless given: karaoke, pop, boxed, outline, gradient, lowerThird, typewriter,\n"
@@ -264,12 +264,13 @@ std::vector<Command> exportCommands() {
          "the script in FILE timed to the speech (see orvana-cli align) instead of the\n"
          "words recognised. Recognised numbers are written in digits as by\n"
          "orvana-cli transcribe, or left in words with --spelled-numbers; --vocabulary\n"
-         "names words and names to recognise, as for orvana-cli transcribe.\n\n"
+         "names words and names to recognise, as for orvana-cli transcribe. Recognition\n"
+         "uses your voice profile when you have one, unless --no-voice is given.\n\n"
          "Progress goes to standard error. Ctrl-C stops at once and leaves nothing\n"
          "behind, neither the project nor a partial video.\n",
          {"-o", "--language", "--words", "--script", "--style", "--font", "--aspect", "--fill", "--quality", "--codec",
           "--trim", "--srt", "--vtt", "--library", "--vocabulary"},
-         {"--spelled-numbers"}, caption},
+         {"--spelled-numbers", "--no-voice"}, caption},
     };
 }
 

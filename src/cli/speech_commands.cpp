@@ -41,7 +41,7 @@ int captions(const Args& a, const std::optional<std::vector<std::string>>& scrip
         // installed gives way to the preferred one.
         const std::string lang =
             language ? *language : Transcriber::preferred(project.languageID, Transcriber::languages());
-        auto found = listen(interrupts, *folder / project.videoFile, lang, rules, script);
+        auto found = listen(interrupts, a, *folder / project.videoFile, lang, rules, script);
         if (!found) return interrupts.exitStatus();
         if (found->empty()) throw CaptionError::noSpeech();
         if (interrupts.token().stop_requested()) return interrupts.exitStatus();
@@ -62,7 +62,7 @@ int captions(const Args& a, const std::optional<std::vector<std::string>>& scrip
 
     const fs::path video = a.positional[0];
     const auto info = VideoPipeline::info(video);  // a clear error for a file that is no video
-    auto found = listen(interrupts, video, language.value_or(""), rules, script);
+    auto found = listen(interrupts, a, video, language.value_or(""), rules, script);
     if (!found) return interrupts.exitStatus();
     if (found->empty()) throw CaptionError::noSpeech();
     const auto lines = CaptionBuilder::group(*found, words.value_or(4), maxGap, maxDuration);
@@ -91,12 +91,13 @@ std::vector<Command> speechCommands() {
         {"transcribe", "make captions from the speech in a video or project",
          "Usage: orvana-cli transcribe INPUT [--language TAG] [--words N] [--library DIR]\n"
          "                             [--srt FILE] [--vtt FILE] [--spelled-numbers]\n"
-         "                             [--vocabulary FILE]\n\n"
+         "                             [--vocabulary FILE] [--no-voice]\n\n"
          "Listens to the speech in INPUT and makes caption lines of at most N words\n"
          "(1 to 12). English captions write numbers from 10 up, percentages, money,\n"
          "decimals and clock times in digits (\"25%\", \"$4.50\", \"10:30 a.m.\"), and\n"
          "names, places, days and months with their capitals; --spelled-numbers\n"
-         "leaves numbers in words as spoken.\n\n"
+         "leaves numbers in words as spoken. When you have a voice profile for the\n"
+         "language (orvana-cli voice learn), recognition uses it; --no-voice does not.\n\n"
          "--vocabulary FILE: words and names to recognise (people, brands, places,\n"
          "jargon), one entry a line (UTF-8, at most 1000; lines starting with # are\n"
          "skipped), written in the captions exactly as listed (\"Dashwood\",\n"
@@ -111,7 +112,8 @@ std::vector<Command> speechCommands() {
          "words per line); --srt and --vtt also write the new captions inside the\n"
          "project's trim range.\n\n"
          "Progress goes to standard error. Ctrl-C stops at once and changes nothing.\n",
-         {"--language", "--words", "--library", "--srt", "--vtt", "--vocabulary"}, {"--spelled-numbers"}, transcribe},
+         {"--language", "--words", "--library", "--srt", "--vtt", "--vocabulary"}, {"--spelled-numbers", "--no-voice"},
+         transcribe},
         {"align", "make captions from a script you have, timed to the speech",
          "Usage: orvana-cli align INPUT --script FILE [--language TAG] [--words N]\n"
          "                        [--library DIR] [--srt FILE] [--vtt FILE]\n\n"

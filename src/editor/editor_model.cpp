@@ -20,6 +20,9 @@
 #include "model/vocabulary.h"
 #include "render/fonts.h"
 #include "render/reframe.h"
+#include "speech/locale.h"
+#include "speech/pocketsphinx.h"
+#include "speech/voice_profile.h"
 
 #include <QPointer>
 
@@ -57,7 +60,9 @@ EditorModel::Services EditorModel::Services::installed() {
     };
     s.transcribe = [](const std::filesystem::path& video, const std::string& languageID,
                       const SpeechText::Rules& rules, const Transcriber::Status& status, std::stop_token stop) {
-        return Transcriber::transcribe(video, languageID, status, std::move(stop), rules);
+        // The user's voice profile, when there is one for the language.
+        const PocketSphinxEngine engine(standardModelRoots(), VoiceProfile::withStandardProfile());
+        return Transcriber::transcribe(engine, video, languageID, status, std::move(stop), SpeechLocale::user(), rules);
     };
     s.textRules = &AppSettings::textRules;
     s.align = [](const std::filesystem::path& video, const std::vector<std::string>& words,

@@ -129,6 +129,7 @@ std::unique_ptr<SpeechEngine::Session> PocketSphinxEngine::begin(const std::stri
         const fs::path key = SpeechDictionaryCache::key(setup.model, options_.cache);
         setup.trimmed = SpeechDictionaryCache::find(key);
         if (setup.trimmed.empty()) setup.newTrimmed = key;
+        if (!options_.voice.empty() && setup.model.tag == options_.voiceLanguage) setup.model.acoustic = options_.voice;
         std::unique_ptr<TemporaryFolder> folder;
         if (!vocabulary.empty()) {
             const fs::path base = setup.trimmed.empty() ? setup.model.dictionary : setup.trimmed;

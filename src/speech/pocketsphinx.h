@@ -37,6 +37,11 @@ public:
         std::filesystem::path cache = standardCacheFolder();
         // The program that runs the first worker.
         std::filesystem::path worker = standardWorkerProgram();
+        // An acoustic model folder adapted to the user's voice (a voice
+        // profile's, voice_profile.h) that takes the place of the model's
+        // own for the language `voiceLanguage`; empty: none.
+        std::filesystem::path voice;
+        std::string voiceLanguage;
     };
 
     explicit PocketSphinxEngine(std::vector<std::filesystem::path> roots = standardModelRoots());

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "editor/app_settings.h"
+#include "editor/voice_settings.h"
 #include "editor/background.h"
 #include "editor/editor_model.h"
 #include "editor/lines_model.h"
@@ -143,6 +144,12 @@ struct AppSettingsForeign {
     Q_GADGET
     QML_FOREIGN(orvana::AppSettings)
     QML_NAMED_ELEMENT(AppSettings)
+};
+// The user's voice profile; a view makes its own.
+struct VoiceSettingsForeign {
+    Q_GADGET
+    QML_FOREIGN(orvana::VoiceSettings)
+    QML_NAMED_ELEMENT(VoiceSettings)
 };
 
 }  // namespace orvana

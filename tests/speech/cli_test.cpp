@@ -2,6 +2,8 @@
 #include "fixtures/speech.h"
 #include "fixtures/videos.h"
 #include "library/store.h"
+#include "speech/model_files.h"
+#include "speech/voice_profile.h"
 #include "support/env.h"
 #include "support/process.h"
 
@@ -315,6 +317,75 @@ TEST_F(CliSpeech, CaptionTakesAnInstalledFontFamilyAndRefusesOneThatIsNot) {
     ASSERT_EQ(r.status, 0) << r.err;
     const Project p = readProjectFile(fs::path(r.out.substr(0, r.out.find('\n'))) / "project.json");
     EXPECT_EQ(p.style.font, "Lato:style=Bold");
+}
+
+// --- The voice profile --------------------------------------------------------
+
+// A profile whose model is the packaged one rebuilt (mixture weights from
+// sendump), so recognition with it hears what the plain model hears.
+void packagedProfile(const fs::path& folder) {
+    const fs::path from = "/usr/share/pocketsphinx/model/en-us/en-us";
+    fs::create_directories(folder / "acoustic");
+    for (const char* name : {"mdef", "feat.params", "noisedict", "means", "variances", "transition_matrices"})
+        fs::copy_file(from / name, folder / "acoustic" / name);
+    SpeechModelFiles::writeMixtureWeights(folder / "acoustic" / "mixture_weights",
+                                          SpeechModelFiles::readSendump(from / "sendump"));
+    std::ofstream(folder / "voice.json") << VoiceProfile::recordText({1, "en-US", "map", 360000, 120, 22, 11, 1800000000});
+}
+
+TEST_F(CliSpeech, VoiceStatusForgetAndLearningFromTooLittleSpeech) {
+    testing::TempDir data, library;
+    ScopedEnv xdg("XDG_DATA_HOME", data.path());
+    const fs::path profile = fs::path(data.path()) / "Orvana" / "Voices" / "default";
+    auto r = testing::run({cli, "voice", "status"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "No voice profile: recognition uses the plain model.\n");
+    EXPECT_EQ(testing::run({cli, "voice", "forget"}).out, "There was no voice profile.\n");
+    EXPECT_EQ(testing::run({cli, "voice", "sing"}).status, 2);
+
+    // Two projects with captions; the video of one is gone.
+    const fs::path one = newProject(library, testing::speechVideo(testing::librivoxRecordings()));
+    const fs::path two = newProject(library, goForward());
+    for (const auto& folder : {one, two}) ASSERT_EQ(testing::run({cli, "transcribe", folder.string()}).status, 0);
+    fs::remove(two / readProjectFile(two / "project.json").videoFile);
+    r = testing::run({cli, "voice", "learn", one.string(), two.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("its video is gone; its lines are left out"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("needs at least 2 min of speech"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("more is needed"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(profile));
+    EXPECT_EQ(fs::directory_iterator(profile.parent_path()), fs::directory_iterator()) << "nothing left behind";
+
+    packagedProfile(profile);
+    r = testing::run({cli, "voice", "status"});
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
+              "Your voice: learned from 6 min of speech; on your own held-out lines, errors 18 % → 9 %");
+    r = testing::run({cli, "voice", "forget"});
+    EXPECT_EQ(r.out, "Your voice profile is gone.\n");
+    EXPECT_FALSE(fs::exists(profile));
+}
+
+TEST_F(CliSpeech, TranscribeUsesTheVoiceProfileUnlessToldNotTo) {
+    testing::TempDir data;
+    ScopedEnv xdg("XDG_DATA_HOME", data.path());
+    const fs::path profile = fs::path(data.path()) / "Orvana" / "Voices" / "default";
+    packagedProfile(profile);
+    const auto video = goForward();
+    auto r = testing::run({cli, "transcribe", video.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "Using your voice profile (--no-voice to do without).");
+    EXPECT_NE(r.out.find("\nGo forward 10 meters.\n"), std::string::npos) << r.out;
+
+    r = testing::run({cli, "transcribe", video.string(), "--no-voice"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("voice profile"), std::string::npos) << r.err;
+
+    // A damaged profile is passed over with a note; recognition goes on.
+    fs::remove(profile / "acoustic" / "means");
+    r = testing::run({cli, "transcribe", video.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("lacks its means; recognition uses the plain model."), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("\nGo forward 10 meters.\n"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include "editor/export_folder.h"
 #include "fixtures/videos.h"
 #include "model/error.h"
+#include "speech/voice_profile.h"
+#include "support/env.h"
+#include "support/process.h"
 #include "ui/importer.h"
 #include "ui/support.h"
 #include "window.h"
@@ -321,6 +324,28 @@ private slots:
         w.click("settings");
         QTRY_VERIFY(w.shown("vocabularyText"));
         QCOMPARE(w.find("vocabularyText")->property("text").toString(), QStringLiteral("Dashwood\n  Kubernetes cluster"));
+    }
+
+    void theSettingsSheetSaysWhatTheVoiceProfileMeasuredAndForgetsIt() {
+        orvana::testing::TempDir data;
+        orvana::testing::ScopedEnv xdg("XDG_DATA_HOME", data.path());
+        const fs::path folder = fs::path(data.path()) / "Orvana" / "Voices" / "default";
+        fs::create_directories(folder / "acoustic");
+        for (const char* name : {"mdef", "feat.params", "means", "variances", "mixture_weights", "transition_matrices"})
+            std::ofstream(folder / "acoustic" / name) << name;
+        std::ofstream(folder / "voice.json") << VoiceProfile::recordText({1, "en-US", "map", 360000, 120, 22, 11, 0});
+        Window w;
+        w.click("settings");
+        QTRY_VERIFY(w.shown("voiceSummary"));
+        QCOMPARE(w.text("voiceSummary"),
+                 QStringLiteral("Your voice: learned from 6 min of speech; on your own held-out lines, errors 18 % → 9 %"));
+        QVERIFY(w.shown("forgetVoice"));
+        w.click("forgetVoice");
+        QTRY_VERIFY(w.text("voiceSummary").startsWith("Your voice: not learned yet."));
+        QVERIFY(!w.shown("forgetVoice"));
+        QVERIFY(!fs::exists(folder));
+        w.click("settingsDone");
+        QTRY_VERIFY(!w.shown("settingsSheet"));
     }
 
     void theListFollowsChangesMadeByOtherPrograms() {

@@ -17,6 +17,8 @@ Dialog {
     closePolicy: Popup.CloseOnEscape
 
     AppSettings { id: settings }
+    VoiceSettings { id: voice }
+    onOpened: voice.refresh()
 
     onClosed: settings.vocabulary = vocabularyText.text
 
@@ -91,6 +93,32 @@ Dialog {
                     opacity: 0.75
                     Layout.fillWidth: true
                     Layout.maximumWidth: 380
+                }
+            }
+            ColumnLayout {
+                spacing: 8
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+                Layout.maximumWidth: 380
+                Layout.alignment: Qt.AlignLeft
+                Label {
+                    text: "Your voice"
+                    font.bold: true
+                    font.pixelSize: 15
+                }
+                Label {
+                    objectName: "voiceSummary"
+                    text: voice.summary
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: 380
+                }
+                Button {
+                    objectName: "forgetVoice"
+                    text: "Forget my voice"
+                    visible: voice.learned
+                    Accessible.name: text
+                    onClicked: voice.forget()
                 }
             }
             ColumnLayout {

@@ -1,0 +1,37 @@
+#include "editor/voice_settings.h"
+
+#include "speech/voice_profile.h"
+
+namespace orvana {
+
+VoiceSettings::VoiceSettings(QObject* parent) : VoiceSettings(VoiceProfile::standardFolder(), parent) {}
+
+VoiceSettings::VoiceSettings(std::filesystem::path folder, QObject* parent)
+    : QObject(parent), folder_(std::move(folder)) {
+    refresh();
+}
+
+void VoiceSettings::refresh() {
+    const auto found = VoiceProfile::read(folder_);
+    learned_ = found.profile.has_value();
+    if (found.profile) summary_ = QString::fromStdString(VoiceProfile::summary(found.profile->record));
+    else if (!found.note.empty()) summary_ = QString::fromStdString(found.note);
+    else
+        summary_ = QStringLiteral(
+            "Your voice: not learned yet. Orvana learns it from projects whose captions are right "
+            "(orvana-cli voice learn), and keeps what it learned only when it recognises you better.");
+    emit changed();
+}
+
+void VoiceSettings::forget() {
+    try {
+        (void)VoiceProfile::forget(folder_);
+        refresh();
+    } catch (const std::exception& e) {
+        refresh();
+        summary_ = QStringLiteral("Your voice could not be forgotten: ") + QString::fromStdString(e.what());
+        emit changed();
+    }
+}
+
+}  // namespace orvana

@@ -1,0 +1,157 @@
+#include "speech/voice_profile.h"
+
+#include "model/files.h"
+#include "model/uuid.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace orvana::VoiceProfile {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* recordName = "voice.json";
+
+bool nonEmptyFile(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec) && fs::file_size(p, ec) > 0 && !ec;
+}
+
+void syncFolder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+std::string recordText(const Record& r) {
+    nlohmann::json j{{"version", r.version},           {"language", r.language},
+                     {"method", r.method},             {"milliseconds", r.milliseconds},
+                     {"heldOutWords", r.heldOutWords}, {"plainErrors", r.plainErrors},
+                     {"voiceErrors", r.voiceErrors},   {"learned", r.learned}};
+    return j.dump(2) + "\n";
+}
+
+std::optional<Record> parseRecord(std::string_view text) {
+    const auto j = nlohmann::json::parse(text, nullptr, false);
+    if (!j.is_object()) return std::nullopt;
+    Record r;
+    const auto integer = [&](const char* key, auto& out) {
+        const auto it = j.find(key);
+        if (it == j.end() || !it->is_number_integer()) return false;
+        out = it->template get<std::remove_reference_t<decltype(out)>>();
+        return true;
+    };
+    const auto string = [&](const char* key, std::string& out) {
+        const auto it = j.find(key);
+        if (it == j.end() || !it->is_string()) return false;
+        out = it->get<std::string>();
+        return true;
+    };
+    if (!integer("version", r.version) || r.version != Record::currentVersion) return std::nullopt;
+    if (!string("language", r.language) || !string("method", r.method) || !integer("milliseconds", r.milliseconds) ||
+        !integer("heldOutWords", r.heldOutWords) || !integer("plainErrors", r.plainErrors) ||
+        !integer("voiceErrors", r.voiceErrors) || !integer("learned", r.learned))
+        return std::nullopt;
+    if (r.language.empty() || (r.method != "map" && r.method != "mllr") || r.milliseconds < 0 || r.heldOutWords < 0 ||
+        r.plainErrors < 0 || r.voiceErrors < 0)
+        return std::nullopt;
+    return r;
+}
+
+fs::path standardFolder() {
+    if (auto data = files::dataHome()) return *data / "Orvana" / "Voices" / "default";
+    return {};
+}
+
+Found read(const fs::path& folder) {
+    std::error_code ec;
+    if (folder.empty() || !fs::exists(folder, ec)) return {};
+    const auto passedOver = [&](const std::string& why) {
+        return Found{std::nullopt, "The voice profile in " + folder.string() + " " + why +
+                                       "; recognition uses the plain model."};
+    };
+    std::ifstream in(folder / recordName, std::ios::binary);
+    if (!in) return passedOver("has no record");
+    std::stringstream text;
+    text << in.rdbuf();
+    const auto record = parseRecord(text.str());
+    if (!record) {
+        const auto j = nlohmann::json::parse(text.str(), nullptr, false);
+        if (j.is_object() && j.contains("version") && j["version"] != Record::currentVersion)
+            return passedOver("is from another version of Orvana");
+        return passedOver("has a damaged record");
+    }
+    const fs::path acoustic = folder / "acoustic";
+    for (const char* name : {"mdef", "feat.params", "means", "variances", "mixture_weights", "transition_matrices"})
+        if (!nonEmptyFile(acoustic / name)) return passedOver(std::string("lacks its ") + name);
+    return {Profile{folder, acoustic, *record}, {}};
+}
+
+void install(const fs::path& fresh, const fs::path& folder) {
+    syncFolder(fresh);
+    syncFolder(fresh / "acoustic");
+    std::error_code ec;
+    if (!fs::exists(folder, ec)) {
+        fs::rename(fresh, folder);
+    } else if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) != 0) {
+        throw fs::filesystem_error("cannot put the new voice profile in place", fresh, folder,
+                                   std::error_code(errno, std::generic_category()));
+    } else {
+        // `fresh` now names the old profile.
+        fs::remove_all(fresh, ec);
+    }
+    syncFolder(folder.parent_path());
+}
+
+bool forget(const fs::path& folder) {
+    std::error_code ec;
+    if (!fs::exists(folder, ec)) return false;
+    const fs::path gone = folder.parent_path() / (".forgotten-" + Uuid::random().text());
+    fs::rename(folder, gone);
+    syncFolder(folder.parent_path());
+    fs::remove_all(gone);
+    return true;
+}
+
+PocketSphinxEngine::Options engineOptions(const Profile& profile, PocketSphinxEngine::Options options) {
+    options.voice = profile.acoustic;
+    options.voiceLanguage = profile.record.language;
+    return options;
+}
+
+PocketSphinxEngine::Options withStandardProfile(PocketSphinxEngine::Options options) {
+    const auto found = read(standardFolder());
+    return found.profile ? engineOptions(*found.profile, std::move(options)) : options;
+}
+
+std::string summary(const Record& r) {
+    return "Your voice: learned from " + amountText(r.milliseconds) +
+           " of speech; on your own held-out lines, errors " + percentText(r.plainErrors, r.heldOutWords) + " → " +
+           percentText(r.voiceErrors, r.heldOutWords);
+}
+
+std::string amountText(std::int64_t milliseconds) {
+    if (milliseconds < 60000) return std::to_string((milliseconds + 500) / 1000) + " s";
+    return std::to_string((milliseconds + 30000) / 60000) + " min";
+}
+
+std::string percentText(std::int64_t errors, std::int64_t words) {
+    if (words <= 0) return "0 %";
+    return std::to_string((errors * 100 + words / 2) / words) + " %";
+}
+
+}  // namespace orvana::VoiceProfile
