@@ -709,7 +709,7 @@ TEST_F(InspectorTest, TheStyleControlsWriteTheirFields) {
     QQuickItem* font = item("font");
     click(font);
     QObject* chosen = nullptr;
-    EXPECT_TRUE(waitUntil([&] { return (chosen = findText("Georgia Bold")) != nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return (chosen = findText("C059 Bold")) != nullptr; }));
     click(qobject_cast<QQuickItem*>(chosen));
     EXPECT_EQ(m.font(), "Georgia-Bold");
 
