@@ -7,6 +7,7 @@
 
 #include "library/store.h"
 #include "model/builder.h"
+#include "model/cuts.h"
 #include "model/error.h"
 #include "speech/transcriber.h"
 #include "video/export.h"
@@ -179,12 +180,14 @@ int caption(const Args& a) {
         discard();
         return interrupts.exitStatus();
     }
-    if (found->empty())
+    auto heard = Cuts::splitFillers(std::move(*found));
+    if (heard.words.empty())
         throw Failure{CaptionError::noSpeech().message() + "\nThe project is kept in the library: " + folder.string()};
     // Listening takes a while, and the project is in the library meanwhile,
     // where the window may have changed it: the lines go into it as it is now.
     project = changeProject(folder, [&](Project& p) {
-        p.lines = CaptionBuilder::group(*found, p.maxWords, maxGap, maxDuration);
+        p.lines = CaptionBuilder::group(heard.words, p.maxWords, maxGap, maxDuration);
+        p.fillers = heard.fillers;
     });
 
     if (!exportWithProgress(interrupts, project, copy, *out)) {

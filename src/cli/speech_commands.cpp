@@ -4,6 +4,7 @@
 #include "cli/interrupt.h"
 
 #include "model/builder.h"
+#include "model/cuts.h"
 #include "model/error.h"
 #include "model/subtitles.h"
 #include "speech/transcriber.h"
@@ -42,7 +43,8 @@ int captions(const Args& a, const std::optional<std::vector<std::string>>& scrip
             language ? *language : Transcriber::preferred(project.languageID, Transcriber::languages());
         auto found = listen(interrupts, *folder / project.videoFile, lang, textRules(a), script);
         if (!found) return interrupts.exitStatus();
-        if (found->empty()) throw CaptionError::noSpeech();
+        auto heard = Cuts::splitFillers(std::move(*found));
+        if (heard.words.empty()) throw CaptionError::noSpeech();
         if (interrupts.token().stop_requested()) return interrupts.exitStatus();
         // The captions go into the project as it is now: what was changed
         // meanwhile (in the window, say) stays; only the lines, the words
@@ -52,7 +54,8 @@ int captions(const Args& a, const std::optional<std::vector<std::string>>& scrip
         const std::string loadedLanguage = project.languageID;
         project = changeProject(*folder, [&](Project& p) {
             if (words) p.maxWords = *words;
-            p.lines = CaptionBuilder::group(*found, p.maxWords, maxGap, maxDuration);
+            p.lines = CaptionBuilder::group(heard.words, p.maxWords, maxGap, maxDuration);
+            p.fillers = heard.fillers;
             if (!language && p.languageID == loadedLanguage) p.languageID = lang;
         });
         writeSubtitles(a, project.lines, project.trimStart, project.trimEnd);
@@ -63,8 +66,9 @@ int captions(const Args& a, const std::optional<std::vector<std::string>>& scrip
     const auto info = VideoPipeline::info(video);  // a clear error for a file that is no video
     auto found = listen(interrupts, video, language.value_or(""), textRules(a), script);
     if (!found) return interrupts.exitStatus();
-    if (found->empty()) throw CaptionError::noSpeech();
-    const auto lines = CaptionBuilder::group(*found, words.value_or(4), maxGap, maxDuration);
+    const auto heard = Cuts::splitFillers(std::move(*found));
+    if (heard.words.empty()) throw CaptionError::noSpeech();
+    const auto lines = CaptionBuilder::group(heard.words, words.value_or(4), maxGap, maxDuration);
     if (a.has("--srt") || a.has("--vtt")) writeSubtitles(a, lines, 0, info.duration);
     else std::cout << SubtitleWriter::srt(lines, 0, info.duration);
     return 0;
