@@ -631,16 +631,19 @@ void EditorModel::setCodec(const QString& raw) {
     if (v && *v != project_.codec) editProject([&](Project& p) { p.codec = *v; }, {"Video Format", {}});
 }
 QString EditorModel::fileStem() const { return qs(project_.fileStem()); }
+// Subtitle files follow the output's timeline, cuts and all.
 QString EditorModel::subtitleSRT() const {
-    return qs(SubtitleWriter::srt(project_.lines, project_.trimStart, project_.trimEnd));
+    const Project out = Cuts::asOutput(project_);
+    return qs(SubtitleWriter::srt(out.lines, out.trimStart, out.trimEnd));
 }
 QString EditorModel::subtitleVTT() const {
-    return qs(SubtitleWriter::vtt(project_.lines, project_.trimStart, project_.trimEnd));
+    const Project out = Cuts::asOutput(project_);
+    return qs(SubtitleWriter::vtt(out.lines, out.trimStart, out.trimEnd));
 }
 QString EditorModel::subtitleASS() const {
     FontLibrary fonts;
     const auto source = prepared_ ? std::optional(prepared_->info) : std::nullopt;
-    return qs(SubtitleWriter::ass(project_, VideoPipeline::subtitleCanvas(project_, source),
+    return qs(SubtitleWriter::ass(Cuts::asOutput(project_), VideoPipeline::subtitleCanvas(project_, source),
                                   assFont(fonts, project_.style.font)));
 }
 
