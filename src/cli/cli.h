@@ -44,6 +44,7 @@ std::vector<Command> projectCommands();
 std::vector<Command> libraryCommands();
 std::vector<Command> speechCommands();
 std::vector<Command> exportCommands();
+std::vector<Command> cutCommands();
 
 
 }  // namespace orvana::cli

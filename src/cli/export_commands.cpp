@@ -124,6 +124,8 @@ int caption(const Args& a) {
     if (!out) throw UsageError{"-o OUT.mp4 is required"};
     const auto words = wordsPerLine(a);
     const auto script = scriptWords(a);
+    const auto removePauses = pauseLength(a, "--remove-pauses");
+    const bool removeFillers = a.has("--remove-fillers");
     const StyleKind kind = choice(a, "--style", allStyleKinds, StyleKind::karaoke);
     const fs::path video = a.positional[0];
     const fs::path root = libraryRoot(a);
@@ -189,12 +191,24 @@ int caption(const Args& a) {
         p.lines = CaptionBuilder::group(heard.words, p.maxWords, maxGap, maxDuration);
         p.fillers = heard.fillers;
     });
+    if (removePauses || removeFillers) {
+        std::vector<Cut> cuts;
+        try {
+            cuts = findCuts(project, copy, removePauses, removeFillers, interrupts.token());
+        } catch (const Failure& f) {
+            throw Failure{f.message + "\nThe project is kept in the library: " + folder.string()};
+        } catch (const Cancelled&) {
+            discard();
+            return interrupts.exitStatus();
+        }
+        project = changeProject(folder, [&](Project& p) { p.cuts = Cuts::normalised(cuts, p.trimStart, p.trimEnd); });
+    }
 
     if (!exportWithProgress(interrupts, project, copy, *out)) {
         discard();
         return interrupts.exitStatus();
     }
-    writeSubtitles(a, project.lines, project.trimStart, project.trimEnd);
+    writeSubtitles(a, project);
     std::cout << folder.string() << "\n";
     return 0;
 }
@@ -222,7 +236,7 @@ std::vector<Command> exportCommands() {
          "         [--style KIND] [--font ID] [--aspect original|vertical|square|portrait|wide]\n"
          "         [--fill fit|fill|blur] [--quality hd|uhd] [--codec h264|hevc]\n"
          "         [--trim START:END] [--srt FILE] [--vtt FILE] [--library DIR]\n"
-         "         [--spelled-numbers]\n\n"
+         "         [--spelled-numbers] [--remove-pauses SECONDS] [--remove-fillers]\n\n"
          "Makes a project from VIDEO in the library, makes captions from its speech\n"
          "(N words per line, 4 unless given), applies the style preset KIND (karaoke\n"
          "unless given: karaoke, pop, boxed, outline, gradient, lowerThird, typewriter,\n"
@@ -231,12 +245,15 @@ std::vector<Command> exportCommands() {
          "be opened and polished later. With --script, the captions are the words of\n"
          "the script in FILE timed to the speech (see orvana-cli align) instead of the\n"
          "words recognised. Recognised numbers are written in digits as by\n"
-         "orvana-cli transcribe, or left in words with --spelled-numbers.\n\n"
+         "orvana-cli transcribe, or left in words with --spelled-numbers.\n"
+         "--remove-pauses and --remove-fillers leave pauses longer than SECONDS and\n"
+         "the filler words heard out of the video and its subtitles (see orvana-cli\n"
+         "cut).\n\n"
          "Progress goes to standard error. Ctrl-C stops at once and leaves nothing\n"
          "behind, neither the project nor a partial video.\n",
          {"-o", "--language", "--words", "--script", "--style", "--font", "--aspect", "--fill", "--quality", "--codec",
-          "--trim", "--srt", "--vtt", "--library"},
-         {"--spelled-numbers"}, caption},
+          "--trim", "--srt", "--vtt", "--library", "--remove-pauses"},
+         {"--spelled-numbers", "--remove-fillers"}, caption},
     };
 }
 

@@ -58,7 +58,7 @@ int captions(const Args& a, const std::optional<std::vector<std::string>>& scrip
             p.fillers = heard.fillers;
             if (!language && p.languageID == loadedLanguage) p.languageID = lang;
         });
-        writeSubtitles(a, project.lines, project.trimStart, project.trimEnd);
+        writeSubtitles(a, project);
         return 0;
     }
 
