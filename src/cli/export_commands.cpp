@@ -227,9 +227,9 @@ std::vector<Command> exportCommands() {
         {"frame", "write one composed frame of a project as a PNG",
          "Usage: orvana-cli frame PROJECT_DIR --time SECONDS -o FRAME.png [--short-side N]\n"
          "                        [--library DIR]\n\n"
-         "Writes the picture an export shows SECONDS into the trimmed video, on the\n"
-         "project's canvas with a shorter side of N pixels (720 unless given, the\n"
-         "preview's size).\n",
+         "Writes the picture an export shows SECONDS into the video it makes (the\n"
+         "trimmed video less its cuts), on the project's canvas with a shorter side of\n"
+         "N pixels (720 unless given, the preview's size).\n",
          {"--time", "-o", "--short-side", "--library"}, {}, frame},
         {"caption", "caption a video in one go: project, captions, export",
          "Usage: orvana-cli caption VIDEO -o OUT.mp4 [--language TAG] [--words N] [--script FILE]\n"
