@@ -6,7 +6,10 @@
 #include "model/error.h"
 #include "speech/pauses.h"
 
+#include <charconv>
 #include <cmath>
+
+#include <QVariantMap>
 
 namespace orvana {
 
@@ -30,6 +33,21 @@ bool any(const std::vector<Cut>& cuts, CutKind kind) {
 }
 
 }  // namespace
+
+QVariantList EditorModel::cutList() const {
+    QVariantList out;
+    const auto timeline = project_.timeline();
+    for (const Cut& c : project_.cuts) {
+        // Tenths, written the same in every locale.
+        char buf[32];
+        const auto r = std::to_chars(buf, buf + sizeof buf, std::round((c.end - c.start) * 10) / 10,
+                                     std::chars_format::fixed, 1);
+        const std::string text = std::string(c.kind == CutKind::pause ? "Pause " : "Filler word ") +
+                                 std::string(buf, r.ptr) + " s removed";
+        out.push_back(QVariantMap{{"text", QString::fromStdString(text)}, {"at", timeline.toOutput(c.start)}});
+    }
+    return out;
+}
 
 bool EditorModel::removePauses() const { return any(project_.cuts, CutKind::pause); }
 bool EditorModel::removeFillers() const { return any(project_.cuts, CutKind::filler); }

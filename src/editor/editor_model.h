@@ -113,6 +113,9 @@ class EditorModel : public QObject {
     Q_PROPERTY(int fillerCount READ fillerCount NOTIFY projectChanged)
     Q_PROPERTY(double pauseLength READ pauseLength WRITE setPauseLength NOTIFY pauseLengthChanged)
     Q_PROPERTY(double outputLength READ outputLength NOTIFY projectChanged)
+    // [{text: "Pause 1.2 s removed", at: output seconds of the join}] for
+    // each of the project's cuts in order; keepCut(index) takes one back.
+    Q_PROPERTY(QVariantList cuts READ cutList NOTIFY projectChanged)
 
 public:
     // What the model asks of the world beyond the project store. The
@@ -352,6 +355,7 @@ public:
     // Values that are not finite or not above 0 are ignored.
     void setPauseLength(double seconds);
     [[nodiscard]] double outputLength() const { return project_.timeline().length(); }
+    [[nodiscard]] QVariantList cutList() const;
 
 signals:
     void readyChanged();

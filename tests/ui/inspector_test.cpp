@@ -832,6 +832,13 @@ TEST_F(InspectorTest, TheCutSwitchesCutAndShowTheLengthAfterCutting) {
     click(item("removePauses"));
     EXPECT_FALSE(m.removePauses());
     EXPECT_TRUE(m.removeFillers()) << "the filler words stay cut";
+
+    // Each cut has a row of its own, and Keep takes it back.
+    ASSERT_EQ(m.project().cuts.size(), 1u);
+    EXPECT_EQ(item("cut-0")->property("text").toString(), "Filler word 0.5 s removed at 0:00.2");
+    click(item("keepCut-0"));
+    EXPECT_TRUE(m.project().cuts.empty());
+    EXPECT_EQ(m.undoText(), "Undo Keep Word");
 }
 
 // --- every control is reachable and named ---------------------------------------

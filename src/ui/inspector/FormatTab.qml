@@ -176,4 +176,26 @@ ColumnLayout {
         text: "Length after cutting: " + Inspector.timeLabel(tab.model.outputLength, true)
         font.pixelSize: 11
     }
+    Repeater {
+        model: tab.model.cuts
+        delegate: RowLayout {
+            id: cutRow
+            required property var modelData
+            required property int index
+            Layout.fillWidth: true
+            Label {
+                objectName: "cut-" + cutRow.index
+                Layout.fillWidth: true
+                text: cutRow.modelData.text + " at " + Inspector.timeLabel(cutRow.modelData.at, true)
+                font.pixelSize: 11
+                elide: Text.ElideRight
+            }
+            Button {
+                objectName: "keepCut-" + cutRow.index
+                text: "Keep"
+                Accessible.name: "Keep: " + cutRow.modelData.text
+                onClicked: tab.model.keepCut(cutRow.index)
+            }
+        }
+    }
 }
