@@ -71,7 +71,9 @@ PixelBuffer composeFrame(const Project& project, const std::filesystem::path& vi
                          double shortSide) {
     const PreparedVideo prepared = prepare(videoURL, project.trimStart, project.trimEnd);
     const Size canvas = canvasFor(project, prepared.info, shortSide);
-    const double at = Cuts::timeline(prepared.start, prepared.end, project.cuts).toSource(time);
+    const auto timeline = Cuts::timeline(prepared.start, prepared.end, project.cuts);
+    // Cuts that leave nothing (a file written by hand) show the trim's start.
+    const double at = timeline.pieces.empty() ? prepared.start : timeline.toSource(time);
 
     media::PictureReader reader(videoURL, {}, at);
     media::Input& in = reader.in;
@@ -104,6 +106,7 @@ void exportVideo(const Project& project, const std::filesystem::path& videoURL, 
     // The kept pieces, joined on frame boundaries so that pictures and sound
     // are cut at the same instants.
     const Cuts::Timeline timeline = Cuts::timeline(prepared.start, prepared.end, project.cuts, fps);
+    if (timeline.pieces.empty()) throw CaptionError::exportFailed("its cuts leave nothing of the video.");
     const CaptionInstruction instruction(RenderScene(project), Reframe::orientation(prepared.info.transform));
     const bool hevc = project.codec == VideoCodec::hevc;
 

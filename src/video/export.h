@@ -60,7 +60,8 @@ struct EncoderSettings {
 // fraction written is reported every 0.2 s (and 1.0 at the end) from any
 // thread. Throws the errors of prepare() for a source that cannot be read,
 // CaptionError::exportFailed when the encoder is missing or encoding fails,
-// Cancelled when stopped; on every throw no file is left at `to`.
+// Cancelled when stopped; on every throw no file is left at `to`. Cuts
+// that leave nothing of the trim are CaptionError::exportFailed too.
 void exportVideo(const Project& project, const std::filesystem::path& videoURL, const std::filesystem::path& to,
                  const Progress& progress, std::stop_token stop = {}, const EncoderSettings& encoders = {});
 

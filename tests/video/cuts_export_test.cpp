@@ -4,6 +4,7 @@
 #include "video/export.h"
 
 #include "fixtures/videos.h"
+#include "model/error.h"
 #include "support/process.h"
 #include "video/media.h"
 
@@ -161,4 +162,19 @@ TEST(ExportCuts, AFrameOfTheOutputShowsTheKeptSource) {
     PixelBuffer before = composeFrame(p, source, 0.1, 240), after = composeFrame(p, source, 0.25, 240);
     EXPECT_LT(middle(before), 64u);
     EXPECT_GT(middle(after), 192u) << "0.25 s of output is 1.05 s of source";
+}
+
+TEST(ExportCuts, CutsThatLeaveNothingAreRefusedWithoutAFile) {
+    TempDir tmp;
+    const fs::path source = orvana::testing::video({.width = 160, .height = 120, .seconds = 1});
+    // As a project file written by hand may have them.
+    const Project p = projectFor(source, {{0, 5, CutKind::pause}});
+    const fs::path out = fs::path(tmp.path()) / "nothing.mp4";
+    try {
+        exportVideo(p, source, out, {}, {}, quick);
+        ADD_FAILURE() << "exported nothing";
+    } catch (const CaptionError& e) {
+        EXPECT_EQ(e.message(), "The video could not be made: its cuts leave nothing of the video.");
+    }
+    EXPECT_FALSE(fs::exists(out));
 }
