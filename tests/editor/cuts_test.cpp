@@ -93,6 +93,24 @@ TEST_F(EditorCutsTest, FillerWordsAreCutAndKeptByRequest) {
     EXPECT_EQ(m->project().cuts.size(), 1u);
 }
 
+TEST_F(EditorCutsTest, CutsMadeHereAndThereMeetAChangeByAnotherProgram) {
+    auto m = open({.width = 160, .height = 120, .seconds = 3}, [](Project& p) {
+        auto um = testing::word("um", 1.0, 1.4);
+        um.filler = true;
+        p.fillers = {um};
+    });
+    const auto folder = store.root() / m->project().id.text();
+    m->setRemoveFillers(true);  // not saved yet
+    m->diskChanged(changeProjectFile(folder, [](Project& d) { d.name = "Theirs"; }));
+    EXPECT_EQ(m->project().name, "Theirs");
+    EXPECT_EQ(m->project().cuts, (std::vector<Cut>{{1.0, 1.4, CutKind::filler}})) << "the cut made here stays";
+    ASSERT_TRUE(QSignalSpy(m.get(), &EditorModel::saved).wait(wait));
+
+    // orvana-cli cut, say, takes it back while the window is open.
+    m->diskChanged(changeProjectFile(folder, [](Project& d) { d.cuts.clear(); }));
+    EXPECT_TRUE(m->project().cuts.empty());
+}
+
 TEST_F(EditorCutsTest, AVideoWithoutSoundHasNoPausesToRemove) {
     auto m = open({.width = 160, .height = 120, .seconds = 2, .audio = false});
     m->setRemovePauses(true);
