@@ -193,3 +193,20 @@ TEST(ProjectCuts, DamagedCutsAreLeftOutAndTheRestFitTheTrim) {
               (std::vector<Cut>{pause(1, 1.5), Cut{5, 7, CutKind::filler}, pause(8.5, 9)}));
     EXPECT_TRUE(projectFromJson(json{{"cuts", "all"}}).cuts.empty());
 }
+
+TEST(ProjectCuts, SubtitlesAreWrittenFromTheProjectAsItsOutputPlays) {
+    Project p;
+    p.duration = 10;
+    p.trimStart = 1;
+    p.trimEnd = 9;
+    p.lines = {{Uuid::random(), {word("one", 1.5, 1.9), word("two", 3.5, 3.9)}}};
+    EXPECT_EQ(Cuts::asOutput(p), p) << "without cuts, as it is";
+    p.cuts = {pause(2, 3)};
+    const Project out = Cuts::asOutput(p);
+    EXPECT_EQ(out.trimStart, 0);
+    EXPECT_DOUBLE_EQ(out.trimEnd, 7);
+    EXPECT_TRUE(out.cuts.empty());
+    ASSERT_EQ(out.lines.size(), 1u);
+    EXPECT_NEAR(out.lines[0].words[1].start, 1.5, 1e-12);
+    EXPECT_EQ(out.style, p.style);
+}
