@@ -411,6 +411,9 @@ private:
     void refreshPreview();
     void rebuild(std::function<void()> then = {});
     void onTimeReport(double seconds);
+    // The player's time (seconds from the trim start in the source) of a
+    // moment of the output.
+    [[nodiscard]] double itemTime(double output) const;
     void setTime(double t);
     void setPlaying(bool p);
     void setReady(bool r);

@@ -111,6 +111,28 @@ TEST_F(EditorCutsTest, CutsMadeHereAndThereMeetAChangeByAnotherProgram) {
     EXPECT_TRUE(m->project().cuts.empty());
 }
 
+TEST_F(EditorCutsTest, ThePreviewCountsOutputTimeAndPlaysOnPastACut) {
+    auto m = open({.width = 160, .height = 120, .seconds = 4, .audio = false},
+                  [](Project& p) { p.cuts = {{1.0, 2.0, CutKind::pause}}; });
+    EXPECT_DOUBLE_EQ(m->outputLength(), 3);
+    QSignalSpy seeked(m->player(), &PreviewPlayer::frameShown);
+    m->seek(1.5);
+    EXPECT_DOUBLE_EQ(m->time(), 1.5);
+    ASSERT_TRUE(seeked.wait(wait));
+    EXPECT_NEAR(m->player()->currentTime(), 2.5, 1e-9) << "1.5 s of output is 2.5 s of the source";
+
+    m->seek(0.6);
+    m->togglePlay();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m->time() > 1.3; }, wait));
+    EXPECT_GT(m->player()->currentTime(), 2.2) << "the player went on after the cut";
+    m->togglePlay();
+
+    // Taking the cut back keeps the play head on the moment it showed.
+    const double before = m->time();
+    m->keepCut(0);
+    EXPECT_NEAR(m->time(), before + 1, 1e-9);
+}
+
 TEST_F(EditorCutsTest, AVideoWithoutSoundHasNoPausesToRemove) {
     auto m = open({.width = 160, .height = 120, .seconds = 2, .audio = false});
     m->setRemovePauses(true);
