@@ -45,6 +45,7 @@ std::vector<Command> libraryCommands();
 std::vector<Command> speechCommands();
 std::vector<Command> exportCommands();
 std::vector<Command> voiceCommands();
+std::vector<Command> cutCommands();
 
 
 }  // namespace orvana::cli

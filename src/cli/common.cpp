@@ -88,6 +88,11 @@ void writeSubtitles(const Args& a, const std::vector<CaptionLine>& lines, double
     }
 }
 
+void writeSubtitles(const Args& a, const Project& project) {
+    const Project out = Cuts::asOutput(project);
+    writeSubtitles(a, out.lines, out.trimStart, out.trimEnd);
+}
+
 std::optional<fs::path> projectFolder(const std::string& input, const Args& a) {
     std::error_code ec;
     if (fs::is_directory(input, ec)) {

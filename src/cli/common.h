@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,22 @@ void writeText(const std::filesystem::path& to, const std::string& text);
 
 // Writes the files named by --srt and --vtt. Throws Failure.
 void writeSubtitles(const Args& a, const std::vector<CaptionLine>& lines, double trimStart, double trimEnd);
+// The same for a project, on its output's timeline (the trim less the cuts).
+void writeSubtitles(const Args& a, const Project& project);
+
+// The seconds an option gives (--pauses 0.6), or nothing when it is not
+// given. Read the same in every locale. Throws UsageError for anything but
+// a finite number above 0.
+[[nodiscard]] std::optional<double> pauseLength(const Args& a, const std::string& option);
+
+// The cuts for a project: pauses longer than `pauses` seconds (none when
+// not given) found in the video's sound and the captions' words, and the
+// filler words heard when `fillers`, fitted together (Cuts::assemble).
+// Throws Failure for a video without sound (when pauses are asked for) and
+// for cuts that would leave too little (Cuts::problem); Cancelled when
+// stopped.
+[[nodiscard]] std::vector<Cut> findCuts(const Project& project, const std::filesystem::path& video,
+                                        std::optional<double> pauses, bool fillers, std::stop_token stop);
 
 // The words of the script file --script names; nothing without one.
 // Throws Failure when the file cannot be read or holds no words.

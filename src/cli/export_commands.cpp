@@ -7,6 +7,7 @@
 
 #include "library/store.h"
 #include "model/builder.h"
+#include "model/cuts.h"
 #include "model/error.h"
 #include "render/fonts.h"
 #include "speech/transcriber.h"
@@ -151,6 +152,8 @@ int caption(const Args& a) {
     const auto script = scriptWords(a);
     const auto rules = textRules(a);  // a word list refused leaves nothing made
     const auto font = fontChoice(a);   // as does a font that is not installed
+    const auto removePauses = pauseLength(a, "--remove-pauses");
+    const bool removeFillers = a.has("--remove-fillers");
     const StyleKind kind = choice(a, "--style", allStyleKinds, StyleKind::karaoke);
     const fs::path video = a.positional[0];
     const fs::path root = libraryRoot(a);
@@ -207,19 +210,33 @@ int caption(const Args& a) {
         discard();
         return interrupts.exitStatus();
     }
-    if (found->empty())
+    auto heard = Cuts::splitFillers(std::move(*found));
+    if (heard.words.empty())
         throw Failure{CaptionError::noSpeech().message() + "\nThe project is kept in the library: " + folder.string()};
     // Listening takes a while, and the project is in the library meanwhile,
     // where the window may have changed it: the lines go into it as it is now.
     project = changeProject(folder, [&](Project& p) {
-        p.lines = CaptionBuilder::group(*found, p.maxWords, maxGap, maxDuration);
+        p.lines = CaptionBuilder::group(heard.words, p.maxWords, maxGap, maxDuration);
+        p.fillers = heard.fillers;
     });
+    if (removePauses || removeFillers) {
+        std::vector<Cut> cuts;
+        try {
+            cuts = findCuts(project, copy, removePauses, removeFillers, interrupts.token());
+        } catch (const Failure& f) {
+            throw Failure{f.message + "\nThe project is kept in the library: " + folder.string()};
+        } catch (const Cancelled&) {
+            discard();
+            return interrupts.exitStatus();
+        }
+        project = changeProject(folder, [&](Project& p) { p.cuts = Cuts::normalised(cuts, p.trimStart, p.trimEnd); });
+    }
 
     if (!exportWithProgress(interrupts, project, copy, *out)) {
         discard();
         return interrupts.exitStatus();
     }
-    writeSubtitles(a, project.lines, project.trimStart, project.trimEnd);
+    writeSubtitles(a, project);
     std::cout << folder.string() << "\n";
     return 0;
 }
@@ -244,16 +261,17 @@ std::vector<Command> exportCommands() {
         {"frame", "write one composed frame of a project as a PNG",
          "Usage: orvana-cli frame PROJECT_DIR --time SECONDS -o FRAME.png [--short-side N]\n"
          "                        [--library DIR]\n\n"
-         "Writes the picture an export shows SECONDS into the trimmed video, on the\n"
-         "project's canvas with a shorter side of N pixels (720 unless given, the\n"
-         "preview's size).\n",
+         "Writes the picture an export shows SECONDS into the video it makes (the\n"
+         "trimmed video less its cuts), on the project's canvas with a shorter side of\n"
+         "N pixels (720 unless given, the preview's size).\n",
          {"--time", "-o", "--short-side", "--library"}, {}, frame},
         {"caption", "caption a video in one go: project, captions, export",
          "Usage: orvana-cli caption VIDEO -o OUT.mp4 [--language TAG] [--words N] [--script FILE]\n"
          "         [--style KIND] [--font FONT] [--aspect original|vertical|square|portrait|wide]\n"
          "         [--fill fit|fill|blur] [--quality hd|uhd] [--codec h264|hevc]\n"
          "         [--trim START:END] [--srt FILE] [--vtt FILE] [--library DIR]\n"
-         "         [--spelled-numbers] [--vocabulary FILE] [--no-voice]\n\n"
+         "         [--spelled-numbers] [--vocabulary FILE] [--no-voice]\n"
+         "         [--remove-pauses SECONDS] [--remove-fillers]\n\n"
          "Makes a project from VIDEO in the library, makes captions from its speech\n"
          "(N words per line, 4 unless given), applies the style preset KIND (karaoke\n"
          "unless given: karaoke, pop, boxed, outline, gradient, lowerThird, typewriter,\n"
@@ -265,12 +283,15 @@ std::vector<Command> exportCommands() {
          "words recognised. Recognised numbers are written in digits as by\n"
          "orvana-cli transcribe, or left in words with --spelled-numbers; --vocabulary\n"
          "names words and names to recognise, as for orvana-cli transcribe. Recognition\n"
-         "uses your voice profile when you have one, unless --no-voice is given.\n\n"
+         "uses your voice profile when you have one, unless --no-voice is given.\n"
+         "--remove-pauses and --remove-fillers leave pauses longer than SECONDS and\n"
+         "the filler words heard out of the video and its subtitles (see orvana-cli\n"
+         "cut).\n\n"
          "Progress goes to standard error. Ctrl-C stops at once and leaves nothing\n"
          "behind, neither the project nor a partial video.\n",
          {"-o", "--language", "--words", "--script", "--style", "--font", "--aspect", "--fill", "--quality", "--codec",
-          "--trim", "--srt", "--vtt", "--library", "--vocabulary"},
-         {"--spelled-numbers", "--no-voice"}, caption},
+          "--trim", "--srt", "--vtt", "--library", "--vocabulary", "--remove-pauses"},
+         {"--spelled-numbers", "--no-voice", "--remove-fillers"}, caption},
     };
 }
 

@@ -68,7 +68,7 @@ int list(const Args& a) {
     if (!a.positional.empty()) throw UsageError{"list takes no arguments"};
     ProjectStore store(libraryRoot(a));
     for (const auto& p : store.projects())
-        std::cout << p.id.text() << '\t' << oneLine(p.name) << '\t' << timeLabel(p.trimEnd - p.trimStart) << '\t'
+        std::cout << p.id.text() << '\t' << oneLine(p.name) << '\t' << timeLabel(p.timeline().length()) << '\t'
                   << p.lines.size() << '\n';
     return 0;
 }
@@ -122,8 +122,8 @@ std::vector<Command> libraryCommands() {
          {"--name", "--library"}, {"--move"}, makeNew},
         {"list", "list the projects in the library",
          "Usage: orvana-cli list [--library DIR]\n\n"
-         "Prints one line per project, most recently changed first: id, name, trimmed\n"
-         "length and number of caption lines, separated by tabs.\n",
+         "Prints one line per project, most recently changed first: id, name, length\n"
+         "(trimmed, less any cuts) and number of caption lines, separated by tabs.\n",
          {"--library"}, {}, list},
         {"preview-media", "make a project's preview copy for smooth playing now",
          "Usage: orvana-cli preview-media PROJECT [--library DIR]\n\n"

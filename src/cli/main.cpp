@@ -9,7 +9,7 @@ namespace {
 
 std::vector<Command> allCommands() {
     std::vector<Command> all;
-    for (auto group : {projectCommands, libraryCommands, speechCommands, exportCommands, voiceCommands}) {
+    for (auto group : {projectCommands, libraryCommands, speechCommands, exportCommands, voiceCommands, cutCommands}) {
         auto cs = group();
         all.insert(all.end(), cs.begin(), cs.end());
     }

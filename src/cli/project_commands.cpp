@@ -55,15 +55,17 @@ int subtitles(const Args& a) {
     const bool wordTimes = a.has("--word-times");
     if (wordTimes && *format != "vtt")
         throw UsageError{"--word-times goes with --format vtt (ASS always carries word times, SRT cannot)"};
-    Project p = loadProject(a.positional[0]);
+    const Project p = loadProject(a.positional[0]);
+    // On the output's timeline: the trim less the cuts.
+    const Project out = Cuts::asOutput(p);
     std::string text;
-    if (*format == "srt") text = SubtitleWriter::srt(p.lines, p.trimStart, p.trimEnd);
+    if (*format == "srt") text = SubtitleWriter::srt(out.lines, out.trimStart, out.trimEnd);
     else if (*format == "vtt")
-        text = SubtitleWriter::vtt(p.lines, p.trimStart, p.trimEnd,
+        text = SubtitleWriter::vtt(out.lines, out.trimStart, out.trimEnd,
                                    wordTimes ? SubtitleWriter::Timing::words : SubtitleWriter::Timing::lines);
     else {
         FontLibrary fonts;
-        text = SubtitleWriter::ass(p, subtitleCanvas(p, a.positional[0]), assFont(fonts, p.style.font));
+        text = SubtitleWriter::ass(out, subtitleCanvas(p, a.positional[0]), assFont(fonts, p.style.font));
     }
     if (auto out = a.get("-o")) writeText(*out, text);
     else std::cout << text;

@@ -4,6 +4,7 @@
 #include "cli/interrupt.h"
 
 #include "model/builder.h"
+#include "model/cuts.h"
 #include "model/error.h"
 #include "model/subtitles.h"
 #include "speech/transcriber.h"
@@ -43,7 +44,8 @@ int captions(const Args& a, const std::optional<std::vector<std::string>>& scrip
             language ? *language : Transcriber::preferred(project.languageID, Transcriber::languages());
         auto found = listen(interrupts, a, *folder / project.videoFile, lang, rules, script);
         if (!found) return interrupts.exitStatus();
-        if (found->empty()) throw CaptionError::noSpeech();
+        auto heard = Cuts::splitFillers(std::move(*found));
+        if (heard.words.empty()) throw CaptionError::noSpeech();
         if (interrupts.token().stop_requested()) return interrupts.exitStatus();
         // The captions go into the project as it is now: what was changed
         // meanwhile (in the window, say) stays; only the lines, the words
@@ -53,10 +55,11 @@ int captions(const Args& a, const std::optional<std::vector<std::string>>& scrip
         const std::string loadedLanguage = project.languageID;
         project = changeProject(*folder, [&](Project& p) {
             if (words) p.maxWords = *words;
-            p.lines = CaptionBuilder::group(*found, p.maxWords, maxGap, maxDuration);
+            p.lines = CaptionBuilder::group(heard.words, p.maxWords, maxGap, maxDuration);
+            p.fillers = heard.fillers;
             if (!language && p.languageID == loadedLanguage) p.languageID = lang;
         });
-        writeSubtitles(a, project.lines, project.trimStart, project.trimEnd);
+        writeSubtitles(a, project);
         return 0;
     }
 
@@ -64,8 +67,9 @@ int captions(const Args& a, const std::optional<std::vector<std::string>>& scrip
     const auto info = VideoPipeline::info(video);  // a clear error for a file that is no video
     auto found = listen(interrupts, a, video, language.value_or(""), rules, script);
     if (!found) return interrupts.exitStatus();
-    if (found->empty()) throw CaptionError::noSpeech();
-    const auto lines = CaptionBuilder::group(*found, words.value_or(4), maxGap, maxDuration);
+    const auto heard = Cuts::splitFillers(std::move(*found));
+    if (heard.words.empty()) throw CaptionError::noSpeech();
+    const auto lines = CaptionBuilder::group(heard.words, words.value_or(4), maxGap, maxDuration);
     if (a.has("--srt") || a.has("--vtt")) writeSubtitles(a, lines, 0, info.duration);
     else std::cout << SubtitleWriter::srt(lines, 0, info.duration);
     return 0;

@@ -194,6 +194,12 @@ void EditorModel::changed(const Project& old) {
         jobs_->rebuild.start();
         return;
     }
+    // The play head stays on the source moment it showed, now at another
+    // output time.
+    if (old.cuts != project_.cuts && ready_) {
+        const double source = old.timeline().toSource(time_);
+        seek(project_.timeline().toOutput(source));
+    }
     if (old.lines == project_.lines && old.style == project_.style && old.aspect == project_.aspect &&
         old.fill == project_.fill)
         return;
@@ -286,10 +292,10 @@ void EditorModel::rebuild(std::function<void()> then) {
                 m->canvas_ = canvas;
                 emit m->canvasChanged();
             }
-            const double length = std::max(m->project_.trimEnd - m->project_.trimStart, 0.0);
+            const double length = m->outputLength();
             const double target = std::min(std::max(length - endSlack, 0.0), m->time_);
             m->player_->replaceItem(*prepared, m->overlay(), m->previewPictures());
-            m->player_->seek(target, [guard = QPointer(m), target, then = std::move(then)](bool finished) {
+            m->player_->seek(m->itemTime(target), [guard = QPointer(m), target, then = std::move(then)](bool finished) {
                 EditorModel* m = guard.data();
                 if (!m) return;
                 if (finished) m->setTime(target);
@@ -302,8 +308,29 @@ void EditorModel::rebuild(std::function<void()> then) {
     });
 }
 
+// The player plays the trimmed source; the editor shows the output's
+// timeline, which with cuts leaves stretches of it out. Without cuts the
+// two are the same numbers.
+double EditorModel::itemTime(double output) const {
+    if (project_.cuts.empty()) return output;
+    return project_.timeline().toSource(output) - project_.trimStart;
+}
+
 void EditorModel::onTimeReport(double seconds) {
-    if (std::isfinite(seconds)) setTime(seconds);
+    if (std::isfinite(seconds)) {
+        if (project_.cuts.empty()) {
+            setTime(seconds);
+        } else {
+            // Playing into a cut goes on after it. The player is moved by a
+            // seek, so the join shows a short stop.
+            const auto timeline = project_.timeline();
+            const double source = project_.trimStart + seconds;
+            const double output = timeline.toOutput(source);
+            const double resume = timeline.toSource(output);
+            if (player_->rate() != 0 && resume > source + 1e-3) player_->seek(resume - project_.trimStart);
+            setTime(output);
+        }
+    }
     setPlaying(player_->rate() != 0);
 }
 
@@ -325,21 +352,21 @@ void EditorModel::togglePlay() {
         setPlaying(false);
         return;
     }
-    const double length = std::max(project_.trimEnd - project_.trimStart, 0.0);
+    const double length = outputLength();
     if (time_ >= length - endSlack) seek(0);
     player_->play();
     setPlaying(true);
 }
 
 void EditorModel::seek(double seconds) {
-    const double length = std::max(project_.trimEnd - project_.trimStart, 0.0);
+    const double length = outputLength();
     const double target = std::isnan(seconds) ? 0 : std::min(length, std::max(seconds, 0.0));
     setTime(target);
-    player_->seek(target);
+    player_->seek(itemTime(target));
 }
 
 std::optional<std::size_t> EditorModel::currentLineIndex() const {
-    const double t = time_ + project_.trimStart;
+    const double t = project_.cuts.empty() ? time_ + project_.trimStart : project_.timeline().toSource(time_);
     for (std::size_t i = 0; i < project_.lines.size(); ++i) {
         const CaptionLine& line = project_.lines[i];
         if (line.start() <= t && t < line.end() + holdAfterEnd) return i;
@@ -647,16 +674,19 @@ void EditorModel::setCodec(const QString& raw) {
     if (v && *v != project_.codec) editProject([&](Project& p) { p.codec = *v; }, {"Video Format", {}});
 }
 QString EditorModel::fileStem() const { return qs(project_.fileStem()); }
+// Subtitle files follow the output's timeline, cuts and all.
 QString EditorModel::subtitleSRT() const {
-    return qs(SubtitleWriter::srt(project_.lines, project_.trimStart, project_.trimEnd));
+    const Project out = Cuts::asOutput(project_);
+    return qs(SubtitleWriter::srt(out.lines, out.trimStart, out.trimEnd));
 }
 QString EditorModel::subtitleVTT() const {
-    return qs(SubtitleWriter::vtt(project_.lines, project_.trimStart, project_.trimEnd));
+    const Project out = Cuts::asOutput(project_);
+    return qs(SubtitleWriter::vtt(out.lines, out.trimStart, out.trimEnd));
 }
 QString EditorModel::subtitleASS() const {
     FontLibrary fonts;
     const auto source = prepared_ ? std::optional(prepared_->info) : std::nullopt;
-    return qs(SubtitleWriter::ass(project_, VideoPipeline::subtitleCanvas(project_, source),
+    return qs(SubtitleWriter::ass(Cuts::asOutput(project_), VideoPipeline::subtitleCanvas(project_, source),
                                   assFont(fonts, project_.style.font)));
 }
 

@@ -108,6 +108,17 @@ class EditorModel : public QObject {
     Q_PROPERTY(QString fileStem READ fileStem NOTIFY projectChanged)
     Q_PROPERTY(QString subtitleSRT READ subtitleSRT NOTIFY projectChanged)
     Q_PROPERTY(QString subtitleVTT READ subtitleVTT NOTIFY projectChanged)
+    // Cuts (model/cuts.h): whether pauses and filler words are left out of
+    // the output, how long a pause must be to go, how many filler words were
+    // heard, and the output's length in seconds.
+    Q_PROPERTY(bool removePauses READ removePauses NOTIFY projectChanged)
+    Q_PROPERTY(bool removeFillers READ removeFillers NOTIFY projectChanged)
+    Q_PROPERTY(int fillerCount READ fillerCount NOTIFY projectChanged)
+    Q_PROPERTY(double pauseLength READ pauseLength WRITE setPauseLength NOTIFY pauseLengthChanged)
+    Q_PROPERTY(double outputLength READ outputLength NOTIFY projectChanged)
+    // [{text: "Pause 1.2 s removed", at: output seconds of the join}] for
+    // each of the project's cuts in order; keepCut(index) takes one back.
+    Q_PROPERTY(QVariantList cuts READ cutList NOTIFY projectChanged)
 
 public:
     // What the model asks of the world beyond the project store. The
@@ -261,6 +272,17 @@ public:
     Q_INVOKABLE void applyPreset(const QString& kind);  // raw StyleKind name
     // Both ends of the trim as one change ("Whole video").
     Q_INVOKABLE void setTrim(double start, double end);
+    // Finds the pauses longer than pauseLength() in the sound between the
+    // captions' words (the sound alone without captions) on a worker, then
+    // cuts them in one step ("Remove Pauses"); off takes them back. A video
+    // without sound, or cuts that would leave less than 0.5 s, give an
+    // error text and change nothing. While the pauses are looked for, the
+    // status says so and stopCaptions() stops it.
+    Q_INVOKABLE void setRemovePauses(bool on);
+    // Cuts the filler words heard, or takes them back; one step.
+    Q_INVOKABLE void setRemoveFillers(bool on);
+    // Takes back cut `index` of the project's cuts; one step.
+    Q_INVOKABLE void keepCut(int index);
     void applyPreset(StyleKind kind);
 
     // Exports the project as it is now into `folder` (or the exports
@@ -331,6 +353,14 @@ public:
     // font and the export's canvas. Resolves the font each time, so it is
     // read when saving rather than bound like the texts above.
     [[nodiscard]] QString subtitleASS() const;
+    [[nodiscard]] bool removePauses() const;
+    [[nodiscard]] bool removeFillers() const;
+    [[nodiscard]] int fillerCount() const { return static_cast<int>(project_.fillers.size()); }
+    [[nodiscard]] double pauseLength() const { return pauseLength_; }
+    // Values that are not finite or not above 0 are ignored.
+    void setPauseLength(double seconds);
+    [[nodiscard]] double outputLength() const { return project_.timeline().length(); }
+    [[nodiscard]] QVariantList cutList() const;
 
 signals:
     void readyChanged();
@@ -346,6 +376,7 @@ signals:
     void currentLineIndexChanged();
     void projectChanged();
     void historyChanged();
+    void pauseLengthChanged();
     // A started export ended: the file, or an empty string when it failed
     // or was cancelled. Emitted once per started export.
     void exportFinished(const QString& file);
@@ -385,6 +416,9 @@ private:
     void refreshPreview();
     void rebuild(std::function<void()> then = {});
     void onTimeReport(double seconds);
+    // The player's time (seconds from the trim start in the source) of a
+    // moment of the output.
+    [[nodiscard]] double itemTime(double output) const;
     void setTime(double t);
     void setPlaying(bool p);
     void setReady(bool r);
@@ -397,6 +431,10 @@ private:
     // The stretch of the sound retimeLine(line) listens to.
     [[nodiscard]] ScriptAligner::Span retimeSpan(std::size_t line) const;
     void setStyleField(const std::function<void(CaptionStyle&)>& edit, const EditHistory::Action& action);
+    // The project's cuts made anew from `pauses` and, when `fillers`, its
+    // filler words, as one step named `name`; an error text instead when
+    // they would leave too little.
+    void setCuts(const std::vector<Cut>& pauses, bool fillers, const std::string& name);
     // Where the line with this id is now, and where the word with this id
     // is in line `line`; nothing when gone.
     [[nodiscard]] std::optional<int> lineIndex(const QString& lineID) const;
@@ -434,6 +472,7 @@ private:
     std::optional<int> observer_;
     int currentLine_ = -1;
     EditHistory history_;
+    double pauseLength_ = 0.6;  // seconds; what setRemovePauses(true) cuts
 
     std::unique_ptr<Jobs> jobs_;
 };

@@ -116,6 +116,7 @@ void EditorModel::takeDiskVersion(const Project& onDisk) {
     if (mine.languageID != base_.languageID) merged.languageID = mine.languageID;
     if (mine.maxWords != base_.maxWords) merged.maxWords = mine.maxWords;
     if (mine.lines != base_.lines) merged.lines = mine.lines;
+    if (mine.fillers != base_.fillers) merged.fillers = mine.fillers;
     if (mine.style != base_.style) merged.style = mine.style;
     if (mine.aspect != base_.aspect) merged.aspect = mine.aspect;
     if (mine.fill != base_.fill) merged.fill = mine.fill;
@@ -126,6 +127,10 @@ void EditorModel::takeDiskVersion(const Project& onDisk) {
         merged.trimEnd = mine.trimEnd;
         merged.clampTrim();
     }
+    // Cuts go with the trim they were made for, so they follow it; the
+    // timeline keeps only what lies inside the trim in the end.
+    if (mine.cuts != base_.cuts || mine.trimStart != base_.trimStart || mine.trimEnd != base_.trimEnd)
+        merged.cuts = mine.cuts;
     base_ = onDisk;
     const bool hadHistory = history_.canUndo() || history_.canRedo();
     history_ = EditHistory();

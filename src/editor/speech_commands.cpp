@@ -31,12 +31,19 @@ void EditorModel::makeCaptions() {
         [video = videoFile(), languageID = project_.languageID, rules = std::move(rules),
          transcribe = services_.transcribe](const Transcriber::Status& report, std::stop_token stop) {
             auto words = transcribe(video, languageID, rules, report, std::move(stop));
-            if (words.empty()) throw CaptionError::noSpeech();
+            if (std::all_of(words.begin(), words.end(), [](const Word& w) { return w.filler; }))
+                throw CaptionError::noSpeech();
             return words;
         },
         [maxWords](EditorModel& m, const std::vector<Word>& words) {
-            auto lines = CaptionBuilder::group(words, maxWords, 0.7, 3.0);
-            m.editProject([&](Project& p) { p.lines = std::move(lines); }, {"Make Captions", {}});
+            auto heard = Cuts::splitFillers(words);
+            auto lines = CaptionBuilder::group(heard.words, maxWords, 0.7, 3.0);
+            m.editProject(
+                [&](Project& p) {
+                    p.lines = std::move(lines);
+                    p.fillers = std::move(heard.fillers);
+                },
+                {"Make Captions", {}});
         });
 }
 

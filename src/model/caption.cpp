@@ -189,8 +189,10 @@ std::optional<Uuid> uuid(const json& obj, const char* key) {
 json toJson(const RGBA& c) { return json{{"r", c.r}, {"g", c.g}, {"b", c.b}, {"a", c.a}}; }
 
 json toJson(const Word& w) {
-    return json{{"id", w.id.text()}, {"text", w.text}, {"start", w.start}, {"end", w.end},
-                {"emphasis", w.emphasis}};
+    json j{{"id", w.id.text()}, {"text", w.text}, {"start", w.start}, {"end", w.end}, {"emphasis", w.emphasis}};
+    // Only fillers carry the mark, so files without any read as before.
+    if (w.filler) j["filler"] = true;
+    return j;
 }
 
 json toJson(const CaptionLine& l) {
@@ -227,6 +229,7 @@ std::optional<Word> wordFromJson(const json& j) {
     w.start = json_read::number(j, "start").value_or(0);
     w.end = json_read::number(j, "end").value_or(w.start);
     w.emphasis = json_read::boolean(j, "emphasis").value_or(false);
+    w.filler = json_read::boolean(j, "filler").value_or(false);
     return w;
 }
 

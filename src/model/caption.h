@@ -40,6 +40,7 @@ struct Word {
     double start = 0;       // seconds
     double end = 0;         // seconds
     bool emphasis = false;  // highlight colour; bigger in the big-word style
+    bool filler = false;    // "um", "uh"…: never shown in a caption, only cut (see model/cuts.h)
 
     friend bool operator==(const Word&, const Word&) = default;
 };

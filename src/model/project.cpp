@@ -89,6 +89,8 @@ void Project::clampTrim() {
     trimEnd = e;
 }
 
+Cuts::Timeline Project::timeline(double fps) const { return Cuts::timeline(trimStart, trimEnd, cuts, fps); }
+
 std::string Project::fileStem() const {
     std::string replaced;
     replaced.reserve(name.size());
@@ -114,24 +116,36 @@ bool isPlainFileName(std::string_view name) {
 json toJson(const Project& p) {
     json lines = json::array();
     for (const auto& l : p.lines) lines.push_back(toJson(l));
-    json out{{"id", p.id.text()},
-                {"name", p.name},
-                {"created", p.created.sinceReference},
-                {"updated", p.updated.sinceReference},
-                {"videoFile", p.videoFile},
-                {"duration", p.duration},
-                {"trimStart", p.trimStart},
-                {"trimEnd", p.trimEnd},
-                {"languageID", p.languageID},
-                {"maxWords", p.maxWords},
-                {"lines", std::move(lines)},
-                {"style", toJson(p.style)},
-                {"aspect", std::string(rawText(p.aspect))},
-                {"fill", std::string(rawText(p.fill))},
-                {"quality", std::string(rawText(p.quality))},
-                {"codec", std::string(rawText(p.codec))}};
-    if (!p.vocabulary.empty()) out["vocabulary"] = p.vocabulary;
-    return out;
+    json j{{"id", p.id.text()},
+            {"name", p.name},
+            {"created", p.created.sinceReference},
+            {"updated", p.updated.sinceReference},
+            {"videoFile", p.videoFile},
+            {"duration", p.duration},
+            {"trimStart", p.trimStart},
+            {"trimEnd", p.trimEnd},
+            {"languageID", p.languageID},
+            {"maxWords", p.maxWords},
+            {"lines", std::move(lines)},
+            {"style", toJson(p.style)},
+            {"aspect", std::string(rawText(p.aspect))},
+            {"fill", std::string(rawText(p.fill))},
+            {"quality", std::string(rawText(p.quality))},
+            {"codec", std::string(rawText(p.codec))}};
+    // Absent rather than empty, so a project without cuts writes the same
+    // file as before they existed.
+    if (!p.cuts.empty()) {
+        json cuts = json::array();
+        for (const auto& c : p.cuts) cuts.push_back(toJson(c));
+        j["cuts"] = std::move(cuts);
+    }
+    if (!p.fillers.empty()) {
+        json fillers = json::array();
+        for (const auto& w : p.fillers) fillers.push_back(toJson(w));
+        j["fillers"] = std::move(fillers);
+    }
+    if (!p.vocabulary.empty()) j["vocabulary"] = p.vocabulary;
+    return j;
 }
 
 std::string projectFileText(const Project& p) { return toJson(p).dump(2) + "\n"; }
@@ -195,6 +209,19 @@ Project projectFromJson(const json& j) {
         p.vocabulary = Vocabulary::parseLenient(listed);
     }
     p.clampTrim();
+    if (auto it = j.find("cuts"); it != j.end() && it->is_array()) {
+        std::vector<Cut> cuts;
+        for (const auto& e : *it)
+            if (auto c = cutFromJson(e)) cuts.push_back(*c);
+        p.cuts = Cuts::normalised(std::move(cuts), p.trimStart, p.trimEnd);
+    }
+    if (auto it = j.find("fillers"); it != j.end() && it->is_array()) {
+        for (const auto& e : *it)
+            if (auto w = wordFromJson(e)) {
+                w->filler = true;
+                p.fillers.push_back(std::move(*w));
+            }
+    }
     return p;
 }
 

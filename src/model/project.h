@@ -5,6 +5,7 @@
 #pragma once
 
 #include "model/caption.h"
+#include "model/cuts.h"
 #include "model/error.h"
 
 #include <string>
@@ -54,6 +55,12 @@ struct Project {
     std::string languageID;         // BCP 47 tag; empty: none chosen
     int maxWords = 4;               // words per caption line, 1…12
     std::vector<CaptionLine> lines; // time order
+    // Stretches of the source left out of the output: sorted, apart, inside
+    // the trim (model/cuts.h). Written only when there are some.
+    std::vector<Cut> cuts;
+    // Filler words heard ("um", "uh"), source time, marked `filler`; never
+    // caption text, only there to be cut. Written only when there are some.
+    std::vector<Word> fillers;
     CaptionStyle style;
     Aspect aspect = Aspect::vertical;
     FillMode fill = FillMode::blur;
@@ -67,6 +74,9 @@ struct Project {
     // Brings the trim inside the video: both ends within 0…duration and at
     // least 0.1 s apart when the video is that long.
     void clampTrim();
+    // The output timeline: the trim less the cuts (frame-aligned joins for
+    // fps > 0).
+    [[nodiscard]] Cuts::Timeline timeline(double fps = 0) const;
     // A safe name for exported files, made from `name`.
     [[nodiscard]] std::string fileStem() const;
 
@@ -77,12 +87,14 @@ struct Project {
 // it: not empty, not "." or "..", and without a path separator or NUL.
 [[nodiscard]] bool isPlainFileName(std::string_view name);
 
-// The project as a JSON object with all sixteen keys.
+// The project as a JSON object with all sixteen keys, and "cuts" and
+// "fillers" when it has any.
 [[nodiscard]] nlohmann::json toJson(const Project& p);
 // The project file's text: pretty printed, keys sorted at every level.
 [[nodiscard]] std::string projectFileText(const Project& p);
 // Reads a project forgivingly: every field falls back on its own, then
-// clampTrim(). Throws std::runtime_error when the value is not a JSON object.
+// clampTrim(); damaged cuts are left out and the rest normalised to the
+// trim (older files have none). Throws std::runtime_error when the value is not a JSON object.
 [[nodiscard]] Project projectFromJson(const nlohmann::json& j);
 // Parses and reads a project file's text; throws std::runtime_error with a
 // clear message when it is not JSON or not a JSON object.

@@ -1,9 +1,10 @@
 // Captions as subtitle files. Only lines inside the trim range are written,
 // with times from the trim start, so the subtitles match a video exported
-// with the same trim. SRT and plain WebVTT carry whole lines; WebVTT with
-// word times and ASS also carry when each word is spoken, so players that
-// understand them highlight the words in step with the speech, as the
-// captioned video does. ExportDoc carries what a save dialog writes: a copy
+// with the same trim; a project with cuts is written as Cuts::asOutput
+// gives it, on its output's timeline. SRT and plain WebVTT carry whole
+// lines; WebVTT with word times and ASS also carry when each word is
+// spoken, so players that understand them highlight the words in step with
+// the speech, as the captioned video does. ExportDoc carries what a save dialog writes: a copy
 // of an exported file, or a subtitle text.
 #pragma once
 

@@ -107,6 +107,20 @@ double wavDuration(const fs::path& file) {
     return static_cast<double>(layout.bytes / 2) / layout.sampleRate;
 }
 
+std::vector<double> frameLevels(std::span<const std::int16_t> samples, int sampleRate) {
+    if (sampleRate <= 0 || samples.empty()) return {};
+    const std::size_t frame = std::max<std::size_t>(1, static_cast<std::size_t>(sampleRate) / 100);
+    const std::size_t frames = (samples.size() + frame - 1) / frame;
+    std::vector<double> level(frames);
+    for (std::size_t f = 0; f < frames; ++f) {
+        const std::size_t b = f * frame, e = std::min(samples.size(), b + frame);
+        double sum = 0;
+        for (std::size_t i = b; i < e; ++i) sum += double(samples[i]) * samples[i];
+        level[f] = 10 * std::log10(1 + sum / double(e - b));
+    }
+    return level;
+}
+
 std::vector<Span> utterances(std::span<const std::int16_t> samples, int sampleRate, const SplitOptions& options) {
     if (sampleRate <= 0 || samples.empty()) return {};
     // Work in 10 ms frames: the recogniser's own step, and fine enough to
@@ -115,15 +129,7 @@ std::vector<Span> utterances(std::span<const std::int16_t> samples, int sampleRa
     const std::size_t frames = (samples.size() + frame - 1) / frame;
     auto toFrames = [](double seconds) { return static_cast<std::size_t>(std::max(0.0, std::round(seconds * 100))); };
 
-    // Level of each frame in dB over one quantisation step, so that digital
-    // silence is 0 and full scale about 90.
-    std::vector<double> level(frames);
-    for (std::size_t f = 0; f < frames; ++f) {
-        const std::size_t b = f * frame, e = std::min(samples.size(), b + frame);
-        double sum = 0;
-        for (std::size_t i = b; i < e; ++i) sum += double(samples[i]) * samples[i];
-        level[f] = 10 * std::log10(1 + sum / double(e - b));
-    }
+    const std::vector<double> level = frameLevels(samples, sampleRate);
 
     // Quiet is up to 10 dB over the noise floor (the level 90% of the frames
     // exceed), but never so high that the loudest moment would count as

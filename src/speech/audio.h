@@ -51,6 +51,11 @@ struct SplitOptions {
     friend bool operator==(const SplitOptions&, const SplitOptions&) = default;
 };
 
+// The level of each 10 ms frame of the samples (the last one may be
+// shorter) in dB over one quantisation step: digital silence is 0, full
+// scale about 90. Pure.
+[[nodiscard]] std::vector<double> frameLevels(std::span<const std::int16_t> samples, int sampleRate);
+
 // The utterances of the recording, in time order, not overlapping. Quiet
 // is judged against the recording's own noise floor, so steady background
 // noise counts as quiet and a recording with no quiet at all is one long

@@ -36,7 +36,9 @@ public:
         // Recognises the speech in `wav` (16 kHz mono 16-bit PCM). Returns
         // the recognised pieces in time order, with times in seconds from the
         // start of the file, written as a person would write them; empty
-        // when nothing was said.
+        // when nothing was said. Filler words the engine heard ("um", "uh")
+        // are pieces of their own, bare and in lower case
+        // (Cuts::isFillerText), left out of the writing.
         // Throws CaptionError::speechUnavailable when the engine cannot run
         // (a missing or broken model), Cancelled when `stop` is requested
         // (soon after the request), std::runtime_error when the file cannot

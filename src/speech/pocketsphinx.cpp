@@ -76,11 +76,23 @@ std::vector<CaptionBuilder::Piece> PocketSphinxSession::transcribe(const fs::pat
                                                                    std::stop_token stop) {
     const auto heard = SpeechWorker::collect(worker_, wav, progress, std::move(stop));
     std::vector<CaptionBuilder::Piece> pieces;
+    // Fillers are kept apart while the words are made readable (a sentence
+    // must not end on an "um"), then put back in time order; the
+    // transcriber tells them by their text.
+    std::vector<CaptionBuilder::Piece> fillers;
     for (const auto& tokens : heard.utterances)
-        for (const auto& t : tokens)
-            if (auto word = SpeechText::spokenWord(t.text))
+        for (const auto& t : tokens) {
+            if (auto filler = SpeechText::fillerWord(t.text))
+                fillers.push_back({*filler, t.start, std::min(t.end, heard.seconds)});
+            else if (auto word = SpeechText::spokenWord(t.text))
                 pieces.push_back({*word, t.start, std::min(t.end, heard.seconds)});
-    return SpeechText::readable(std::move(pieces), tag_);
+        }
+    pieces = SpeechText::readable(std::move(pieces), tag_);
+    const auto middle = static_cast<std::ptrdiff_t>(pieces.size());
+    pieces.insert(pieces.end(), fillers.begin(), fillers.end());
+    std::inplace_merge(pieces.begin(), pieces.begin() + middle, pieces.end(),
+                       [](const CaptionBuilder::Piece& a, const CaptionBuilder::Piece& b) { return a.start < b.start; });
+    return pieces;
 }
 
 }  // namespace

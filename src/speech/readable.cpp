@@ -1,5 +1,6 @@
 #include "speech/readable.h"
 
+#include "model/cuts.h"
 #include "model/numbers.h"
 #include "model/text.h"
 #include "model/vocabulary.h"
@@ -21,6 +22,21 @@ std::optional<std::string> spokenWord(std::string_view token) {
     }
     if (token.empty()) return std::nullopt;
     return std::string(token);
+}
+
+std::optional<std::string> fillerWord(std::string_view token) {
+    if (token.size() > 4 && token.starts_with("++") && token.ends_with("++")) {
+        std::string inner = text::lowercaseAscii(std::string(token.substr(2, token.size() - 4)));
+        if (Cuts::isFillerText(inner) && inner.find_first_not_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos)
+            return inner;
+        return std::nullopt;
+    }
+    // Dictionary words are bare lower-case letters, so the test is exact.
+    auto word = spokenWord(token);
+    if (word && Cuts::isFillerText(*word) && text::lowercaseAscii(*word) == *word &&
+        word->find_first_not_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos)
+        return word;
+    return std::nullopt;
 }
 
 namespace {

@@ -26,6 +26,12 @@ namespace orvana::SpeechText {
 // and noise markers (tokens starting with '<', '[' or '+') or an empty token.
 [[nodiscard]] std::optional<std::string> spokenWord(std::string_view token);
 
+// The filler a recogniser token stands for: its own filler markers
+// ("++UM++", "++UH++", "++AH++", "++ER++", "++HMM++") as the lower-case word,
+// and filler words it spells out ("uh", "um(2)") as spokenWord gives them;
+// nothing for every other token, noise markers included.
+[[nodiscard]] std::optional<std::string> fillerWord(std::string_view token);
+
 // The pieces (one word each, in time order) made readable: the first word
 // and every word after a pause of at least `pause` seconds (from the end of
 // one piece to the start of the next) begin with a capital; the word before

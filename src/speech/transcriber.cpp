@@ -1,5 +1,8 @@
 #include "speech/transcriber.h"
 
+#include "model/cuts.h"
+#include "model/text.h"
+
 #include "model/builder.h"
 #include "model/error.h"
 #include "speech/locale.h"
@@ -149,7 +152,17 @@ std::vector<Word> transcribe(const SpeechEngine& engine, const fs::path& video, 
     const auto pieces = session->transcribe(
         audio.path, [&](double f) { reports.say("Listening…", f); }, stop);
     if (stop.stop_requested()) throw Cancelled();
-    return CaptionBuilder::words(SpeechText::written(pieces, *tag, rules));
+    std::vector<CaptionBuilder::Piece> spoken, fillers;
+    for (const auto& p : pieces) (Cuts::isFillerText(p.text) ? fillers : spoken).push_back(p);
+    auto words = CaptionBuilder::words(SpeechText::written(spoken, *tag, rules));
+    if (fillers.empty()) return words;
+    for (auto& w : CaptionBuilder::words(fillers)) {
+        w.text = text::lowercaseAscii(std::move(w.text));
+        w.filler = true;
+        words.push_back(std::move(w));
+    }
+    std::stable_sort(words.begin(), words.end(), [](const Word& a, const Word& b) { return a.start < b.start; });
+    return words;
 }
 
 std::vector<Word> transcribe(const fs::path& video, const std::string& languageID, const Status& status,

@@ -64,6 +64,9 @@ using Status = std::function<void(const std::string& text, std::optional<double>
 // removed on every way out. The words are written as captions show them
 // (SpeechText::written with `rules`: in English numbers as digits and
 // names with their capitals); what the engine recognised is not kept.
+// Filler words ("um", "uh") come back marked `filler`, in lower case and
+// in time order with the rest, for cutting; they are never caption text
+// (Cuts::splitFillers parts them).
 [[nodiscard]] std::vector<Word> transcribe(const std::filesystem::path& video, const std::string& languageID,
                                            const Status& status, std::stop_token stop = {},
                                            const SpeechText::Rules& rules = {});

@@ -45,7 +45,7 @@ QVariant ProjectListModel::data(const QModelIndex& index, int role) const {
     case ProjectIDRole: return QString::fromStdString(p.id.text());
     case Qt::DisplayRole:
     case NameRole: return QString::fromStdString(p.name);
-    case LengthRole: return QString::fromStdString(timeLabel(std::max(p.trimEnd - p.trimStart, 0.0)));
+    case LengthRole: return QString::fromStdString(timeLabel(p.timeline().length()));  // the output's
     case LineCountRole: return static_cast<int>(p.lines.size());
     default: return {};
     }

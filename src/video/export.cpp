@@ -71,8 +71,9 @@ PixelBuffer composeFrame(const Project& project, const std::filesystem::path& vi
                          double shortSide) {
     const PreparedVideo prepared = prepare(videoURL, project.trimStart, project.trimEnd);
     const Size canvas = canvasFor(project, prepared.info, shortSide);
-    if (!std::isfinite(time)) time = 0;
-    const double at = std::clamp(prepared.start + time, prepared.start, prepared.end);
+    const auto timeline = Cuts::timeline(prepared.start, prepared.end, project.cuts);
+    // Cuts that leave nothing (a file written by hand) show the trim's start.
+    const double at = timeline.pieces.empty() ? prepared.start : timeline.toSource(time);
 
     media::PictureReader reader(videoURL, {}, at);
     media::Input& in = reader.in;
@@ -102,6 +103,10 @@ void exportVideo(const Project& project, const std::filesystem::path& videoURL, 
     const PreparedVideo prepared = prepare(videoURL, project.trimStart, project.trimEnd);
     const Size canvas = canvasFor(project, prepared.info, exportShortSide(project.quality));
     const int fps = frameRate(prepared.info);
+    // The kept pieces, joined on frame boundaries so that pictures and sound
+    // are cut at the same instants.
+    const Cuts::Timeline timeline = Cuts::timeline(prepared.start, prepared.end, project.cuts, fps);
+    if (timeline.pieces.empty()) throw CaptionError::exportFailed("its cuts leave nothing of the video.");
     const CaptionInstruction instruction(RenderScene(project), Reframe::orientation(prepared.info.transform));
     const bool hevc = project.codec == VideoCodec::hevc;
 
@@ -114,7 +119,7 @@ void exportVideo(const Project& project, const std::filesystem::path& videoURL, 
     std::error_code ignored;
     std::filesystem::remove(to, ignored);
 
-    const double length = prepared.end - prepared.start;
+    const double length = timeline.length();
     const long long frames = std::max<long long>(1, static_cast<long long>(std::ceil(length * fps - 1e-6)));
 
     run(
@@ -128,7 +133,7 @@ void exportVideo(const Project& project, const std::filesystem::path& videoURL, 
             const int vIndex = reader.index;
             AVCodecContext* decoder = reader.decoder.get();
 
-            SoundTrack sound(videoURL, prepared.start, prepared.end, halt.token(), enc.audioBitRate);
+            SoundTrack sound(videoURL, timeline, halt.token(), enc.audioBitRate);
 
             // The output file.
             AVFormatContext* rawOut = nullptr;
@@ -198,8 +203,10 @@ void exportVideo(const Project& project, const std::filesystem::path& videoURL, 
                     // Source times within this of a frame's moment count as on time.
                     constexpr double slack = 1e-4;
                     for (long long n = 0; n < frames && !halt.requested(); ++n) {
-                        const double t = static_cast<double>(n) / fps;
-                        const double at = prepared.start + t;
+                        // The source moment this output frame shows; captions
+                        // keep source times, so they are drawn for it too.
+                        const double at = timeline.toSource(static_cast<double>(n) / fps);
+                        const double t = at - prepared.start;
                         // The source frame on screen at `at`: the last one that started by then.
                         for (;;) {
                             if (!next && !sourceEnded) {

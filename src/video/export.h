@@ -1,5 +1,5 @@
-// Writing a project's finished video: the trimmed source with the captions
-// drawn into every frame, on the canvas of the project's output shape at
+// Writing a project's finished video: the trimmed source less its cuts,
+// the kept pieces back to back, with the captions drawn into every frame, on the canvas of the project's output shape at
 // 1080 or 2160 pixels on the shorter side, encoded as H.264 or HEVC in an
 // MPEG-4 file with the source's sound (AAC) and the index at the front.
 //
@@ -48,7 +48,8 @@ struct EncoderSettings {
 // that cannot be read), the canvas for a 16:9 source.
 [[nodiscard]] Size subtitleCanvas(const Project& project, const std::optional<SourceInfo>& source);
 
-// The composed picture at `time` seconds into the project's trimmed video,
+// The composed picture at `time` seconds into the project's output (the
+// trimmed video less its cuts),
 // on the canvas with the given shorter side: exactly what an export shows
 // at that moment. Throws what prepare() throws, or std::runtime_error with
 // FFmpeg's message when decoding fails.
@@ -59,7 +60,8 @@ struct EncoderSettings {
 // fraction written is reported every 0.2 s (and 1.0 at the end) from any
 // thread. Throws the errors of prepare() for a source that cannot be read,
 // CaptionError::exportFailed when the encoder is missing or encoding fails,
-// Cancelled when stopped; on every throw no file is left at `to`.
+// Cancelled when stopped; on every throw no file is left at `to`. Cuts
+// that leave nothing of the trim are CaptionError::exportFailed too.
 void exportVideo(const Project& project, const std::filesystem::path& videoURL, const std::filesystem::path& to,
                  const Progress& progress, std::stop_token stop = {}, const EncoderSettings& encoders = {});
 

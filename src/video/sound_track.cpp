@@ -13,9 +13,9 @@ extern "C" {
 
 namespace orvana::VideoPipeline {
 
-SoundTrack::SoundTrack(const std::filesystem::path& source, double start, double end, std::stop_token stop,
+SoundTrack::SoundTrack(const std::filesystem::path& source, const Cuts::Timeline& timeline, std::stop_token stop,
                        int bitRate)
-    : in_(source, stop), start_(start), stop_(std::move(stop)) {
+    : in_(source, stop), start_(timeline.pieces.empty() ? 0 : timeline.pieces.front().start), stop_(std::move(stop)) {
     in_.completeStreamInfo(false);
     index_ = in_.firstAudioStream();
     if (index_ < 0) return;
@@ -41,8 +41,24 @@ SoundTrack::SoundTrack(const std::filesystem::path& source, double start, double
     media::check(avcodec_open2(encoder_.get(), aac, nullptr));
     fifo_.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, channels, 4096));
     if (!fifo_) throw std::bad_alloc();
-    total_ = std::llround((end - start) * encoder_->sample_rate);
-    media::seekTo(in_.get(), index_, start - 1);
+    // Each piece takes the samples of its output stretch, counted where the
+    // output puts it, so no rounding adds up over many pieces.
+    const double outRate = encoder_->sample_rate;
+    fadeSamples_ = std::max<long long>(1, std::llround(fade * outRate));
+    const auto& pieces = timeline.pieces;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const auto& p = pieces[i];
+        const long long count = std::llround(p.outputEnd() * outRate) - std::llround(p.output * outRate);
+        Run r;
+        r.from = std::llround((p.start - start_) * outRate);
+        if (!runs_.empty()) r.from = std::max(r.from, runs_.back().to);  // never the same sample twice
+        r.to = r.from + std::max<long long>(count, 0);
+        r.fadeIn = i > 0;
+        r.fadeOut = i + 1 < pieces.size();
+        total_ += r.to - r.from;
+        runs_.push_back(r);
+    }
+    media::seekTo(in_.get(), index_, start_ - 1);
     packet_ = media::makePacket();
 }
 
@@ -108,9 +124,17 @@ void SoundTrack::resample(const AVFrame* in) {
         swr_.reset(raw);
         media::check(swr_init(swr_.get()));
         double t0 = media::frameTime(in, in_->streams[index_], media::origin(in_.get()));
-        // Source time of the next resampled sample.
-        nextTime_ = std::isfinite(t0) ? t0 : start_;
-        if (nextTime_ > start_) appendSilence(std::llround((nextTime_ - start_) * encoder_->sample_rate));
+        // Source sample of the next resampled sample; a stream that starts
+        // late is preceded by silence.
+        const long long first = std::isfinite(t0) ? std::llround((t0 - start_) * encoder_->sample_rate) : 0;
+        next_ = std::min<long long>(first, 0);
+        if (first > 0) {
+            std::vector<float> zeros(static_cast<std::size_t>(first), 0.0f);
+            uint8_t* planes[8] = {};
+            for (int c = 0; c < encoder_->ch_layout.nb_channels && c < 8; ++c)
+                planes[c] = reinterpret_cast<uint8_t*>(zeros.data());
+            keep(planes, first);
+        }
     }
     if (!swr_) return;
     media::Frame out = media::makeFrame();
@@ -124,34 +148,53 @@ void SoundTrack::resample(const AVFrame* in) {
     int n = swr_convert(swr_.get(), out->data, room, in ? const_cast<const uint8_t**>(in->extended_data) : nullptr,
                         in ? in->nb_samples : 0);
     media::check(n);
-    // Keep only samples inside the trim.
-    int skip = 0;
-    if (nextTime_ < start_) {
-        auto before = std::llround((start_ - nextTime_) * encoder_->sample_rate);
-        skip = static_cast<int>(std::min<long long>(before, n));
-    }
-    nextTime_ += static_cast<double>(n) / encoder_->sample_rate;
-    long long keep = std::min<long long>(n - skip, total_ - queued_);
-    if (keep <= 0) {
-        if (queued_ >= total_) sourceDone_ = true;
-        return;
-    }
-    void* planes[8] = {};
-    for (int c = 0; c < encoder_->ch_layout.nb_channels && c < 8; ++c)
-        planes[c] = out->data[c] + static_cast<std::ptrdiff_t>(skip) * sizeof(float);
-    media::check(av_audio_fifo_write(fifo_.get(), planes, static_cast<int>(keep)));
-    queued_ += keep;
-    if (queued_ >= total_) sourceDone_ = true;
+    keep(out->data, n);
 }
 
-void SoundTrack::appendSilence(long long samples) {
-    samples = std::min(samples, total_ - queued_);
-    if (samples <= 0) return;
-    std::vector<float> zeros(static_cast<std::size_t>(samples), 0.0f);
-    void* planes[8] = {};
-    for (int c = 0; c < encoder_->ch_layout.nb_channels && c < 8; ++c) planes[c] = zeros.data();
-    media::check(av_audio_fifo_write(fifo_.get(), planes, static_cast<int>(samples)));
-    queued_ += samples;
+// Queues what falls inside the runs of the samples from next_ on, faded
+// near the joins, and moves next_ past them.
+void SoundTrack::keep(uint8_t* const* planes, long long samples) {
+    const int channels = std::min(encoder_->ch_layout.nb_channels, 8);
+    long long offset = 0;  // into `planes`
+    while (offset < samples && run_ < runs_.size()) {
+        const Run& r = runs_[run_];
+        const long long at = next_ + offset;
+        if (at >= r.to) {
+            ++run_;
+            continue;
+        }
+        if (at < r.from) {
+            offset += std::min(r.from - at, samples - offset);
+            continue;
+        }
+        const long long take = std::min(samples - offset, r.to - at);
+        void* parts[8] = {};
+        const bool fading = (r.fadeIn && at < r.from + fadeSamples_) || (r.fadeOut && at + take > r.to - fadeSamples_);
+        if (!fading) {
+            for (int c = 0; c < channels; ++c) parts[c] = planes[c] + offset * static_cast<long long>(sizeof(float));
+        } else {
+            // Gains rise from near 0 on the first sample after a join and fall
+            // to near 0 on the last one before it.
+            scratch_.resize(static_cast<std::size_t>(take * channels));
+            for (int c = 0; c < channels; ++c) {
+                const float* from = reinterpret_cast<const float*>(planes[c]) + offset;
+                float* to = scratch_.data() + static_cast<std::ptrdiff_t>(c) * take;
+                for (long long k = 0; k < take; ++k) {
+                    const long long sample = at + k;
+                    double gain = 1;
+                    if (r.fadeIn) gain = std::min(gain, (static_cast<double>(sample - r.from) + 0.5) / static_cast<double>(fadeSamples_));
+                    if (r.fadeOut) gain = std::min(gain, (static_cast<double>(r.to - sample) - 0.5) / static_cast<double>(fadeSamples_));
+                    to[k] = static_cast<float>(from[k] * gain);
+                }
+                parts[c] = to;
+            }
+        }
+        media::check(av_audio_fifo_write(fifo_.get(), parts, static_cast<int>(take)));
+        queued_ += take;
+        offset += take;
+    }
+    next_ += samples;
+    if (run_ >= runs_.size() || queued_ >= total_) sourceDone_ = true;
 }
 
 void SoundTrack::encodeFromFifo(int samples, AVFormatContext* out) {

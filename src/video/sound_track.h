@@ -1,13 +1,18 @@
-// The sound of an export: the trimmed stretch of the source's first audio
-// stream, decoded, resampled for AAC, cut to the trim (with silence before
+// The sound of an export: the kept pieces of the source's first audio
+// stream, decoded, resampled for AAC, cut to the pieces (with silence before
 // a stream that starts late), encoded and written to the output file in
-// step with the pictures. Internal to the video pipeline.
+// step with the pictures. Each piece takes as many samples as its output
+// stretch, from the sample at its source start, so sound and pictures are
+// cut at the same instants; where two pieces meet, the sound fades out and
+// in over a few milliseconds so that the join does not click. Internal to
+// the video pipeline.
 //
 // It reads from its own handle on the source, so it keeps pace with the
 // video packets without a queue. One thread at a time: the encoding thread
 // of the export.
 #pragma once
 
+#include "model/cuts.h"
 #include "video/media.h"
 
 extern "C" {
@@ -17,18 +22,22 @@ extern "C" {
 #include <filesystem>
 #include <memory>
 #include <stop_token>
+#include <vector>
 
 namespace orvana::VideoPipeline {
 
 class SoundTrack {
 public:
-    // Opens the source's sound for the stretch `start`…`end` (source
-    // seconds) and an AAC encoder at `bitRate` (half that for mono). A
+    // Opens the source's sound for the pieces of `timeline` (source
+    // seconds; at least one) and an AAC encoder at `bitRate` (half that for mono). A
     // source without sound, or whose sound cannot be decoded, gives a track
     // that is not present(). Throws what media::Input throws,
     // CaptionError::exportFailed when there is no AAC encoder, and
     // std::runtime_error with FFmpeg's message when the encoder cannot open.
-    SoundTrack(const std::filesystem::path& source, double start, double end, std::stop_token stop, int bitRate);
+    SoundTrack(const std::filesystem::path& source, const Cuts::Timeline& timeline, std::stop_token stop, int bitRate);
+
+    // Seconds of the fade on each side of a join.
+    static constexpr double fade = 0.008;
 
     [[nodiscard]] bool present() const { return encoder_ != nullptr; }
     // The opened encoder, for the output stream's parameters; owned here.
@@ -47,7 +56,7 @@ private:
     void readMore();
     void receiveDecoded();
     void resample(const AVFrame* in);
-    void appendSilence(long long samples);
+    void keep(uint8_t* const* planes, long long samples);
     void encodeFromFifo(int samples, AVFormatContext* out);
     void drain(AVFormatContext* out);
 
@@ -64,8 +73,18 @@ private:
     std::unique_ptr<AVAudioFifo, FifoFreer> fifo_;
     media::Packet packet_;
     AVStream* stream_ = nullptr;
-    double nextTime_ = 0;  // source time of the next resampled sample
-    long long total_ = 0, queued_ = 0, written_ = 0;  // samples: of the trim, put in the FIFO, encoded
+    // A piece in samples at the encoder's rate, counted from start_.
+    struct Run {
+        long long from = 0, to = 0;  // source samples [from, to)
+        bool fadeIn = false, fadeOut = false;
+    };
+    std::vector<Run> runs_;
+    std::size_t run_ = 0;           // the first run not yet wholly queued
+    long long fadeSamples_ = 1;
+    long long next_ = 0;            // source sample (from start_) of the next resampled sample
+    bool started_ = false;          // whether the first decoded frame has placed next_
+    std::vector<float> scratch_;
+    long long total_ = 0, queued_ = 0, written_ = 0;  // samples: of the pieces, put in the FIFO, encoded
     bool sourceDone_ = false, finished_ = false;
 };
 

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -128,4 +130,37 @@ TEST(CliCaption, CaptionsARealRecordingInOneGo) {
     auto bad = run({cli, "caption", video.string(), "-o", out.string(), "--library", library.path(), "--style", "neon"});
     EXPECT_EQ(bad.status, 2);
     EXPECT_EQ(ProjectStore(fs::path(library.path())).projects().size(), 1u);
+}
+
+TEST(CliCaption, RemovesThePauseBetweenTwoSentencesAndTimesTheSubtitlesToTheCut) {
+    TempDir library;
+    // Two sentences 2 s apart.
+    const auto recordings = fixtures::librivoxRecordings();
+    const fs::path video = fixtures::speechVideo({recordings[1], recordings[4]}, 2.0);
+    const fs::path out = fs::path(library.path()) / "cut.mp4";
+    const fs::path srt = fs::path(library.path()) / "cut.srt";
+    auto r = run({cli, "caption", video.string(), "-o", out.string(), "--library", library.path(), "--words", "12",
+                  "--remove-pauses", "0.6", "--remove-fillers", "--srt", srt.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Project p = readProjectFile(fs::path(r.out.substr(0, r.out.find('\n'))) / "project.json");
+    ASSERT_GE(p.lines.size(), 2u);
+    const double gapStart = p.lines.front().end(), gapEnd = p.lines.back().start();
+    ASSERT_GT(gapEnd - gapStart, 1.5);
+    double removedInGap = 0;
+    for (const Cut& c : p.cuts) {
+        for (const auto& l : p.lines)
+            for (const auto& w : l.words)
+                EXPECT_FALSE(c.start < w.end && w.start < c.end) << "a cut at " << c.start << " touches " << w.text;
+        removedInGap += std::max(0.0, std::min(c.end, gapEnd) - std::max(c.start, gapStart));
+    }
+    EXPECT_GT(removedInGap, 1.0) << "most of the pause goes, its margins stay";
+    const double length = p.timeline().length();
+    EXPECT_NEAR(VideoPipeline::info(out).duration, length, 0.1);
+    // The second sentence's cue starts where the output plays it.
+    const std::string text = slurp(srt);
+    const double expected = p.timeline().toOutput(gapEnd);
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "00:00:%02d,%03d --> ", static_cast<int>(expected),
+                  static_cast<int>(std::lround((expected - std::floor(expected)) * 1000)) % 1000);
+    EXPECT_NE(text.find(stamp), std::string::npos) << stamp << " in\n" << text;
 }

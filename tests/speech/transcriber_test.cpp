@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 namespace orvana {
 namespace {
@@ -256,6 +257,21 @@ TEST(Transcribe, ReportsProgressAndReturnsTheWords) {
     EXPECT_EQ(words[0].text, "Hello");
     EXPECT_EQ(words[1].text, "there.!");
     EXPECT_EQ(words[1].end, 1.5);
+}
+
+TEST(Transcribe, FillerWordsComeBackMarkedInTimeOrderAndUnwritten) {
+    const auto video = testing::video();
+    FakeEngine engine;
+    engine.pieces = {{"We", 0.1, 0.3}, {"spent", 0.3, 0.6}, {"twenty", 0.7, 1.0}, {"um", 1.0, 1.3},
+                     {"five", 1.3, 1.5}, {"uh", 1.6, 1.8}};
+    Recorder recorder;
+    const auto words = Transcriber::transcribe(engine, video, "en-US", recorder.status(), {}, "en");
+    std::vector<std::tuple<std::string, double, bool>> got;
+    for (const auto& w : words) got.emplace_back(w.text, w.start, w.filler);
+    EXPECT_EQ(got, (std::vector<std::tuple<std::string, double, bool>>{
+                       {"We", 0.1, false}, {"spent", 0.3, false}, {"25", 0.7, false}, {"um", 1.0, true},
+                       {"uh", 1.6, true}}))
+        << "fillers are left out of the writing: a number said around an \"um\" is still one number";
 }
 
 TEST(Transcribe, NothingSaidIsNoError) {

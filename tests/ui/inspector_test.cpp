@@ -827,6 +827,46 @@ TEST_F(InspectorTest, TheNameShapeAndFillAreWrittenAsTheUserChooses) {
     }
 }
 
+TEST_F(InspectorTest, TheCutSwitchesCutAndShowTheLengthAfterCutting) {
+    // A beep of 0.5 s at the start of every 2 s: 1.5 s of quiet after each.
+    Project p = newProject({.width = 160, .height = 120, .seconds = 6,
+                            .audioFilter = "volume=enable='gte(mod(t,2),0.5)':volume=0"});
+    Word um;
+    um.text = "um";
+    um.start = 0.25;
+    um.end = 0.75;
+    um.filler = true;
+    p.fillers = {um};
+    EditorModel& m = open(p);
+    loadAndWait(m);
+    show("format");
+    EXPECT_EQ(item("cutLength")->property("text").toString(), "Length after cutting: 0:06.0");
+    EXPECT_TRUE(item("removeFillers")->isEnabled());
+
+    click(item("removeFillers"));
+    EXPECT_TRUE(m.removeFillers());
+    EXPECT_TRUE(item("removeFillers")->property("checked").toBool());
+    EXPECT_EQ(item("cutLength")->property("text").toString(), "Length after cutting: 0:05.5");
+
+    click(item("removePauses"));
+    ASSERT_TRUE(waitUntil([&] { return m.removePauses() && !m.status(); }));
+    EXPECT_TRUE(item("removePauses")->property("checked").toBool());
+    EXPECT_EQ(item("cutLength")->property("text").toString(),
+              "Length after cutting: " + QString::fromStdString(timeLabel(m.outputLength(), true)));
+    EXPECT_LT(m.outputLength(), 3);
+
+    click(item("removePauses"));
+    EXPECT_FALSE(m.removePauses());
+    EXPECT_TRUE(m.removeFillers()) << "the filler words stay cut";
+
+    // Each cut has a row of its own, and Keep takes it back.
+    ASSERT_EQ(m.project().cuts.size(), 1u);
+    EXPECT_EQ(item("cut-0")->property("text").toString(), "Filler word 0.5 s removed at 0:00.2");
+    click(item("keepCut-0"));
+    EXPECT_TRUE(m.project().cuts.empty());
+    EXPECT_EQ(m.undoText(), "Undo Keep Word");
+}
+
 // --- every control is reachable and named ---------------------------------------
 
 TEST_F(InspectorTest, EveryControlHasAnAccessibleName) {

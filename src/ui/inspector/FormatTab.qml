@@ -126,4 +126,76 @@ ColumnLayout {
               + Inspector.timeLabel(Inspector.trimmedLength(tab.model.trimStart, tab.model.trimEnd), true)
         font.pixelSize: 11
     }
+
+    MenuSeparator { Layout.fillWidth: true; padding: 0 }
+
+    Label {
+        text: "Cuts"
+        font.bold: true
+        font.pixelSize: 15
+    }
+    RowLayout {
+        Layout.fillWidth: true
+        Switch {
+            id: pausesSwitch
+            objectName: "removePauses"
+            text: "Remove pauses longer than"
+            checked: tab.model.removePauses
+            Accessible.name: text + " " + pauseLength.displayText
+            onToggled: {
+                tab.model.setRemovePauses(checked)
+                checked = Qt.binding(() => tab.model.removePauses)
+            }
+        }
+        SpinBox {
+            id: pauseLength
+            objectName: "pauseLength"
+            // Tenths of a second.
+            from: 2
+            to: 50
+            value: Math.round(tab.model.pauseLength * 10)
+            editable: false
+            textFromValue: (v) => (v / 10).toFixed(1) + " s"
+            Accessible.name: "Pause length"
+            onValueModified: tab.model.pauseLength = value / 10
+        }
+    }
+    Switch {
+        objectName: "removeFillers"
+        text: "Remove filler words"
+        enabled: tab.model.fillerCount > 0
+        checked: tab.model.removeFillers
+        Accessible.name: text
+        onToggled: {
+            tab.model.setRemoveFillers(checked)
+            checked = Qt.binding(() => tab.model.removeFillers)
+        }
+    }
+    Label {
+        objectName: "cutLength"
+        text: "Length after cutting: " + Inspector.timeLabel(tab.model.outputLength, true)
+        font.pixelSize: 11
+    }
+    Repeater {
+        model: tab.model.cuts
+        delegate: RowLayout {
+            id: cutRow
+            required property var modelData
+            required property int index
+            Layout.fillWidth: true
+            Label {
+                objectName: "cut-" + cutRow.index
+                Layout.fillWidth: true
+                text: cutRow.modelData.text + " at " + Inspector.timeLabel(cutRow.modelData.at, true)
+                font.pixelSize: 11
+                elide: Text.ElideRight
+            }
+            Button {
+                objectName: "keepCut-" + cutRow.index
+                text: "Keep"
+                Accessible.name: "Keep: " + cutRow.modelData.text
+                onClicked: tab.model.keepCut(cutRow.index)
+            }
+        }
+    }
 }

@@ -20,7 +20,8 @@ Item {
     // The colour around the picture; the rounded corners are drawn in it.
     property color backdrop: palette.window
 
-    readonly property real length: Inspector.trimmedLength(model.trimStart, model.trimEnd)
+    // The output's length: the trim less the cuts.
+    readonly property real length: model.outputLength
 
     implicitWidth: 360
     implicitHeight: 560
@@ -160,7 +161,7 @@ Item {
             objectName: "position"
             Layout.fillWidth: true
             from: 0
-            to: Inspector.sliderEnd(pane.model.trimStart, pane.model.trimEnd)
+            to: Inspector.sliderEnd(0, pane.model.outputLength)
             value: pane.model.time
             Accessible.name: "Position"
             onMoved: pane.model.seek(value)
