@@ -1,6 +1,8 @@
 #include "editor/app_settings.h"
 
 #include "model/vocabulary.h"
+#include "speech/locale.h"
+#include "speech/vocabulary.h"
 
 #include <QSettings>
 
@@ -31,6 +33,17 @@ void AppSettings::setVocabulary(const QString& text) {
     if (text == vocabulary()) return;
     stored().setValue(vocabularyKey, text);
     emit vocabularyChanged();
+}
+
+QString AppSettings::unsayableNote(const QString& list, const QString& language) {
+    const std::string tag = language.isEmpty() ? "en-US" : language.toStdString();
+    QStringList left;
+    for (const auto& entry : Vocabulary::parseLenient(list.toStdString()))
+        if (!SpeechVocabulary::sayable(entry, tag))
+            left << QString::fromUtf8("\u201c") + QString::fromStdString(entry) + QString::fromUtf8("\u201d");
+    if (left.isEmpty()) return {};
+    return QStringLiteral("Left out, as they cannot be said in %1: %2")
+        .arg(QString::fromStdString(SpeechLocale::displayName(tag, "en")), left.join(QStringLiteral(", ")));
 }
 
 SpeechText::Rules AppSettings::textRules() {

@@ -31,6 +31,12 @@ public:
     [[nodiscard]] QString vocabulary() const;
     void setVocabulary(const QString& text);
 
+    // The note under a word list for the entries recognition in `language`
+    // (a BCP 47 tag; "" is US English) leaves out because they cannot be
+    // said in it: "Left out, as they cannot be said in English: “שלום”";
+    // empty when every entry can be said.
+    Q_INVOKABLE static QString unsayableNote(const QString& list, const QString& language = {});
+
     // How recognised words are to be written, as stored now.
     [[nodiscard]] static SpeechText::Rules textRules();
 

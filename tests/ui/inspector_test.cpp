@@ -324,6 +324,14 @@ TEST_F(InspectorTest, WordsForThisVideoAreSavedWithTheProjectAndCancelKeepsThem)
     click(item("projectWordsButton"));
     ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
     EXPECT_EQ(item("projectWords")->property("text").toString(), "Dashwood\nKubernetes cluster");
+    EXPECT_FALSE(item("projectWordsNote")->isVisible());
+    // What English speech cannot hold is named before it is saved.
+    item("projectWords")->setProperty("text", QString::fromUtf8("Dashwood\n\u05e9\u05dc\u05d5\u05dd\n\u2014"));
+    settle();
+    EXPECT_TRUE(item("projectWordsNote")->isVisible());
+    EXPECT_EQ(item("projectWordsNote")->property("text").toString(),
+              QString::fromUtf8("Left out, as they cannot be said in English (United States): \u201c\u05e9\u05dc\u05d5\u05dd\u201d, "
+                                "\u201c\u2014\u201d"));
 }
 
 TEST_F(InspectorTest, AScriptAsksBeforeReplacingLinesAndCancellingKeepsTheText) {

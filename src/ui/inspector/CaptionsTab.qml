@@ -217,6 +217,7 @@ Item {
         id: wordsDialog
         objectName: "wordsDialog"
         words: tab.model.vocabulary
+        language: tab.model.languageID
         onSave: text => tab.model.vocabulary = text
     }
 

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Orvana.Inspector
 
 // "Words for this video…": names and words recognition should know for this
 // project alone, one a line, written in its captions exactly as typed.
@@ -11,6 +12,8 @@ Dialog {
 
     // The project's list as the editor holds it, one entry a line.
     property string words: ""
+    // The project's language, whose speech the words must be said in.
+    property string language: ""
 
     signal save(string words)
 
@@ -49,6 +52,15 @@ Dialog {
                 placeholderText: "Dashwood\nKubernetes cluster"
                 Accessible.name: "Words for this video"
             }
+        }
+        Label {
+            objectName: "projectWordsNote"
+            Layout.fillWidth: true
+            visible: text !== ""
+            text: Inspector.unsayableNote(wordsText.text, dialog.language)
+            color: "#b3261e"
+            wrapMode: Text.Wrap
+            font.pixelSize: 11
         }
     }
 

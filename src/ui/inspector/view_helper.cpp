@@ -1,5 +1,7 @@
 #include "ui/inspector/view_helper.h"
 
+#include "editor/app_settings.h"
+
 #include "editor/editor_model.h"
 #include "model/caption.h"
 #include "model/project.h"
@@ -44,6 +46,10 @@ QVariantList ViewHelper::styleKinds() {
     for (StyleKind k : allStyleKinds)
         out.push_back(QVariantMap{{"kind", qs(rawText(k))}, {"title", qs(displayTitle(k))}, {"icon", qs(iconName(k))}});
     return out;
+}
+
+QString ViewHelper::unsayableNote(const QString& list, const QString& language) {
+    return AppSettings::unsayableNote(list, language);
 }
 
 QVariantList ViewHelper::fonts() {

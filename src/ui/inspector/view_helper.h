@@ -55,6 +55,8 @@ public:
 
     // "m:ss", or "m:ss.t" with tenths.
     Q_INVOKABLE static QString timeLabel(double seconds, bool tenths = false);
+    // AppSettings::unsayableNote, for a project's own word list.
+    Q_INVOKABLE static QString unsayableNote(const QString& list, const QString& language);
     // The trimmed length, never negative.
     Q_INVOKABLE static double trimmedLength(double trimStart, double trimEnd);
     // The end of the preview's position slider: the trimmed length, at least 0.1.

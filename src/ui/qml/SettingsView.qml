@@ -87,6 +87,16 @@ Dialog {
                     }
                 }
                 Label {
+                    objectName: "vocabularyNote"
+                    visible: text !== ""
+                    text: settings.unsayableNote(vocabularyText.text)
+                    color: "#b3261e"
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 11
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: 380
+                }
+                Label {
                     text: "Names of people, brands and places, and words of your trade, one a line. Make captions in every project listens for them and writes them exactly as typed."
                     wrapMode: Text.Wrap
                     font.pixelSize: 11
