@@ -16,14 +16,7 @@ using CaptionBuilder::Piece;
 
 namespace {
 
-// Full Unicode lower-casing, the same in every locale.
-std::string lowercased(std::string_view s) {
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
-    u.toLower(icu::Locale::getRoot());
-    std::string out;
-    u.toUTF8String(out);
-    return out;
-}
+using text::lowercased;
 
 bool hasUpperCase(std::string_view s) {
     bool upper = false;

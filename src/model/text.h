@@ -39,6 +39,8 @@ void forEachScalar(std::string_view s, F&& f);
 [[nodiscard]] std::size_t letterCount(std::string_view s);
 // Full Unicode upper-casing, independent of locale ("ß" becomes "SS").
 [[nodiscard]] std::string uppercased(std::string_view s);
+// Full Unicode lower-casing, independent of locale.
+[[nodiscard]] std::string lowercased(std::string_view s);
 // A–Z lowered, every other byte kept: for file names and extensions.
 [[nodiscard]] std::string lowercaseAscii(std::string s);
 

@@ -19,13 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string lowercased(std::string_view s) {
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
-    u.toLower(icu::Locale::getRoot());
-    std::string out;
-    u.toUTF8String(out);
-    return out;
-}
+using text::lowercased;
 
 // Why a line cannot be an entry, or nothing when it can.
 std::optional<std::string> fault(std::string_view line) {
