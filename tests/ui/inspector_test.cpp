@@ -14,6 +14,7 @@ Q_IMPORT_QML_PLUGIN(Orvana_InspectorPlugin)
 
 #include <QClipboard>
 #include <QFile>
+#include <QFont>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -692,6 +693,36 @@ TEST_F(InspectorTest, ATileAppliesItsPresetAndThePositionFollows) {
         EXPECT_EQ(item("size")->property("value").toDouble(), model->size());
         EXPECT_EQ(item("uppercase")->property("checked").toBool(), std::string(c.tile) == "bigWord");
     }
+}
+
+TEST_F(InspectorTest, MoreFontsChoosesAnInstalledFamilyAndAMissingOneIsNamed) {
+    Project p = newProject({.seconds = 2});
+    p.style.font = "Brand Font Nobody Has";  // made on another machine
+    EditorModel& m = open(p);
+    show("style");
+    EXPECT_TRUE(item("missingFont")->isVisible());
+    EXPECT_EQ(item("missingFont")->property("text").toString(),
+              QString::fromUtf8("\u201cBrand Font Nobody Has\u201d is not installed on this computer; captions are drawn "
+                                "with Inter Black."));
+    EXPECT_EQ(item("font")->property("currentText").toString(), "Brand Font Nobody Has");
+
+    click(item("font"));
+    QObject* more = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (more = findText("More fonts…")) != nullptr; }));
+    click(qobject_cast<QQuickItem*>(more));
+    QObject* dialog = find("fontsDialog");
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+    typeText("lato");
+    QQuickItem* lato = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (lato = item("family-Lato")) != nullptr && lato->isVisible(); }));
+    EXPECT_EQ(lato->property("font").value<QFont>().family(), "Lato") << "each name is drawn in its own face";
+    click(lato);
+    EXPECT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    EXPECT_EQ(m.font(), "Lato");
+    EXPECT_FALSE(item("missingFont")->isVisible());
+    EXPECT_EQ(item("font")->property("currentText").toString(), "Lato");
+    EXPECT_EQ(m.undoText(), "Undo Font");
 }
 
 TEST_F(InspectorTest, TheStyleControlsWriteTheirFields) {

@@ -69,15 +69,38 @@ ColumnLayout {
         Layout.fillWidth: true
         Label { text: "Font" }
         ComboBox {
+            id: fontMenu
             objectName: "font"
             Layout.fillWidth: true
-            model: Inspector.fonts
+            readonly property var choices: Inspector.fontChoices(tab.model.font)
+            model: choices
             textRole: "title"
             valueRole: "id"
-            currentIndex: Inspector.indexOf(Inspector.fonts, "id", tab.model.font)
+            currentIndex: Inspector.indexOf(choices, "id", tab.model.font)
             Accessible.name: "Font"
-            onActivated: tab.model.font = currentValue
+            onActivated: {
+                if (currentValue === "more") {
+                    fontsDialog.open()
+                    currentIndex = Qt.binding(() => Inspector.indexOf(choices, "id", tab.model.font))
+                } else {
+                    tab.model.font = currentValue
+                }
+            }
         }
+    }
+    Label {
+        objectName: "missingFont"
+        Layout.fillWidth: true
+        visible: text !== ""
+        text: Inspector.missingFontNote(tab.model.font)
+        wrapMode: Text.Wrap
+        font.pixelSize: 11
+        opacity: 0.75
+    }
+    FontsDialog {
+        id: fontsDialog
+        objectName: "fontsDialog"
+        onChosen: family => tab.model.font = family
     }
 
     ColumnLayout {

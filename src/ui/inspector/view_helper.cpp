@@ -1,6 +1,7 @@
 #include "ui/inspector/view_helper.h"
 
 #include "editor/app_settings.h"
+#include "render/fonts.h"
 
 #include "editor/editor_model.h"
 #include "model/caption.h"
@@ -57,6 +58,54 @@ QVariantList ViewHelper::fonts() {
     for (const CaptionFont& f : CaptionFont::all())
         out.push_back(QVariantMap{{"id", qs(f.id)}, {"title", qs(f.title)}});
     return out;
+}
+
+namespace {
+
+bool builtIn(const QString& font) {
+    for (const CaptionFont& f : CaptionFont::all())
+        if (qs(f.id) == font) return true;
+    return false;
+}
+
+QString familyOf(const QString& font) { return font.section(QLatin1Char(':'), 0, 0); }
+
+}  // namespace
+
+QVariantList ViewHelper::fontChoices(const QString& current) {
+    QVariantList out = fonts();
+    if (!current.isEmpty() && !builtIn(current)) {
+        QString title = familyOf(current);
+        const QString style = current.section(QStringLiteral(":style="), 1, 1);
+        if (!style.isEmpty()) title += QLatin1Char(' ') + style;
+        out.push_back(QVariantMap{{"id", current}, {"title", title}});
+    }
+    out.push_back(QVariantMap{{"id", QStringLiteral("more")}, {"title", QStringLiteral("More fonts…")}});
+    return out;
+}
+
+QStringList ViewHelper::installedFamilies() {
+    static const QStringList families = [] {
+        QStringList out;
+        for (const auto& f : FontCatalog::families()) out << qs(f);
+        return out;
+    }();
+    return families;
+}
+
+QStringList ViewHelper::familiesMatching(const QString& filter) {
+    const QString wanted = filter.trimmed();
+    if (wanted.isEmpty()) return installedFamilies();
+    QStringList out;
+    for (const auto& f : installedFamilies())
+        if (f.contains(wanted, Qt::CaseInsensitive)) out << f;
+    return out;
+}
+
+QString ViewHelper::missingFontNote(const QString& font) {
+    if (font.isEmpty() || builtIn(font) || installedFamilies().contains(familyOf(font), Qt::CaseInsensitive)) return {};
+    return QString::fromUtf8("\u201c%1\u201d is not installed on this computer; captions are drawn with %2.")
+        .arg(familyOf(font), qs(CaptionFont::all().front().title));
 }
 
 QVariantList ViewHelper::positions() {

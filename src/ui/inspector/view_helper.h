@@ -80,6 +80,17 @@ public:
     Q_INVOKABLE static bool usesBoxColour(const QString& kind);
     // The index of the entry whose `key` is `value` in a list of maps; -1 when none.
     Q_INVOKABLE static int indexOf(const QVariantList& list, const QString& key, const QString& value);
+    // The font menu for a style's font: the built-in fonts, the style's own
+    // family when it is none of them, and "More fonts…" (id "more").
+    Q_INVOKABLE static QVariantList fontChoices(const QString& current);
+    // Every font family installed for the user, sorted; read once.
+    Q_INVOKABLE static QStringList installedFamilies();
+    // The families whose names hold `filter` (any case), from installedFamilies().
+    Q_INVOKABLE static QStringList familiesMatching(const QString& filter);
+    // Under the font menu when the style's family is not installed here:
+    // "“Brand Sans” is not installed on this computer; captions are drawn
+    // with Inter Black."; else empty.
+    Q_INVOKABLE static QString missingFontNote(const QString& font);
     // The language menu's items: "Loading…" under the current id while the
     // list is empty, then the languages as they are.
     Q_INVOKABLE static QVariantList languageItems(const QVariantList& languages, const QString& currentID);
