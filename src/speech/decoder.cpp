@@ -208,19 +208,6 @@ bool decodeAll(const Work& work, ps_decoder_t* ps, Reporter& out) {
     }
 }
 
-// Everything a command pipe carries, up to its end; empty when it broke.
-std::string readAll(int fd) {
-    std::string text;
-    char buf[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return {};
-        if (n == 0) return text;
-        text.append(buf, static_cast<std::size_t>(n));
-    }
-}
-
 // Decodes the sound named on `command` with the loaded decoder; the exit
 // status of the first worker.
 int decodeSound(const Setup& setup, ps_decoder_t* ps, int command, Reporter& out) {

@@ -1,5 +1,7 @@
 #include "speech/features.h"
 
+#include "speech/worker_protocol.h"
+
 #include "speech/audio.h"
 
 #include <pocketsphinx.h>
@@ -27,18 +29,6 @@ struct ConfigFree {
 struct FrontEndFree {
     void operator()(fe_t* f) const { fe_free(f); }
 };
-
-std::string readAll(int fd) {
-    std::string text;
-    char buf[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return {};
-        if (n == 0) return text;
-        text.append(buf, static_cast<std::size_t>(n));
-    }
-}
 
 bool writeAll(int fd, const void* data, std::size_t size) {
     const char* p = static_cast<const char*>(data);

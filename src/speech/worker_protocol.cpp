@@ -197,6 +197,18 @@ std::optional<Setup> parseArguments(const std::vector<std::string_view>& argumen
     return setup;
 }
 
+std::string readAll(int fd) {
+    std::string text;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return {};
+        if (n == 0) return text;
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+}
+
 std::string planText(const std::vector<PlannedStretch>& plan) {
     std::string out;
     for (const auto& p : plan) {

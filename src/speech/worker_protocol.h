@@ -69,6 +69,10 @@ struct PlannedStretch {
 // begin ≤ end and at least one word.
 [[nodiscard]] std::optional<std::vector<PlannedStretch>> parsePlan(std::string_view text);
 
+// Everything a command channel carries, up to its end; empty when reading
+// it failed.
+[[nodiscard]] std::string readAll(int fd);
+
 // The first worker's arguments (after the program's name) for a setup.
 [[nodiscard]] std::vector<std::string> arguments(const Setup& setup);
 
