@@ -6,7 +6,6 @@
 #include "model/error.h"
 #include "speech/pauses.h"
 
-#include <charconv>
 #include <cmath>
 
 #include <QVariantMap>
@@ -37,15 +36,8 @@ bool any(const std::vector<Cut>& cuts, CutKind kind) {
 QVariantList EditorModel::cutList() const {
     QVariantList out;
     const auto timeline = project_.timeline();
-    for (const Cut& c : project_.cuts) {
-        // Tenths, written the same in every locale.
-        char buf[32];
-        const auto r = std::to_chars(buf, buf + sizeof buf, std::round((c.end - c.start) * 10) / 10,
-                                     std::chars_format::fixed, 1);
-        const std::string text = std::string(c.kind == CutKind::pause ? "Pause " : "Filler word ") +
-                                 std::string(buf, r.ptr) + " s removed";
-        out.push_back(QVariantMap{{"text", QString::fromStdString(text)}, {"at", timeline.toOutput(c.start)}});
-    }
+    for (const Cut& c : project_.cuts)
+        out.push_back(QVariantMap{{"text", QString::fromStdString(Cuts::label(c))}, {"at", timeline.toOutput(c.start)}});
     return out;
 }
 

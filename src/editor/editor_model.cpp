@@ -91,7 +91,7 @@ EditorModel::EditorModel(Project project, ProjectStore& store, Services services
     connect(exports_, &ExportController::videoChanged, this, &EditorModel::exportedVideoChanged);
     connect(exports_, &ExportController::finished, this, &EditorModel::exportFinished);
     connect(exports_, &ExportController::failed, this, [this](const QString& message) { setErrorText(message.toStdString()); });
-    lines_->setLines(project_.lines);
+    lines_->setProject(project_);
     currentLine_ = currentLineIndexValue();
     for (auto [timer, ms] : {std::pair{&jobs_->save, 600}, {&jobs_->refresh, 40}, {&jobs_->rebuild, 150}}) {
         timer->setSingleShot(true);
@@ -185,7 +185,8 @@ std::filesystem::path EditorModel::videoFile() const {
 }
 
 void EditorModel::changed(const Project& old) {
-    if (old.lines != project_.lines) lines_->setLines(project_.lines);
+    if (old.lines != project_.lines || old.cuts != project_.cuts || old.fillers != project_.fillers)
+        lines_->setProject(project_);
     emit projectChanged();
     updateCurrentLine();
 
@@ -198,6 +199,7 @@ void EditorModel::changed(const Project& old) {
     // output time.
     if (old.cuts != project_.cuts && ready_) {
         const double source = old.timeline().toSource(time_);
+        player_->setTimeline(playerTimeline());
         seek(project_.timeline().toOutput(source));
     }
     if (old.lines == project_.lines && old.style == project_.style && old.aspect == project_.aspect &&
@@ -294,8 +296,8 @@ void EditorModel::rebuild(std::function<void()> then) {
             }
             const double length = m->outputLength();
             const double target = std::min(std::max(length - endSlack, 0.0), m->time_);
-            m->player_->replaceItem(*prepared, m->overlay(), m->previewPictures());
-            m->player_->seek(m->itemTime(target), [guard = QPointer(m), target, then = std::move(then)](bool finished) {
+            m->player_->replaceItem(*prepared, m->overlay(), m->previewPictures(), m->playerTimeline());
+            m->player_->seek(target, [guard = QPointer(m), target, then = std::move(then)](bool finished) {
                 EditorModel* m = guard.data();
                 if (!m) return;
                 if (finished) m->setTime(target);
@@ -308,29 +310,20 @@ void EditorModel::rebuild(std::function<void()> then) {
     });
 }
 
-// The player plays the trimmed source; the editor shows the output's
-// timeline, which with cuts leaves stretches of it out. Without cuts the
-// two are the same numbers.
-double EditorModel::itemTime(double output) const {
-    if (project_.cuts.empty()) return output;
-    return project_.timeline().toSource(output) - project_.trimStart;
+// The player plays the output's timeline: the trimmed source less the
+// cuts, in seconds from the trim's start.
+Cuts::Timeline EditorModel::playerTimeline() const {
+    if (project_.cuts.empty() || !prepared_) return {};
+    Cuts::Timeline t = Cuts::timeline(prepared_->start, prepared_->end, project_.cuts);
+    for (auto& p : t.pieces) {
+        p.start -= prepared_->start;
+        p.end -= prepared_->start;
+    }
+    return t;
 }
 
 void EditorModel::onTimeReport(double seconds) {
-    if (std::isfinite(seconds)) {
-        if (project_.cuts.empty()) {
-            setTime(seconds);
-        } else {
-            // Playing into a cut goes on after it. The player is moved by a
-            // seek, so the join shows a short stop.
-            const auto timeline = project_.timeline();
-            const double source = project_.trimStart + seconds;
-            const double output = timeline.toOutput(source);
-            const double resume = timeline.toSource(output);
-            if (player_->rate() != 0 && resume > source + 1e-3) player_->seek(resume - project_.trimStart);
-            setTime(output);
-        }
-    }
+    if (std::isfinite(seconds)) setTime(seconds);
     setPlaying(player_->rate() != 0);
 }
 
@@ -362,7 +355,7 @@ void EditorModel::seek(double seconds) {
     const double length = outputLength();
     const double target = std::isnan(seconds) ? 0 : std::min(length, std::max(seconds, 0.0));
     setTime(target);
-    player_->seek(itemTime(target));
+    player_->seek(target);
 }
 
 std::optional<std::size_t> EditorModel::currentLineIndex() const {

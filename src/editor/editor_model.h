@@ -416,9 +416,9 @@ private:
     void refreshPreview();
     void rebuild(std::function<void()> then = {});
     void onTimeReport(double seconds);
-    // The player's time (seconds from the trim start in the source) of a
-    // moment of the output.
-    [[nodiscard]] double itemTime(double output) const;
+    // The timeline the player plays (kept pieces in seconds from the trim's
+    // start); none without cuts.
+    [[nodiscard]] Cuts::Timeline playerTimeline() const;
     void setTime(double t);
     void setPlaying(bool p);
     void setReady(bool r);

@@ -8,6 +8,36 @@ namespace {
 QString idText(const CaptionLine& l) { return QString::fromStdString(l.id.text()); }
 }  // namespace
 
+QVariantList CaptionLinesModel::cutsOf(int row, int role) const {
+    QVariantList out;
+    const CaptionLine& line = lines_[static_cast<std::size_t>(row)];
+    const double previousEnd = row > 0 ? lines_[static_cast<std::size_t>(row) - 1].end() : -1e300;
+    const bool last = row + 1 == rowCount();
+    for (std::size_t i = 0; i < cuts_.size(); ++i) {
+        const Cut& c = cuts_[i];
+        const bool within = c.start < line.end() && c.end > line.start();
+        bool wanted = false;
+        std::string text;
+        switch (role) {
+            case CutsWithinRole:
+                wanted = within;
+                text = Cuts::keepLabel(c, fillers_);
+                break;
+            case CutsBeforeRole:
+                wanted = !within && c.start >= previousEnd && c.end <= line.start();
+                text = Cuts::label(c);
+                break;
+            case CutsAfterRole:
+                wanted = last && !within && c.start >= line.end();
+                text = Cuts::label(c);
+                break;
+            default: break;
+        }
+        if (wanted) out.push_back(QVariantMap{{"index", static_cast<int>(i)}, {"text", QString::fromStdString(text)}});
+    }
+    return out;
+}
+
 CaptionLinesModel::CaptionLinesModel(QObject* parent) : QAbstractListModel(parent) {}
 
 int CaptionLinesModel::rowCount(const QModelIndex& parent) const {
@@ -32,12 +62,18 @@ QVariant CaptionLinesModel::data(const QModelIndex& index, int role) const {
                                             {"emphasis", w.emphasis}});
             return words;
         }
+        case CutsBeforeRole:
+        case CutsWithinRole:
+        case CutsAfterRole: return cutsOf(index.row(), role);
+        case OutputStartRole: return timeline_.pieces.empty() ? line.start() : timeline_.toOutput(line.start());
         default: return {};
     }
 }
 
 QHash<int, QByteArray> CaptionLinesModel::roleNames() const {
-    return {{LineIDRole, "lineID"}, {TextRole, "text"}, {StartRole, "start"}, {EndRole, "end"}, {WordsRole, "words"}};
+    return {{LineIDRole, "lineID"}, {TextRole, "text"}, {StartRole, "start"}, {EndRole, "end"}, {WordsRole, "words"},
+            {CutsBeforeRole, "cutsBefore"}, {CutsWithinRole, "cutsWithin"}, {CutsAfterRole, "cutsAfter"},
+            {OutputStartRole, "outputStart"}};
 }
 
 // Walks the new list once, making row i hold line i: a row whose line is
@@ -46,8 +82,19 @@ QHash<int, QByteArray> CaptionLinesModel::roleNames() const {
 // further down, or a new row is inserted. Rows are never rebuilt wholesale,
 // so a view keeps the delegates (and a text field's focus) of lines that
 // survive an edit.
-void CaptionLinesModel::setLines(const std::vector<CaptionLine>& lines) {
+void CaptionLinesModel::setProject(const Project& project) {
+    apply(project.lines, project.cuts, project.fillers, project.timeline());
+}
+
+void CaptionLinesModel::setLines(const std::vector<CaptionLine>& lines) { apply(lines, {}, {}, {}); }
+
+void CaptionLinesModel::apply(const std::vector<CaptionLine>& lines, const std::vector<Cut>& cuts,
+                              const std::vector<Word>& fillers, const Cuts::Timeline& timeline) {
     const int before = rowCount();
+    const bool cutsChanged = cuts != cuts_ || fillers != fillers_ || timeline != timeline_;
+    cuts_ = cuts;
+    fillers_ = fillers;
+    timeline_ = timeline;
     for (int i = static_cast<int>(lines_.size()) - 1; i >= 0; --i) {
         const Uuid& id = lines_[static_cast<std::size_t>(i)].id;
         bool kept = std::any_of(lines.begin(), lines.end(), [&](const CaptionLine& l) { return l.id == id; });
@@ -90,6 +137,12 @@ void CaptionLinesModel::setLines(const std::vector<CaptionLine>& lines) {
         beginRemoveRows({}, static_cast<int>(lines.size()), static_cast<int>(lines_.size()) - 1);
         lines_.resize(lines.size());
         endRemoveRows();
+    }
+    if (rowCount() != before || cutsChanged) {
+        // Which row shows a cut depends on its neighbours too.
+        if (rowCount() > 0)
+            emit dataChanged(index(0), index(rowCount() - 1),
+                             {CutsBeforeRole, CutsWithinRole, CutsAfterRole, OutputStartRole});
     }
     if (rowCount() != before) emit countChanged();
 }

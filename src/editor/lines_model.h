@@ -4,10 +4,16 @@
 // lines' rows go, new lines' rows come, and rows whose line changed report
 // their data as changed.
 //
+// Each row also names the project's cuts around its line, for the list to
+// show and take back: those inside the line's span, those in the gap
+// before it, and (on the last row) those after it.
+//
 // Threading: main thread only, like the editor model that owns it.
 #pragma once
 
 #include "model/caption.h"
+#include "model/cuts.h"
+#include "model/project.h"
 
 #include <QAbstractListModel>
 
@@ -26,11 +32,18 @@ public:
         StartRole,                      // double, source seconds
         EndRole,                        // double, source seconds
         WordsRole,                      // QVariantList of {id, text, emphasis}
+        CutsBeforeRole,                 // QVariantList of {index, text}: cuts between the line before and this one
+        CutsWithinRole,                 // QVariantList of {index, text}: cuts inside the line's span
+        CutsAfterRole,                  // QVariantList of {index, text}: on the last row, cuts after its line
+        OutputStartRole,                // double, where the line's start plays in the output (seconds)
     };
 
     explicit CaptionLinesModel(QObject* parent = nullptr);
 
-    // Brings the rows in line with `lines` (the project's, in list order).
+    // Brings the rows in line with the project's lines (in list order, by
+    // time), its cuts and its output timeline.
+    void setProject(const Project& project);
+    // The same for lines alone: no cuts, output times are source times.
     void setLines(const std::vector<CaptionLine>& lines);
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
@@ -41,7 +54,14 @@ signals:
     void countChanged();
 
 private:
+    void apply(const std::vector<CaptionLine>& lines, const std::vector<Cut>& cuts, const std::vector<Word>& fillers,
+               const Cuts::Timeline& timeline);
+    [[nodiscard]] QVariantList cutsOf(int row, int role) const;
+
     std::vector<CaptionLine> lines_;
+    std::vector<Cut> cuts_;
+    std::vector<Word> fillers_;
+    Cuts::Timeline timeline_;  // none: output times are source times
 };
 
 }  // namespace orvana

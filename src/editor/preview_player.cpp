@@ -53,6 +53,13 @@ struct Drawing {
         : instruction(o.scene, o.orientation), upright(std::move(o.scene), Orientation::up), canvas(o.canvas) {}
 };
 
+// The timeline of an item: the pieces given, or the whole item.
+Cuts::Timeline timelineFor(const VideoPipeline::PreparedVideo& item, Cuts::Timeline given) {
+    if (!given.pieces.empty()) return given;
+    const double length = std::max(item.end - item.start, 0.0);
+    return Cuts::Timeline{{Cuts::Piece{0, length, 0}}};
+}
+
 // Seconds within which a frame counts as starting at a moment.
 constexpr double slack = 1e-4;
 
@@ -68,6 +75,7 @@ struct Exchange {
     // Guarded by m:
     unsigned long long generation = 0;  // the item's; bumped by every replaceItem
     std::optional<VideoPipeline::PreparedVideo> item;
+    Cuts::Timeline timeline;  // the item's, never empty while there is an item
     bool itemChanged = false;
     std::filesystem::path pictures;  // preview media to read pictures from; empty: the source
     bool picturesChanged = false;    // for the current item
@@ -114,6 +122,7 @@ public:
                 x_.itemChanged = false;
                 if (!x_.item) continue;
                 item = *x_.item;
+                timeline_ = x_.timeline;
                 pictures = x_.pictures;
                 x_.picturesChanged = false;
                 session = x_.session.get_token();
@@ -139,6 +148,7 @@ private:
     };
 
     void reset() {
+        piece_ = 0;
         decoder_.reset();
         codec_.reset();
         input_.reset();
@@ -170,6 +180,7 @@ private:
                 } else if (x_.seekPending) {
                     x_.seekPending = false;
                     seek = {x_.seekId, x_.seekTarget};
+                    timeline_ = x_.timeline;  // a new timeline comes with the seek that follows it
                 }
             }
             if (switchTo) switchPictures(*switchTo, reads);
@@ -223,14 +234,16 @@ private:
         bool playing = false;
         {
             std::lock_guard lock(x_.m);
-            now = std::clamp(x_.clock.now(), 0.0, length_);
+            now = std::clamp(x_.clock.now(), 0.0, timeline_.length());
             playing = x_.playing;
         }
         open(pictures, reads);
         if (playing) {
-            if (decodeTo(now, true, reads) && missedFrame(now)) {
+            piece_ = timeline_.pieceAt(now);
+            const double at = timeline_.toSource(now);
+            if (decodeTo(at, true, reads) && missedFrame(at)) {
                 last_ = {};
-                decodeTo(now, false, reads);
+                decodeTo(at, false, reads);
             }
         } else {
             seekTo(0, now, reads);
@@ -307,21 +320,31 @@ private:
         return droppedTime > last_.time - slack;
     }
 
-    void seekTo(long long id, double target, std::stop_token reads) {
+    // Shows the frame on screen at timeline second `output`.
+    void seekTo(long long id, double output, std::stop_token reads) {
         ended_ = false;
+        output = std::clamp(output, 0.0, timeline_.length());
+        piece_ = timeline_.pieceAt(output);
+        const double target = timeline_.toSource(output);
         const bool onLast = last_.frame && last_.time <= target + slack &&
                             target < (next_.frame ? next_.time : last_.time + frameLength_) - slack;
-        if (!onLast) {
-            if (!decodeTo(target, true, reads)) return;
-            if (missedFrame(target)) {
-                last_ = {};  // from the key frame again, every frame decoded
-                if (!decodeTo(target, false, reads)) return;
-            }
-            if (!last_.frame && next_.frame) last_ = std::exchange(next_, {});
-        }
-        show(last_.frame.get(), std::clamp(target, 0.0, length_), id);
+        if (!onLast && !decodeAt(target, reads)) return;
+        show(last_.frame.get(), std::clamp(target, 0.0, length_), output, id);
         std::lock_guard lock(x_.m);
         if (x_.playing && !x_.seekPending) x_.clock.start(x_.rate);
+    }
+
+    // Decodes up to the frame on screen at item second `target` into last_,
+    // every frame decoded when the quick way may have left it out. False
+    // when overtaken.
+    bool decodeAt(double target, std::stop_token reads) {
+        if (!decodeTo(target, true, reads)) return false;
+        if (missedFrame(target)) {
+            last_ = {};  // from the key frame again, every frame decoded
+            if (!decodeTo(target, false, reads)) return false;
+        }
+        if (!last_.frame && next_.frame) last_ = std::exchange(next_, {});
+        return true;
     }
 
     void playOne(std::stop_token reads) {
@@ -329,16 +352,27 @@ private:
         // comes out of the decoder too, and is dropped below: the decoder
         // may leave it out if no other frame refers to it. Two frames of
         // margin, since following the sound may move the clock back a little.
-        decoder_->discardBefore(sourcePts(x_.clock.now() - 2 * frameLength_));
+        const double now = x_.clock.now();
+        decoder_->discardBefore(sourcePts(timeline_.toSource(std::max(now - 2 * frameLength_, 0.0))));
         auto f = pull();
-        if (!f || f->time >= length_ - slack) {
+        const Cuts::Piece* piece = &timeline_.pieces[piece_];
+        while (f && f->time >= piece->end - slack && piece_ + 1 < timeline_.pieces.size()) {
+            // The rest of this piece is cut: on from the next piece's start,
+            // whose first frame is due at the join.
+            next_ = std::move(*f);
+            piece = &timeline_.pieces[++piece_];
+            if (!decodeAt(piece->start, reads)) return;
+            f = last_.frame ? std::optional(std::exchange(last_, {})) : std::nullopt;
+        }
+        if (!f || f->time >= length_ - slack || f->time >= piece->end - slack) {
             if (f) next_ = std::move(*f);
             finish(reads);
             return;
         }
+        const double due = piece->output + std::max(f->time - piece->start, 0.0);
         // A frame whose moment has passed (the next one is due) is dropped
         // before any work is spent on it.
-        if (x_.clock.now() >= f->time + frameLength_) {
+        if (x_.clock.now() >= due + frameLength_) {
             x_.skipped.fetch_add(1, std::memory_order_relaxed);
             last_ = std::move(*f);
             return;
@@ -346,19 +380,19 @@ private:
         QVideoFrame frame = compose(f->frame.get(), f->time);
         {
             std::unique_lock lock(x_.m);
-            x_.wake.wait_until(lock, reads, x_.clock.when(f->time),
-                               [&] { return x_.seekPending || !x_.playing || x_.clock.now() >= f->time; });
+            x_.wake.wait_until(lock, reads, x_.clock.when(due),
+                               [&] { return x_.seekPending || !x_.playing || x_.clock.now() >= due; });
             // The clock may have been moved by the sound; wait on until it
             // reaches the frame unless something else came up.
-            while (!reads.stop_requested() && !x_.seekPending && x_.playing && x_.clock.now() < f->time)
-                x_.wake.wait_until(lock, reads, std::min(x_.clock.when(f->time), PlayClock::Wall::now() + std::chrono::milliseconds(20)),
+            while (!reads.stop_requested() && !x_.seekPending && x_.playing && x_.clock.now() < due)
+                x_.wake.wait_until(lock, reads, std::min(x_.clock.when(due), PlayClock::Wall::now() + std::chrono::milliseconds(20)),
                                    [&] { return x_.seekPending || !x_.playing; });
             if (reads.stop_requested() || x_.seekPending || !x_.playing) {
                 next_ = std::move(*f);  // shown when playing resumes
                 return;
             }
         }
-        post(std::move(frame), f->time, 0);
+        post(std::move(frame), due, 0);
         last_ = std::move(*f);
     }
 
@@ -367,18 +401,22 @@ private:
     void finish(std::stop_token reads) {
         {
             std::unique_lock lock(x_.m);
-            x_.wake.wait_until(lock, reads, x_.clock.when(length_),
-                               [&] { return x_.seekPending || !x_.playing; });
+            const double end = timeline_.length();
+            x_.wake.wait_until(lock, reads, x_.clock.when(end), [&] { return x_.seekPending || !x_.playing; });
             if (reads.stop_requested() || x_.seekPending || !x_.playing) return;
             x_.playing = false;
-            x_.clock.stopAt(length_);
+            x_.clock.stopAt(end);
         }
         ended_ = true;
         QMetaObject::invokeMethod(
             player_, [r = reports_, generation = generation_] { r->ended(generation); }, Qt::QueuedConnection);
     }
 
-    void show(const AVFrame* source, double time, long long seekId) { post(compose(source, time), time, seekId); }
+    // Composes `source` at item second `time` and shows it as timeline
+    // second `output`.
+    void show(const AVFrame* source, double time, double output, long long seekId) {
+        post(compose(source, time), output, seekId);
+    }
 
     QVideoFrame compose(const AVFrame* source, double time) {
         std::shared_ptr<const Drawing> drawing;
@@ -420,6 +458,8 @@ private:
     unsigned long long generation_ = 0;
     double start_ = 0, length_ = 0, frameLength_ = 1.0 / 30, fps_ = 0;
     std::filesystem::path source_;
+    Cuts::Timeline timeline_;  // the item's (item seconds → timeline seconds)
+    std::size_t piece_ = 0;    // the piece being played
     bool upright_ = false;  // reading preview media, whose pictures stand upright
     std::optional<media::Input> input_;
     int index_ = -1;
@@ -457,7 +497,8 @@ struct PreviewPlayer::Impl final : Reports {
     // Last, so that it is stopped and joined before anything it uses goes.
     std::jthread thread;
 
-    [[nodiscard]] double duration() const { return item ? item->end - item->start : 0; }
+    Cuts::Timeline timeline;                         // [main] the item's
+    [[nodiscard]] double duration() const { return item ? timeline.length() : 0; }
 
     void overtakeSeek() {
         if (!seekDone) return;
@@ -558,10 +599,11 @@ void PreviewPlayer::setVideoSink(QVideoSink* sink) {
 }
 
 void PreviewPlayer::replaceItem(const VideoPipeline::PreparedVideo& video, Overlay overlay,
-                                std::filesystem::path pictures) {
+                                std::filesystem::path pictures, Cuts::Timeline timeline) {
     d->setPlaying(false);
     d->overtakeSeek();
     d->item = video;
+    d->timeline = timelineFor(video, std::move(timeline));
     ++d->generation;
     d->shownCount = 0;
     d->seeking = true;
@@ -573,6 +615,7 @@ void PreviewPlayer::replaceItem(const VideoPipeline::PreparedVideo& video, Overl
         d->x.session = std::stop_source();
         d->x.generation = d->generation;
         d->x.item = video;
+        d->x.timeline = d->timeline;
         d->x.itemChanged = true;
         d->x.drawing = std::make_shared<const Drawing>(std::move(overlay));
         d->x.pictures = std::move(pictures);
@@ -585,7 +628,17 @@ void PreviewPlayer::replaceItem(const VideoPipeline::PreparedVideo& video, Overl
         d->x.skipped = 0;
     }
     d->x.wake.notify_all();
-    if (d->sound) d->sound->open(video);
+    if (d->sound) d->sound->open(video, d->timeline);
+}
+
+void PreviewPlayer::setTimeline(Cuts::Timeline timeline) {
+    if (!d->item) return;
+    d->timeline = timelineFor(*d->item, std::move(timeline));
+    {
+        std::lock_guard lock(d->x.m);
+        d->x.timeline = d->timeline;
+    }
+    if (d->sound) d->sound->setTimeline(d->timeline);
 }
 
 void PreviewPlayer::refresh(Overlay overlay) {

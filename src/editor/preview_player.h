@@ -4,6 +4,11 @@
 // orientation); the overlay of the current item can be replaced without
 // reopening the file (a refresh), and the next frame shown uses it.
 //
+// An item plays on its timeline: the kept pieces of the video back to back
+// (by default the whole video as one piece). Every time the player takes
+// or gives (seek, currentTime, duration, frameShown) is on that timeline;
+// playing runs over a join without stopping, as the export plays it.
+//
 // Frames: a decode thread reads the source with the video pipeline's
 // decoder, composes each frame at the overlay's canvas with the caption
 // compositor, and hands BGRA frames to the video sink at their presentation
@@ -20,6 +25,7 @@
 // still exists. Destroying the player stops and joins its threads.
 #pragma once
 
+#include "model/cuts.h"
 #include "render/reframe.h"
 #include "render/scene.h"
 #include "video/pipeline.h"
@@ -63,7 +69,14 @@ public:
     // video's source (the same frames at the same times, upright) instead
     // of the source; sound always comes from the source. Preview media
     // that cannot be read is passed over for the source (in the log only).
-    void replaceItem(const VideoPipeline::PreparedVideo& video, Overlay overlay, std::filesystem::path pictures = {});
+    // `timeline` holds the kept pieces in seconds from the item's start
+    // (start to end); none: the whole item.
+    void replaceItem(const VideoPipeline::PreparedVideo& video, Overlay overlay, std::filesystem::path pictures = {},
+                     Cuts::Timeline timeline = {});
+    // Another timeline for the current item (none: the whole item), used
+    // from the next seek on, which the caller makes. Does nothing without
+    // an item.
+    void setTimeline(Cuts::Timeline timeline);
     // Reads the current item's frames from other preview media (empty:
     // from the source) from now on, at the moment on screen and without
     // stopping: while paused, the frame on screen is shown again from the
@@ -85,7 +98,7 @@ public:
     void setRate(double rate);
     [[nodiscard]] double rate() const;
 
-    // Moves to `seconds` from the item's start (clamped to the item) and
+    // Moves to `seconds` on the timeline (clamped to it) and
     // shows the frame on screen at that moment, not the nearest key frame.
     // `done(true)` is called on the main thread once that frame reached the
     // sink; a seek that a later seek (or a new item) overtook completes
@@ -94,10 +107,11 @@ public:
     // composes the frame again with the current overlay.
     void seek(double seconds, std::function<void(bool finished)> done = {});
 
-    // Seconds from the item's start of the frame on screen (or the seek
-    // target while a seek runs); 0 without an item.
+    // Timeline seconds of the frame on screen (or the seek target while a
+    // seek runs); 0 without an item.
     [[nodiscard]] double currentTime() const;
-    // The length of the current item in seconds; 0 without an item.
+    // The length of the current item's timeline in seconds; 0 without an
+    // item.
     [[nodiscard]] double duration() const;
 
     // Calls `report(currentTime())` every 1/30 s on the main thread until
@@ -118,7 +132,7 @@ signals:
     // The rate changed (play, pause, the end of the item).
     void rateChanged();
     void reachedEnd();
-    // A frame reached the sink; `seconds` is its time on the item.
+    // A frame reached the sink; `seconds` is its time on the timeline.
     void frameShown(double seconds);
     // The item could not be read (damaged file, decoder error). The player
     // pauses; the message is FFmpeg's or the system's.

@@ -5,6 +5,7 @@
 #include "editor/sound_output.h"
 
 #include "model/error.h"
+#include "video/joins.h"
 #include "video/media.h"
 
 extern "C" {
@@ -36,7 +37,8 @@ struct Feed {
     unsigned long long request = 0;  // bumped by every new start or stop
     bool running = false;
     std::optional<VideoPipeline::PreparedVideo> item;
-    double from = 0;                 // item seconds
+    Cuts::Timeline timeline;         // seconds from the item's start
+    double from = 0;                 // timeline seconds
     std::deque<char> bytes;          // for the device, of the current request
     bool finished = false;           // the request's sound is all in `bytes`
 };
@@ -80,16 +82,18 @@ public:
         while (!stop.stop_requested()) {
             unsigned long long request = 0;
             VideoPipeline::PreparedVideo item;
+            Cuts::Timeline timeline;
             double from = 0;
             {
                 std::unique_lock lock(feed_.m);
                 if (!feed_.wake.wait(lock, stop, [&] { return feed_.request != done_ && feed_.running; })) return;
                 request = done_ = feed_.request;
                 item = *feed_.item;
+                timeline = feed_.timeline;
                 from = feed_.from;
             }
             try {
-                feed(item, from, request, stop);
+                feed(item, timeline, from, request, stop);
             } catch (const std::exception&) {
                 // A damaged sound track leaves the rest silent; the picture
                 // thread reports damage of the file itself.
@@ -121,15 +125,22 @@ private:
         source_ = item.source;
     }
 
-    void feed(const VideoPipeline::PreparedVideo& item, double from, unsigned long long request, std::stop_token stop) {
+    // Decodes the sound of the timeline's pieces from `from` on, in one pass
+    // over the source: what lies in a cut is decoded and left out.
+    void feed(const VideoPipeline::PreparedVideo& item, const Cuts::Timeline& timeline, double from,
+              unsigned long long request, std::stop_token stop) {
         open(item, stop);
-        media::seekTo(in_->get(), index_, item.start + from - 0.2);
-        decoder_->restart();
-        swr_.reset();
         const int rate = format_.sampleRate(), channels = format_.channelCount();
         const int bytesPerFrame = format_.bytesPerFrame();
-        const double end = item.end - item.start;
-        double next = std::nan("");  // item seconds of the next converted sample
+        const auto runs = joins::runs(timeline, rate, from);
+        if (runs.empty()) return;
+        const long long fadeSamples = std::max<long long>(1, std::llround(joins::fade * rate));
+        const double origin = joins::origin(timeline, from);  // item seconds of sample 0
+        media::seekTo(in_->get(), index_, item.start + origin - 0.2);
+        decoder_->restart();
+        swr_.reset();
+        std::optional<long long> next;  // sample (from origin) of the next converted sample
+        std::size_t run = 0;
         std::vector<char> out;
         while (media::Frame f = decoder_->next()) {
             if (!current(request, stop)) return;
@@ -145,26 +156,65 @@ private:
                 swr_.reset(raw);
                 media::check(swr_init(swr_.get()));
             }
-            if (std::isnan(next)) {
+            if (!next) {
                 const double t = media::frameTime(f.get(), (*in_)->streams[index_], media::origin(in_->get()));
-                next = std::isfinite(t) ? t - item.start : from;
+                next = std::isfinite(t) ? std::llround((t - item.start - origin) * rate) : 0;
                 // Sound that starts late is preceded by silence.
-                if (next > from) push(std::vector<char>(static_cast<std::size_t>(std::llround((next - from) * rate)) * bytesPerFrame, 0), request, stop);
+                long long silent = 0;
+                for (const auto& r : runs) silent += std::max(0LL, std::min(r.to, *next) - r.from);
+                if (silent > 0 && !push(std::vector<char>(static_cast<std::size_t>(silent) * bytesPerFrame, 0), request, stop))
+                    return;
             }
             const int room = swr_get_out_samples(swr_.get(), f->nb_samples);
             out.resize(static_cast<std::size_t>(room) * bytesPerFrame);
             auto* o = reinterpret_cast<uint8_t*>(out.data());
-            const int n = media::check(swr_convert(swr_.get(), &o, room, const_cast<const uint8_t**>(f->extended_data), f->nb_samples));
-            // Keep the samples from `from` to the end of the item.
-            long long first = next < from ? std::llround((from - next) * rate) : 0;
-            long long last = std::llround((end - next) * rate);
-            next += static_cast<double>(n) / rate;
-            first = std::clamp<long long>(first, 0, n);
-            last = std::clamp<long long>(last, first, n);
-            if (last > first &&
-                !push(std::vector<char>(out.begin() + first * bytesPerFrame, out.begin() + last * bytesPerFrame), request, stop))
-                return;
-            if (next >= end) return;
+            const long long n = media::check(swr_convert(swr_.get(), &o, room, const_cast<const uint8_t**>(f->extended_data), f->nb_samples));
+            // Keep what falls inside the runs, faded near the joins.
+            long long offset = 0;
+            while (offset < n && run < runs.size()) {
+                const joins::Run& r = runs[run];
+                const long long at = *next + offset;
+                if (at >= r.to) {
+                    ++run;
+                    continue;
+                }
+                if (at < r.from) {
+                    offset += std::min(r.from - at, n - offset);
+                    continue;
+                }
+                const long long take = std::min(n - offset, r.to - at);
+                std::vector<char> bytes(out.begin() + offset * bytesPerFrame, out.begin() + (offset + take) * bytesPerFrame);
+                if (joins::fading(r, at, take, fadeSamples)) fadeBytes(bytes, r, at, fadeSamples);
+                if (!push(std::move(bytes), request, stop)) return;
+                offset += take;
+            }
+            *next += n;
+            if (run >= runs.size()) return;
+        }
+    }
+
+    // Scales the interleaved samples in `bytes` (the first one is sample
+    // `at` of `r`) by the join's gains.
+    void fadeBytes(std::vector<char>& bytes, const joins::Run& r, long long at, long long fadeSamples) const {
+        const int channels = format_.channelCount();
+        const long long count = static_cast<long long>(bytes.size()) / format_.bytesPerFrame();
+        for (long long k = 0; k < count; ++k) {
+            const double g = joins::gain(r, at + k, fadeSamples);
+            if (g >= 1) continue;
+            for (int c = 0; c < channels; ++c) {
+                const std::size_t i = static_cast<std::size_t>(k * channels + c);
+                if (format_.sampleFormat() == QAudioFormat::Float) {
+                    float v;
+                    std::memcpy(&v, bytes.data() + i * sizeof v, sizeof v);
+                    v = static_cast<float>(v * g);
+                    std::memcpy(bytes.data() + i * sizeof v, &v, sizeof v);
+                } else {
+                    int16_t v;
+                    std::memcpy(&v, bytes.data() + i * sizeof v, sizeof v);
+                    v = static_cast<int16_t>(std::lround(v * g));
+                    std::memcpy(bytes.data() + i * sizeof v, &v, sizeof v);
+                }
+            }
         }
     }
 
@@ -202,10 +252,16 @@ public:
         thread_.join();
     }
 
-    void open(const VideoPipeline::PreparedVideo& video) override {
+    void open(const VideoPipeline::PreparedVideo& video, const Cuts::Timeline& timeline) override {
         follow(false, 1, 0);
         std::lock_guard lock(feed_.m);
         feed_.item = video.info.hasAudio ? std::optional(video) : std::nullopt;
+        feed_.timeline = timeline;
+    }
+
+    void setTimeline(const Cuts::Timeline& timeline) override {
+        std::lock_guard lock(feed_.m);
+        feed_.timeline = timeline;
     }
 
     void follow(bool running, double rate, double at) override {

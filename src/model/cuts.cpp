@@ -224,6 +224,27 @@ Project asOutput(const Project& project) {
     return out;
 }
 
+namespace {
+std::string tenths(double seconds) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::round(seconds * 10) / 10, std::chars_format::fixed, 1);
+    return std::string(buf, r.ptr);
+}
+}  // namespace
+
+std::string label(const Cut& cut) {
+    return std::string(cut.kind == CutKind::pause ? "Pause " : "Filler word ") + tenths(cut.end - cut.start) + " s removed";
+}
+
+std::string keepLabel(const Cut& cut, const std::vector<Word>& fillers) {
+    if (cut.kind == CutKind::filler) {
+        for (const Word& w : fillers)
+            if (w.start < cut.end && w.end > cut.start) return "Keep this word “" + w.text + "”";
+        return "Keep this word";
+    }
+    return "Keep this pause (" + tenths(cut.end - cut.start) + " s)";
+}
+
 }  // namespace Cuts
 
 }  // namespace orvana

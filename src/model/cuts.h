@@ -69,6 +69,14 @@ struct Split {
                                         const std::vector<Word>& words, double trimStart, double trimEnd,
                                         double minKept = 0.1);
 
+// How a cut reads in a list: "Pause 1.2 s removed", "Filler word 0.3 s
+// removed" (tenths, the same in every locale).
+[[nodiscard]] std::string label(const Cut& cut);
+// The command that takes a cut back, on the caption it lies in: "Keep this
+// pause (0.7 s)", or for a filler "Keep this word “um”" naming the filler
+// of `fillers` it covers.
+[[nodiscard]] std::string keepLabel(const Cut& cut, const std::vector<Word>& fillers);
+
 // Why cuts may not be used as they are, or nothing when they may: a cut
 // that is not a number or is empty, one outside the trim, cuts that
 // overlap, or cuts that leave less than `minKept` seconds. Meant for

@@ -41,23 +41,10 @@ SoundTrack::SoundTrack(const std::filesystem::path& source, const Cuts::Timeline
     media::check(avcodec_open2(encoder_.get(), aac, nullptr));
     fifo_.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, channels, 4096));
     if (!fifo_) throw std::bad_alloc();
-    // Each piece takes the samples of its output stretch, counted where the
-    // output puts it, so no rounding adds up over many pieces.
     const double outRate = encoder_->sample_rate;
-    fadeSamples_ = std::max<long long>(1, std::llround(fade * outRate));
-    const auto& pieces = timeline.pieces;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const auto& p = pieces[i];
-        const long long count = std::llround(p.outputEnd() * outRate) - std::llround(p.output * outRate);
-        Run r;
-        r.from = std::llround((p.start - start_) * outRate);
-        if (!runs_.empty()) r.from = std::max(r.from, runs_.back().to);  // never the same sample twice
-        r.to = r.from + std::max<long long>(count, 0);
-        r.fadeIn = i > 0;
-        r.fadeOut = i + 1 < pieces.size();
-        total_ += r.to - r.from;
-        runs_.push_back(r);
-    }
+    fadeSamples_ = std::max<long long>(1, std::llround(joins::fade * outRate));
+    runs_ = joins::runs(timeline, outRate);
+    for (const auto& r : runs_) total_ += r.to - r.from;
     media::seekTo(in_.get(), index_, start_ - 1);
     packet_ = media::makePacket();
 }
@@ -157,7 +144,7 @@ void SoundTrack::keep(uint8_t* const* planes, long long samples) {
     const int channels = std::min(encoder_->ch_layout.nb_channels, 8);
     long long offset = 0;  // into `planes`
     while (offset < samples && run_ < runs_.size()) {
-        const Run& r = runs_[run_];
+        const joins::Run& r = runs_[run_];
         const long long at = next_ + offset;
         if (at >= r.to) {
             ++run_;
@@ -169,8 +156,7 @@ void SoundTrack::keep(uint8_t* const* planes, long long samples) {
         }
         const long long take = std::min(samples - offset, r.to - at);
         void* parts[8] = {};
-        const bool fading = (r.fadeIn && at < r.from + fadeSamples_) || (r.fadeOut && at + take > r.to - fadeSamples_);
-        if (!fading) {
+        if (!joins::fading(r, at, take, fadeSamples_)) {
             for (int c = 0; c < channels; ++c) parts[c] = planes[c] + offset * static_cast<long long>(sizeof(float));
         } else {
             // Gains rise from near 0 on the first sample after a join and fall
@@ -180,11 +166,7 @@ void SoundTrack::keep(uint8_t* const* planes, long long samples) {
                 const float* from = reinterpret_cast<const float*>(planes[c]) + offset;
                 float* to = scratch_.data() + static_cast<std::ptrdiff_t>(c) * take;
                 for (long long k = 0; k < take; ++k) {
-                    const long long sample = at + k;
-                    double gain = 1;
-                    if (r.fadeIn) gain = std::min(gain, (static_cast<double>(sample - r.from) + 0.5) / static_cast<double>(fadeSamples_));
-                    if (r.fadeOut) gain = std::min(gain, (static_cast<double>(r.to - sample) - 0.5) / static_cast<double>(fadeSamples_));
-                    to[k] = static_cast<float>(from[k] * gain);
+                    to[k] = static_cast<float>(from[k] * joins::gain(r, at + k, fadeSamples_));
                 }
                 parts[c] = to;
             }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "model/cuts.h"
+#include "video/joins.h"
 #include "video/media.h"
 
 extern "C" {
@@ -35,9 +36,6 @@ public:
     // CaptionError::exportFailed when there is no AAC encoder, and
     // std::runtime_error with FFmpeg's message when the encoder cannot open.
     SoundTrack(const std::filesystem::path& source, const Cuts::Timeline& timeline, std::stop_token stop, int bitRate);
-
-    // Seconds of the fade on each side of a join.
-    static constexpr double fade = 0.008;
 
     [[nodiscard]] bool present() const { return encoder_ != nullptr; }
     // The opened encoder, for the output stream's parameters; owned here.
@@ -73,12 +71,7 @@ private:
     std::unique_ptr<AVAudioFifo, FifoFreer> fifo_;
     media::Packet packet_;
     AVStream* stream_ = nullptr;
-    // A piece in samples at the encoder's rate, counted from start_.
-    struct Run {
-        long long from = 0, to = 0;  // source samples [from, to)
-        bool fadeIn = false, fadeOut = false;
-    };
-    std::vector<Run> runs_;
+    std::vector<joins::Run> runs_;  // at the encoder's rate, counted from start_
     std::size_t run_ = 0;           // the first run not yet wholly queued
     long long fadeSamples_ = 1;
     long long next_ = 0;            // source sample (from start_) of the next resampled sample

@@ -119,12 +119,13 @@ TEST_F(EditorCutsTest, ThePreviewCountsOutputTimeAndPlaysOnPastACut) {
     m->seek(1.5);
     EXPECT_DOUBLE_EQ(m->time(), 1.5);
     ASSERT_TRUE(seeked.wait(wait));
-    EXPECT_NEAR(m->player()->currentTime(), 2.5, 1e-9) << "1.5 s of output is 2.5 s of the source";
+    EXPECT_DOUBLE_EQ(m->player()->duration(), 3) << "the player plays the output";
+    EXPECT_DOUBLE_EQ(m->player()->currentTime(), 1.5);
 
     m->seek(0.6);
     m->togglePlay();
     ASSERT_TRUE(QTest::qWaitFor([&] { return m->time() > 1.3; }, wait));
-    EXPECT_GT(m->player()->currentTime(), 2.2) << "the player went on after the cut";
+    EXPECT_TRUE(m->playing()) << "the player went on over the join";
     m->togglePlay();
 
     // Taking the cut back keeps the play head on the moment it showed.

@@ -71,5 +71,46 @@ TEST(CaptionLinesModel, RowsOfSurvivingLinesStayThroughEveryEdit) {
     }
 }
 
+// Each row names the cuts around its line: inside it (taken back from its
+// menu), in the gap before it, and after the last line; and where its
+// start plays in the output.
+TEST(CaptionLinesModel, RowsNameTheirCutsAndOutputStart) {
+    Project p;
+    p.trimStart = 0.5;
+    p.trimEnd = 8;
+    p.lines = {CaptionLine{Uuid::random(), {word("one", 1, 1.4), word("two", 1.6, 2)}},
+               CaptionLine{Uuid::random(), {word("three", 3, 4)}}, CaptionLine{Uuid::random(), {word("four", 5, 6)}}};
+    p.fillers = {word("um", 1.4, 1.6)};
+    p.cuts = {{1.4, 1.6, CutKind::filler}, {2.2, 2.8, CutKind::pause}, {3.5, 3.7, CutKind::pause},
+              {6.2, 6.9, CutKind::pause}};
+    CaptionLinesModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setProject(p);
+
+    auto texts = [&](int row, int role) {
+        QStringList out;
+        for (const auto& v : model.data(model.index(row), role).toList()) {
+            const auto m = v.toMap();
+            out << m["index"].toString() + " " + m["text"].toString();
+        }
+        return out;
+    };
+    using R = CaptionLinesModel;
+    EXPECT_EQ(texts(0, R::CutsWithinRole), QStringList{"0 Keep this word “um”"});
+    EXPECT_EQ(texts(0, R::CutsBeforeRole), QStringList{});
+    EXPECT_EQ(texts(1, R::CutsBeforeRole), QStringList{"1 Pause 0.6 s removed"});
+    EXPECT_EQ(texts(1, R::CutsWithinRole), QStringList{"2 Keep this pause (0.2 s)"});
+    EXPECT_EQ(texts(1, R::CutsAfterRole), QStringList{}) << "only the last row lists what follows";
+    EXPECT_EQ(texts(2, R::CutsAfterRole), QStringList{"3 Pause 0.7 s removed"});
+    EXPECT_DOUBLE_EQ(model.data(model.index(0), R::OutputStartRole).toDouble(), 0.5);
+    EXPECT_NEAR(model.data(model.index(2), R::OutputStartRole).toDouble(), 5 - 0.5 - 0.2 - 0.6 - 0.2, 1e-9);
+
+    // Taking a cut back changes the rows around it, not the rows' lines.
+    p.cuts.erase(p.cuts.begin() + 1);
+    model.setProject(p);
+    EXPECT_EQ(texts(1, R::CutsBeforeRole), QStringList{});
+    EXPECT_NEAR(model.data(model.index(2), R::OutputStartRole).toDouble(), 5 - 0.5 - 0.2 - 0.2, 1e-9);
+}
+
 }  // namespace
 }  // namespace orvana

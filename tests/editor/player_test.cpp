@@ -237,6 +237,54 @@ TEST_F(PreviewPlayerTest, TheEndPausesAndReportsIt) {
     EXPECT_EQ(player->rate(), 0);
 }
 
+TEST_F(PreviewPlayerTest, ATimelinePlaysItsPiecesBackToBackAndSeeksInItsOwnTime) {
+    // Frames 15…29 (0.5 s to 1 s) and 45…50 (1.5 s to 1.7 s) are cut.
+    const Cuts::Timeline timeline{{{0, 0.5, 0}, {1.0, 1.5, 0.5}, {1.7, 2.0, 1.0}}};
+    QSignalSpy first(player.get(), &PreviewPlayer::frameShown);
+    player->replaceItem(numbered(), boxed(red), {}, timeline);
+    ASSERT_TRUE(first.wait(10000));
+    EXPECT_DOUBLE_EQ(player->duration(), 1.3);
+
+    struct Case {
+        double output;
+        int frame;
+    };
+    for (const Case c : {Case{0.4, 12}, Case{0.5, 30}, Case{0.6, 33}, Case{0.99, 44}, Case{1.0, 51}, Case{1.29, 59}}) {
+        ASSERT_TRUE(seekAndWait(c.output));
+        EXPECT_EQ(Shown(sink).frameNumber(), c.frame) << "at " << c.output;
+        EXPECT_DOUBLE_EQ(player->currentTime(), c.output);
+    }
+
+    // Played from the start: every frame shown is a kept one, at its time
+    // on the timeline, and the player runs on over the joins to the end.
+    ASSERT_TRUE(seekAndWait(0));
+    std::vector<std::pair<double, int>> shown;  // timeline seconds, frame number
+    QObject::connect(player.get(), &PreviewPlayer::frameShown, player.get(),
+                     [&](double t) { shown.emplace_back(t, Shown(sink).frameNumber()); });
+    QSignalSpy ended(player.get(), &PreviewPlayer::reachedEnd);
+    player->play();
+    ASSERT_TRUE(ended.wait(20000));
+    ASSERT_GT(shown.size(), 10u);
+    double last = -1;
+    bool afterFirstJoin = false, afterSecondJoin = false;
+    for (const auto& [t, frame] : shown) {
+        EXPECT_GT(t, last);
+        last = t;
+        EXPECT_FALSE((frame >= 15 && frame < 30) || (frame >= 45 && frame < 51)) << "cut frame " << frame << " at " << t;
+        EXPECT_NEAR(t, timeline.toOutput(frame / double(fps)), 0.5 / fps) << "frame " << frame;
+        afterFirstJoin = afterFirstJoin || frame >= 30;
+        afterSecondJoin = afterSecondJoin || frame >= 51;
+    }
+    EXPECT_TRUE(afterFirstJoin && afterSecondJoin);
+    EXPECT_DOUBLE_EQ(player->currentTime(), 1.3);
+
+    // A new timeline takes effect with the next seek.
+    player->setTimeline({});
+    EXPECT_DOUBLE_EQ(player->duration(), 2);
+    ASSERT_TRUE(seekAndWait(0.6));
+    EXPECT_EQ(Shown(sink).frameNumber(), 18);
+}
+
 TEST_F(PreviewPlayerTest, DestroyingAPlayingPlayerStopsItsThreadsAndDropsItsReports) {
     load(numbered());
     QSignalSpy shown(player.get(), &PreviewPlayer::frameShown);

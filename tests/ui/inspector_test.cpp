@@ -906,6 +906,35 @@ TEST_F(InspectorTest, TheCutSwitchesCutAndShowTheLengthAfterCutting) {
     EXPECT_EQ(m.undoText(), "Undo Keep Word");
 }
 
+// The captions list shows a removed pause between captions as a thin row
+// with Keep, and a caption's menu takes back the cuts inside it.
+TEST_F(InspectorTest, TheCaptionsListShowsCutsAndTakesThemBack) {
+    Project p = newProject({.seconds = 6});
+    p.lines = someLines();  // 0.5–1.7, 2–2.5, 3–4
+    p.cuts = {{1.0, 1.2, CutKind::pause}, {1.75, 1.95, CutKind::pause}};
+    EditorModel& m = open(p);
+    loadAndWait(m);
+    show("captions");
+    ASSERT_TRUE(waitUntil([&] { return item("keepPause-1"); }));
+    EXPECT_FALSE(find("keepPause-0")) << "the cut inside a caption is in its menu";
+    EXPECT_EQ(accessibleName(item("keepPause-1")), "Keep: Pause 0.2 s removed");
+
+    // The time button of a caption after a cut jumps to its output time.
+    click(item("time-1"));
+    EXPECT_NEAR(m.time(), 2 - 0.2 - 0.2, 1e-9);
+
+    click(item("keepPause-1"));
+    EXPECT_EQ(m.project().cuts, (std::vector<Cut>{{1.0, 1.2, CutKind::pause}}));
+    EXPECT_EQ(m.undoText(), "Undo Keep Pause");
+    EXPECT_TRUE(waitUntil([&] { return !find("keepPause-1"); }));
+
+    openRowMenu(0);
+    ASSERT_TRUE(shown("keepWithin-0"));
+    EXPECT_EQ(item("keepWithin-0")->property("text").toString(), "Keep this pause (0.2 s)");
+    click(item("keepWithin-0"));
+    EXPECT_TRUE(waitUntil([&] { return m.project().cuts.empty(); }));
+}
+
 // --- every control is reachable and named ---------------------------------------
 
 TEST_F(InspectorTest, EveryControlHasAnAccessibleName) {
@@ -925,6 +954,7 @@ TEST_F(InspectorTest, Screenshots) {
     Project p = newProject({.seconds = 5});
     p.lines = someLines();
     p.name = "Beach day";
+    p.cuts = {{1.75, 1.95, CutKind::pause}};
     EditorModel& m = open(p);
     loadAndWait(m);
     m.seek(3.2);

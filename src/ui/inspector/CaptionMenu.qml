@@ -4,7 +4,8 @@ import QtQuick.Controls
 // The caption options menu of one row, made when it opens and destroyed
 // when it closes, so it always lists what fits the line at that moment:
 // "Split after…" only for a line of two words or more, "Join with the next
-// caption" only when a line follows.
+// caption" only when a line follows, and "Keep this pause/word" for each
+// cut inside the line.
 //
 // Its commands name the line (and word) by id: if the lines change while
 // it is open (an undo, a speech job's result), they act on the line it was
@@ -16,6 +17,7 @@ Menu {
     required property string lineID
     required property string nextLineID  // the line after it, or empty
     required property var words          // [{id, text, emphasis}]
+    required property var cuts           // [{index, text}]: cuts inside the line, each with "Keep this …"
 
     Menu {
         id: splitMenu
@@ -76,7 +78,25 @@ Menu {
         enabled: captionMenu.editor.ready && captionMenu.editor.status === undefined
         onTriggered: captionMenu.editor.retimeForLineID(captionMenu.lineID)
     }
+    Instantiator {
+        model: captionMenu.cuts
+        delegate: MenuItem {
+            required property var modelData
+            objectName: "keepWithin-" + modelData.index
+            text: modelData.text
+            onTriggered: captionMenu.editor.keepCut(modelData.index)
+        }
+        // After the commands above, before "Delete caption".
+        onObjectAdded: (i, item) => {
+            let at = captionMenu.count
+            for (let k = 0; k < captionMenu.count; ++k)
+                if (captionMenu.itemAt(k) === deleteItem) at = k
+            captionMenu.insertItem(at, item)
+        }
+        onObjectRemoved: (i, item) => captionMenu.removeItem(item)
+    }
     MenuItem {
+        id: deleteItem
         objectName: "delete"
         text: "Delete caption"
         palette.windowText: "red"
