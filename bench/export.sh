@@ -4,10 +4,13 @@
 #    (1080×1920) with blurred fill and karaoke captions, at hd;
 #  - the ffmpeg command doing the same work: split, cover-scale + gblur + eq
 #    for the backdrop, fit-scale overlay, karaoke subtitles through libass,
-#    the same x264 preset and quality, AAC sound (target: ours ≤ 1.0×);
+#    the same x264 preset and quality, AAC sound (target: ours ≤ 0.65×);
 #  - the encoder alone on our composed frames, read raw from memory: the
-#    physical floor (target: ours ≤ 1.15×);
-#  - peak memory of the same export at uhd, H.264 and HEVC (target: under 1.5 GB).
+#    physical floor (target: ours ≤ 1.10×);
+#  - a phone-like source (5 s 3840×2160 60 fps HEVC) to vertical 1080×1920
+#    at 60 fps with blurred fill and captions, against ffmpeg doing the same
+#    filters without any captions (target: ours ≤ 0.65×);
+#  - peak memory of the same export at uhd, H.264 and HEVC (target: under 1000 MB).
 # Prints the median of ROUNDS (default 5) interleaved rounds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -97,9 +100,41 @@ rm -f "$frames"
 mo=$(printf '%s\n' "${o[@]}" | median); mt=$(printf '%s\n' "${t[@]}" | median); mf=$(printf '%s\n' "${f[@]}" | median)
 printf 'export vertical/blur/karaoke hd, 10 s, x264 %s crf %s: orvana %.2f s, ffmpeg+libass %.2f s, encoder alone %.2f s\n' \
   "$preset" "$crf" "$mo" "$mt" "$mf"
-printf 'ratio to ffmpeg: %.3f (target <= 1.0); ratio to the encoder alone: %.3f (target <= 1.15)\n' \
+printf 'ratio to ffmpeg: %.3f (target <= 0.65); ratio to the encoder alone: %.3f (target <= 1.10)\n' \
   "$(echo "$mo / $mt" | bc -l)" "$(echo "$mo / $mf" | bc -l)"
+
+# The phone-like case: 4K60 HEVC, as a phone records it, to vertical at 60 fps.
+if [ ! -f "$data/phone.mp4" ]; then
+  ff -f lavfi -i "testsrc2=size=3840x2160:rate=60:duration=5,noise=alls=$noise:allf=t" \
+     -f lavfi -i "sine=frequency=330:sample_rate=48000:duration=5" \
+     -c:v libx265 -preset ultrafast -b:v 50M -tag:v hvc1 -pix_fmt yuv420p -x265-params log-level=error \
+     -c:a aac -b:a 160k "$data/phone.mp4"
+fi
+phone=$("$cli" new "$data/phone.mp4" --library "$data/library")
+python3 - "$project/project.json" "$phone/project.json" <<'PY'
+import json, sys
+src, dst = sys.argv[1], sys.argv[2]
+lines = json.load(open(src))["lines"]
+p = json.load(open(dst))
+p["lines"] = [l for l in lines if l["words"][-1]["end"] < 4.9]
+p["aspect"], p["fill"], p["quality"], p["codec"] = "vertical", "blur", "hd", "h264"
+json.dump(p, open(dst, "w"), indent=2, sort_keys=True)
+PY
+phoneFilters="[0:v]split[a][b];[a]scale=1080:1920:force_original_aspect_ratio=increase,crop=1080:1920,scale=270:480,"
+phoneFilters+="gblur=sigma=9.45,eq=brightness=-0.08:saturation=1.1,scale=1080:1920[bg];[b]scale=1080:608[fg];"
+phoneFilters+="[bg][fg]overlay=0:656[v]"
+oursPhone()   { "$cli" export "$phone" -o "$data/ours-phone.mp4" 2>/dev/null; }
+theirsPhone() { ff -i "$data/phone.mp4" -filter_complex "$phoneFilters" -map "[v]" -map 0:a -c:v libx264 -preset $preset \
+                  -crf $crf -pix_fmt yuv420p -c:a aac -b:a 192k -movflags +faststart "$data/ffmpeg-phone.mp4"; }
+po=() pt=()
+for ((i = 0; i < rounds; i++)); do
+  po+=("$(seconds oursPhone)"); pt+=("$(seconds theirsPhone)")
+done
+mpo=$(printf '%s\n' "${po[@]}" | median); mpt=$(printf '%s\n' "${pt[@]}" | median)
+printf 'phone-like 4K60 HEVC, 5 s, to vertical 60 fps blur: orvana with captions %.2f s, ffmpeg without captions %.2f s\n' "$mpo" "$mpt"
+printf 'phone-like ratio to ffmpeg: %.3f (target <= 0.65)\n' "$(echo "$mpo / $mpt" | bc -l)"
+
 for codec in h264 hevc; do
   peak=$( { /usr/bin/time -f '%M' "$cli" export "$project" -o "$data/uhd.mp4" --quality uhd --codec $codec 2>&1 >/dev/null; } | tail -n 1)
-  printf 'uhd %s export peak memory: %d MB (target < 1536 MB)\n' $codec "$((peak / 1024))"
+  printf 'uhd %s export peak memory: %d MB (target < 1000 MB)\n' $codec "$((peak / 1024))"
 done

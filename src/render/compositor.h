@@ -10,6 +10,7 @@
 #include "render/picture.h"
 #include "render/reframe.h"
 #include "render/scene.h"
+#include "render/yuv.h"
 
 extern "C" {
 struct AVFrame;
@@ -44,14 +45,31 @@ public:
     // with the caption). The source frame is only read.
     void render(PixelView out, const AVFrame* source, const CaptionInstruction& instruction, double time);
 
+    // The same frame straight into an encoder's 4:2:0 picture (even sides),
+    // as render() and toYuv420() would make it within the rounding of one
+    // conversion: the source scaled into the planes, the backdrop enlarged
+    // plane by plane, the caption drawn into the rows it touches and blended
+    // there. Sources placesAsYuv() refuses are composed by render().
+    void render(YuvView out, const AVFrame* source, const CaptionInstruction& instruction, double time);
+
     [[nodiscard]] CaptionPainter& painter() { return painter_; }
 
 private:
+    // The backdrop of the blurred fill at a quarter of the canvas, blurred
+    // and graded; the rows the picture covers (skipFrom…skipTo) need none.
+    const PixelView& backdrop(Size canvas, const AVFrame& source, const CaptionInstruction& instruction, Rect front,
+                              int& skipFrom, int& skipTo);
+
     CaptionPainter painter_;
     PicturePlacer foreground_;
     PicturePlacer backdropPlacer_;
     Backdrop backdrop_;
     PixelBuffer quarter_;
+    PixelView quarterView_;
+    YuvPlacer yuvPlacer_;
+    YuvEnlarger yuvEnlarger_;
+    PixelBuffer whole_;  // the frame in BGRA, for sources composed by render()
+    PixelBuffer strip_;  // the rows a caption touches
 };
 
 }  // namespace orvana

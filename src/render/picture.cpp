@@ -18,12 +18,16 @@ namespace orvana {
 
 namespace {
 
+// Clamped index into 0…n−1.
+int clampIndex(long v, int n) { return static_cast<int>(std::clamp<long>(v, 0, n - 1)); }
+
+}  // namespace
+
 bool swapsAxes(Orientation o) {
     return o == Orientation::leftMirrored || o == Orientation::right || o == Orientation::rightMirrored ||
            o == Orientation::left;
 }
 
-// Where an upright point (u, v) lies in the stored picture of size ws × hs.
 Point storedPoint(Orientation o, double u, double v, double ws, double hs) {
     switch (o) {
         case Orientation::up: return {u, v};
@@ -37,11 +41,6 @@ Point storedPoint(Orientation o, double u, double v, double ws, double hs) {
     }
     return {u, v};
 }
-
-// Clamped index into 0…n−1.
-int clampIndex(long v, int n) { return static_cast<int>(std::clamp<long>(v, 0, n - 1)); }
-
-}  // namespace
 
 Size uprightSize(int w, int h, Orientation o) {
     return swapsAxes(o) ? Size{double(h), double(w)} : Size{double(w), double(h)};

@@ -48,6 +48,11 @@ struct PixelBuffer {
     [[nodiscard]] PixelView view() { return {reinterpret_cast<std::uint8_t*>(pixels.data()), width, height, width * 4}; }
 };
 
+// Whether turning a stored picture upright by `o` swaps its width and height.
+[[nodiscard]] bool swapsAxes(Orientation o);
+// Where an upright point (u, v) lies in the stored picture of size ws × hs.
+[[nodiscard]] Point storedPoint(Orientation o, double u, double v, double ws, double hs);
+
 // The upright size of a stored picture of the given size.
 [[nodiscard]] Size uprightSize(int storedWidth, int storedHeight, Orientation o);
 

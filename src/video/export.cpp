@@ -196,8 +196,6 @@ void exportVideo(const Project& project, const std::filesystem::path& videoURL, 
                 try {
                     CaptionCompositor compositor;
                     YuvFrames yuvFrames(static_cast<int>(canvas.width), static_cast<int>(canvas.height));
-                    PixelBuffer frame;
-                    frame.resize(static_cast<int>(canvas.width), static_cast<int>(canvas.height));
                     std::optional<SourceFrame> current, next;
                     bool sourceEnded = false;
                     // Source times within this of a frame's moment count as on time.
@@ -221,10 +219,16 @@ void exportVideo(const Project& project, const std::filesystem::path& videoURL, 
                             }
                         }
                         const AVFrame* picture = current ? current->frame.get() : next ? next->frame.get() : nullptr;
-                        compositor.render(frame.view(), picture, instruction, t);
-
+                        // Composed straight into the encoder's picture.
                         media::Frame yuv = yuvFrames.make();
-                        toYuv420(frame.view(), yuv->data, yuv->linesize);
+                        YuvView view;
+                        for (int i = 0; i < 3; ++i) {
+                            view.planes[i] = yuv->data[i];
+                            view.strides[i] = yuv->linesize[i];
+                        }
+                        view.width = yuv->width;
+                        view.height = yuv->height;
+                        compositor.render(view, picture, instruction, t);
                         yuv->pts = n;
                         if (!composed.push(std::move(yuv), halt.token())) break;
                     }

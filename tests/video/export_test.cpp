@@ -6,6 +6,7 @@
 #include "model/error.h"
 #include "render/picture.h"
 #include "support/process.h"
+#include "support/words.h"
 #include "video/media.h"
 
 extern "C" {
@@ -275,6 +276,117 @@ TEST(Export, PackedPixelFormatsShowTheSamePartOfThePicture) {
             PixelBuffer wantFull = composeFrame(p, reference, 0.1, 1080);
             PixelBuffer exported = frameAt(out, 0.1);
             EXPECT_EQ(differences(wantFull, exported, rows, 16), 0) << "export";
+        }
+    }
+}
+
+// The decoded picture on screen at `seconds`, its planes as stored (the
+// export's 8-bit 4:2:0).
+struct Planes {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> plane[3];
+};
+Planes planesAt(const fs::path& file, double seconds) {
+    media::Input in(file, {});
+    int v = in.firstVideoStream();
+    AVStream* s = in->streams[v];
+    media::CodecContext dec = media::openDecoder(s);
+    media::Packet pkt = media::makePacket();
+    media::Frame f = media::makeFrame();
+    Planes out;
+    bool done = false;
+    auto drain = [&] {
+        while (!done && avcodec_receive_frame(dec.get(), f.get()) == 0) {
+            const double t = static_cast<double>(f->best_effort_timestamp) * av_q2d(s->time_base);
+            if (out.width && t > seconds + 1e-3) {
+                done = true;
+                break;
+            }
+            out.width = f->width;
+            out.height = f->height;
+            for (int i = 0; i < 3; ++i) {
+                const int w = i ? f->width / 2 : f->width, h = i ? f->height / 2 : f->height;
+                out.plane[i].resize(static_cast<std::size_t>(w) * h);
+                for (int y = 0; y < h; ++y)
+                    std::memcpy(out.plane[i].data() + static_cast<std::size_t>(y) * w, f->data[i] + y * f->linesize[i],
+                                static_cast<std::size_t>(w));
+            }
+        }
+    };
+    while (!done && av_read_frame(in.get(), pkt.get()) >= 0) {
+        if (pkt->stream_index == v) {
+            avcodec_send_packet(dec.get(), pkt.get());
+            drain();
+        }
+        av_packet_unref(pkt.get());
+    }
+    if (!done) {
+        avcodec_send_packet(dec.get(), nullptr);
+        drain();
+    }
+    return out;
+}
+
+// The export composes straight into the encoder's planes; the preview
+// composes in BGRA. Written without loss, an exported frame is the
+// preview's frame of the same moment within the error of one 4:2:0
+// conversion, for every fill, with a caption, from 4:2:0, 4:2:2 and 10-bit
+// sources, a turned phone video, and a small BT.601 one (composed in BGRA).
+TEST(Export, ExportedFramesMatchThePreviewsOnEveryFillAndSourceFormat) {
+    TempDir tmp;
+    const VideoSpec hd{.width = 1280, .height = 720, .seconds = 0.5, .audio = false, .source = "testsrc2",
+                       .encoderOptions = {"-preset", "ultrafast", "-colorspace", "bt709"}};
+    struct Source {
+        const char* name;
+        VideoSpec spec;
+    };
+    std::vector<Source> sources = {{"4:2:0", hd}, {"4:2:2", hd}, {"10-bit", hd}, {"phone", hd}, {"BT.601", hd}};
+    // Converted from the test card with the BT.709 matrix they are tagged with.
+    for (auto& [name, spec] : sources) spec.filter = "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p";
+    sources[1].spec.pixelFormat = "yuv422p";
+    sources[1].spec.filter = "scale=out_color_matrix=bt709:out_range=tv,format=yuv422p";
+    sources[2].spec.pixelFormat = "yuv420p10le";
+    sources[2].spec.filter = "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p10le";
+    sources[3].spec.rotation = 90;
+    sources[4].spec = {.width = 320, .height = 240, .seconds = 0.5, .audio = false, .source = "testsrc2"};
+    EncoderSettings lossless = quick;
+    lossless.h264Crf = 0;
+    for (const Source& src : sources) {
+        const fs::path source = orvana::testing::video(src.spec);
+        for (FillMode fill : {FillMode::fit, FillMode::fill, FillMode::blur}) {
+            SCOPED_TRACE(std::string(src.name) + " " + std::string(rawText(fill)));
+            Project p = projectFor(source);
+            p.aspect = Aspect::vertical;
+            p.fill = fill;
+            p.style = CaptionStyle::preset(StyleKind::boxed);
+            p.lines = {CaptionLine{Uuid::random(), {orvana::testing::word("Every", 0, 0.3),
+                                                    orvana::testing::word("pixel", 0.3, 0.5)}}};
+            const fs::path out = fs::path(tmp.path()) / "out.mp4";
+            exportVideo(p, source, out, {}, {}, lossless);
+            const Planes got = planesAt(out, 0.2);
+            PixelBuffer preview = composeFrame(p, source, 0.2, 1080);
+            ASSERT_EQ(got.width, preview.width);
+            ASSERT_EQ(got.height, preview.height);
+            Planes want = got;
+            std::uint8_t* planes[3] = {want.plane[0].data(), want.plane[1].data(), want.plane[2].data()};
+            const int strides[3] = {want.width, want.width / 2, want.width / 2};
+            toYuv420(preview.view(), planes, strides);
+            for (int i = 0; i < 3; ++i) {
+                // The mean within a level or so, and nearly all samples within a
+                // few: the test card's hard coloured edges, enlarged, ring a
+                // little differently where the preview clips them to RGB.
+                const auto& a = want.plane[i];
+                const auto& b = got.plane[i];
+                double sum = 0;
+                std::size_t far = 0;
+                for (std::size_t k = 0; k < a.size(); ++k) {
+                    const int d = std::abs(int(a[k]) - int(b[k]));
+                    sum += d;
+                    far += d > 12;
+                }
+                EXPECT_LT(sum / double(a.size()), 1.5) << "plane " << i;
+                EXPECT_LT(double(far) / double(a.size()), 0.015) << "plane " << i;
+            }
         }
     }
 }
