@@ -725,6 +725,44 @@ TEST_F(InspectorTest, MoreFontsChoosesAnInstalledFamilyAndAMissingOneIsNamed) {
     EXPECT_EQ(m.undoText(), "Undo Font");
 }
 
+TEST_F(InspectorTest, MoreFontsChoosesAStyleOfAFamily) {
+    Project p = newProject({.seconds = 2});
+    EditorModel& m = open(p);
+    show("style");
+    click(item("font"));
+    QObject* more = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (more = findText("More fonts…")) != nullptr; }));
+    click(qobject_cast<QQuickItem*>(more));
+    QObject* dialog = find("fontsDialog");
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+    typeText("lato");
+    QQuickItem* styles = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (styles = item("styles-Lato")) != nullptr && styles->isVisible(); }));
+    EXPECT_EQ(accessibleName(styles), "Styles of Lato");
+    click(styles);
+
+    // The family's styles, each drawn in itself; "All fonts" goes back.
+    QQuickItem* heavy = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (heavy = item("fontStyle-Heavy")) != nullptr && heavy->isVisible(); }));
+    EXPECT_EQ(dialog->property("title").toString(), "Lato");
+    EXPECT_EQ(accessibleName(heavy), "Lato Heavy");
+    const QFont drawn = heavy->property("font").value<QFont>();
+    EXPECT_EQ(drawn.family(), "Lato");
+    EXPECT_EQ(drawn.styleName(), "Heavy");
+    click(item("allFonts"));
+    ASSERT_TRUE(waitUntil([&] { return item("fontFamilies")->isVisible(); }));
+    click(item("styles-Lato"));
+    ASSERT_TRUE(waitUntil([&] { return (heavy = item("fontStyle-Heavy")) != nullptr && heavy->isVisible(); }));
+
+    click(heavy);
+    EXPECT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    EXPECT_EQ(m.font(), "Lato:style=Heavy");
+    EXPECT_EQ(item("font")->property("currentText").toString(), "Lato Heavy");
+    EXPECT_FALSE(item("missingFont")->isVisible());
+    EXPECT_EQ(m.undoText(), "Undo Font");
+}
+
 TEST_F(InspectorTest, TheStyleControlsWriteTheirFields) {
     Project p = newProject({.seconds = 6});
     p.lines = someLines();

@@ -102,6 +102,16 @@ QStringList ViewHelper::familiesMatching(const QString& filter) {
     return out;
 }
 
+QStringList ViewHelper::familyStyles(const QString& family) {
+    QStringList out;
+    for (const auto& s : FontCatalog::styles(family.toStdString())) out << qs(s);
+    return out;
+}
+
+QString ViewHelper::fontName(const QString& family, const QString& style) {
+    return style.isEmpty() ? family : family + QStringLiteral(":style=") + style;
+}
+
 QString ViewHelper::missingFontNote(const QString& font) {
     if (font.isEmpty() || builtIn(font) || installedFamilies().contains(familyOf(font), Qt::CaseInsensitive)) return {};
     return QString::fromUtf8("\u201c%1\u201d is not installed on this computer; captions are drawn with %2.")

@@ -87,6 +87,10 @@ public:
     Q_INVOKABLE static QStringList installedFamilies();
     // The families whose names hold `filter` (any case), from installedFamilies().
     Q_INVOKABLE static QStringList familiesMatching(const QString& filter);
+    // The styles installed for a family, as FontCatalog::styles gives them.
+    Q_INVOKABLE static QStringList familyStyles(const QString& family);
+    // A style's font name for one style of a family: "Family:style=Bold".
+    Q_INVOKABLE static QString fontName(const QString& family, const QString& style);
     // Under the font menu when the style's family is not installed here:
     // "“Brand Sans” is not installed on this computer; captions are drawn
     // with Inter Black."; else empty.
