@@ -32,11 +32,50 @@ bool strong(char32_t c) {
     }
 }
 
+// Whether a character can make any level other than 0: right-to-left
+// letters and numbers, and the explicit direction controls.
+bool movesText(char32_t c) {
+    switch (u_charDirection(static_cast<UChar32>(c))) {
+    case U_LEFT_TO_RIGHT:
+    case U_EUROPEAN_NUMBER:
+    case U_EUROPEAN_NUMBER_SEPARATOR:
+    case U_EUROPEAN_NUMBER_TERMINATOR:
+    case U_COMMON_NUMBER_SEPARATOR:
+    case U_BLOCK_SEPARATOR:
+    case U_SEGMENT_SEPARATOR:
+    case U_WHITE_SPACE_NEUTRAL:
+    case U_OTHER_NEUTRAL:
+    case U_DIR_NON_SPACING_MARK:
+    case U_BOUNDARY_NEUTRAL: return false;
+    default: return true;
+    }
+}
+
 // Runs the algorithm over `parts` joined by single spaces and hands back,
 // per part, the level of each of its bytes. The text goes to ICU as UTF-16
 // converted here, scalar by scalar, so that bytes and code units stay in
 // step even for malformed UTF-8 (each bad byte is one U+FFFD).
 std::vector<std::vector<std::uint8_t>> resolve(const std::vector<std::string_view>& parts, bool& rightToLeft) {
+    // Most captions are left to right throughout: every level is 0, and
+    // ICU need not be asked on every frame.
+    bool plain = true;
+    for (std::string_view s : parts) {
+        for (std::size_t i = 0; i < s.size() && plain;) {
+            const auto byte = static_cast<unsigned char>(s[i]);
+            if (byte < 0x80) {
+                ++i;
+                continue;
+            }
+            plain = !movesText(text::detail::nextScalar(s, i));
+        }
+    }
+    if (plain) {
+        rightToLeft = false;
+        std::vector<std::vector<std::uint8_t>> out;
+        out.reserve(parts.size());
+        for (std::string_view s : parts) out.emplace_back(s.size(), 0);
+        return out;
+    }
     std::vector<UChar> units;
     std::vector<std::vector<std::int32_t>> unitOfByte(parts.size());
     for (std::size_t p = 0; p < parts.size(); ++p) {
