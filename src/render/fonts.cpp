@@ -464,6 +464,26 @@ std::vector<std::string> FontCatalog::styles(std::string_view family) {
     return out;
 }
 
+bool FontCatalog::draws(std::string_view family, std::string_view style, std::string_view text) {
+    FcInit();
+    PatternPtr pattern{FcPatternCreate()};
+    const std::string f{family}, st{style};
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(f.c_str()));
+    if (!st.empty()) FcPatternAddString(pattern.get(), FC_STYLE, reinterpret_cast<const FcChar8*>(st.c_str()));
+    std::unique_ptr<FcObjectSet, FcObjectSetDeleter> objects{FcObjectSetBuild(FC_CHARSET, nullptr)};
+    FontSetPtr set{FcFontList(nullptr, pattern.get(), objects.get())};
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcCharSet* has = nullptr;
+        if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &has) != FcResultMatch) continue;
+        bool all = true;
+        text::forEachScalar(text, [&](char32_t c) {
+            if (all && !text::isWhiteSpace(c) && !FcCharSetHasChar(has, c)) all = false;
+        });
+        if (all) return true;
+    }
+    return false;
+}
+
 std::optional<std::string> FontCatalog::family(std::string_view name) {
     const std::string wanted = folded(name);
     for (auto& f : families())
