@@ -763,6 +763,28 @@ TEST_F(InspectorTest, MoreFontsChoosesAStyleOfAFamily) {
     EXPECT_EQ(m.undoText(), "Undo Font");
 }
 
+TEST(FontListNames, DrawnInTheirOwnFaceWhenItHasTheLetters) {
+    struct {
+        const char* family;
+        const char* style;
+        bool own;
+    } cases[] = {
+        {"Lato", "", true},
+        {"Lato", "Heavy", true},
+        {"DejaVu Sans", "Condensed Bold", true},
+        // No Latin letters in it: its name would be empty boxes.
+        {"Noto Sans Hebrew", "", false},
+        {"Brand Font Nobody Has", "", false},
+    };
+    for (const auto& c : cases) {
+        const QFont f = ViewHelper::nameFont(c.family, c.style);
+        EXPECT_EQ(f.family() == c.family, c.own) << c.family << " " << c.style;
+        if (c.own && *c.style) EXPECT_EQ(f.styleName(), c.style);
+        EXPECT_EQ(f.pixelSize(), 16);
+        EXPECT_TRUE(f.styleStrategy() & QFont::NoFontMerging) << "no fallback search per family shown";
+    }
+}
+
 TEST_F(InspectorTest, TheStyleControlsWriteTheirFields) {
     Project p = newProject({.seconds = 6});
     p.lines = someLines();

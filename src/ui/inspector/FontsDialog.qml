@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Orvana.Inspector
 
 // "More fonts…": every font family installed for the user, each name drawn
-// in its own face, narrowed by what is typed in the search field. Choosing
+// in its own face (in the interface font when the face lacks its letters), narrowed by what is typed in the search field. Choosing
 // a name closes the dialog and hands the family on; the button beside it
 // lists the family's styles (Bold, Black, Condensed Bold, …), each drawn in
 // itself, and choosing one hands on "Family:style=Style".
@@ -66,8 +66,7 @@ Dialog {
                         objectName: "family-" + modelData
                         Layout.fillWidth: true
                         text: modelData
-                        font.family: modelData
-                        font.pixelSize: 16
+                        font: Inspector.nameFont(modelData)
                         Accessible.name: modelData
                         onClicked: dialog.choose(modelData)
                     }
@@ -111,9 +110,7 @@ Dialog {
                     objectName: "fontStyle-" + modelData
                     width: ListView.view.width
                     text: dialog.family + " " + modelData
-                    font.family: dialog.family
-                    font.styleName: modelData
-                    font.pixelSize: 16
+                    font: Inspector.nameFont(dialog.family, modelData)
                     Accessible.name: dialog.family + " " + modelData
                     onClicked: dialog.choose(Inspector.fontName(dialog.family, modelData))
                 }

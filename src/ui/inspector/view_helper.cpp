@@ -108,6 +108,18 @@ QStringList ViewHelper::familyStyles(const QString& family) {
     return out;
 }
 
+QFont ViewHelper::nameFont(const QString& family, const QString& style) {
+    const QString name = style.isEmpty() ? family : family + QLatin1Char(' ') + style;
+    QFont font;
+    if (FontCatalog::draws(family.toStdString(), style.toStdString(), name.toStdString())) {
+        font.setFamily(family);
+        if (!style.isEmpty()) font.setStyleName(style);
+    }
+    font.setStyleStrategy(QFont::NoFontMerging);
+    font.setPixelSize(16);
+    return font;
+}
+
 QString ViewHelper::fontName(const QString& family, const QString& style) {
     return style.isEmpty() ? family : family + QStringLiteral(":style=") + style;
 }
