@@ -750,6 +750,7 @@ TEST_F(InspectorTest, MoreFontsChoosesAStyleOfAFamily) {
     const QFont drawn = heavy->property("font").value<QFont>();
     EXPECT_EQ(drawn.family(), "Lato");
     EXPECT_EQ(drawn.styleName(), "Heavy");
+    screenshot("font-styles");
     click(item("allFonts"));
     ASSERT_TRUE(waitUntil([&] { return item("fontFamilies")->isVisible(); }));
     click(item("styles-Lato"));
