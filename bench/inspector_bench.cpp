@@ -6,16 +6,24 @@
 //   (frameShown), and the window's frames per second during the drag;
 // - typing in a caption row with 600 lines: the main thread's time per
 //   keystroke (the key event and the frame after it).
-// Run: build/bench/inspector_bench
+// - with the argument "fonts": the font list of "More fonts…", from the
+//   click on the menu item until the dialog's list holds every installed
+//   family and has been drawn, and the catalogue call it starts from.
+//   bench/font_list.sh runs it with 2 000 families installed.
+// Run: build/bench/inspector_bench [fonts]
+#include "render/fonts.h"
 #include "ui/inspector_support.h"
+#include "ui/inspector/view_helper.h"
 
 #include "support/words.h"
 
 #include <QElapsedTimer>
+#include <QFontDatabase>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 Q_IMPORT_QML_PLUGIN(Orvana_InspectorPlugin)
 
@@ -62,6 +70,54 @@ struct Bench : ViewTest {
         // The paused player shows the refreshed captions only when the model seeks after a refresh.
         if (shown.wait(2000) || !shown.isEmpty()) out.frameMs = settle.nsecsElapsed() / 1e6;
         return out;
+    }
+
+    // The font list: the catalogue as the window reads it, then the dialog.
+    void fonts() {
+        QElapsedTimer catalogue;
+        catalogue.start();
+        const auto families = FontCatalog::families();
+        const double catalogueMs = catalogue.nsecsElapsed() / 1e6;
+        std::printf("font catalogue:        %zu families in %.1f ms\n", families.size(), catalogueMs);
+        QElapsedTimer qt;
+        qt.start();
+        const auto qtFamilies = QFontDatabase::families();
+        std::printf("Qt's font database:    %lld families in %.1f ms\n", static_cast<long long>(qtFamilies.size()),
+                    qt.nsecsElapsed() / 1e6);
+
+        Project p = newProject({.seconds = 2});
+        setModel(std::make_unique<EditorModel>(p, store));
+        show("style");
+        QTest::qWait(300);
+        click(item("font"));
+        QQuickItem* more = nullptr;
+        if (!waitUntil([&] { return (more = findText(QString::fromUtf8("More fonts…"))) != nullptr; })) {
+            std::printf("font list: the menu did not open\n");
+            return;
+        }
+        int frames = 0;
+        QObject::connect(window.get(), &QQuickWindow::frameSwapped, [&] { ++frames; });
+        QElapsedTimer clock;
+        clock.start();
+        click(more);
+        QObject* dialog = find("fontsDialog");
+        const bool opened = waitUntil([&] { return dialog && dialog->property("opened").toBool(); });
+        std::printf("font dialog opened:    %s after %.1f ms\n", opened ? "yes" : "NO", clock.nsecsElapsed() / 1e6);
+        QQuickItem* list = nullptr;
+        const bool shown = waitUntil([&] {
+            list = item("fontFamilies");
+            return list && list->isVisible() && list->property("count").toInt() == int(families.size()) && frames > 0;
+        });
+        const double listMs = clock.nsecsElapsed() / 1e6;
+        std::printf("font list shown:       %s after %.1f ms (%d families in the list)\n", shown ? "yes" : "NO", listMs,
+                    list ? list->property("count").toInt() : 0);
+        const QString search = "family 019";
+        QElapsedTimer typing;
+        typing.start();
+        typeText(search);
+        QCoreApplication::processEvents();
+        std::printf("font list search:      \"%s\" narrowed it to %d, %.1f ms a keystroke\n", qPrintable(search),
+                    list ? list->property("count").toInt() : 0, typing.nsecsElapsed() / 1e6 / search.size());
     }
 
     void run() {
@@ -137,9 +193,11 @@ struct Bench : ViewTest {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return viewMain(argc, argv, [] {
+    const bool fontsOnly = argc > 1 && std::string(argv[1]) == "fonts";
+    return viewMain(argc, argv, [fontsOnly] {
         Bench b;
-        b.run();
+        if (fontsOnly) b.fonts();
+        else b.run();
         for (const auto& w : takeWarnings()) std::printf("QML warning: %s\n", w.c_str());
         return 0;
     });

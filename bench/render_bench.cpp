@@ -5,6 +5,12 @@
 // change from frame to frame and every line brings new words to shape and
 // rasterise. Targets: under 2 ms per frame at 1080×1920 and under 1 ms at
 // 720×1280, on one core.
+//
+// The *RightToLeft runs draw Hebrew lines, Arabic lines and Arabic lines
+// with an English name in them, in fonts that lack both scripts, so every
+// line goes through the bidirectional algorithm and the fallback fonts.
+// Target: no slower than 1.2× the English lines' figure before right-to-left
+// text was laid out.
 #include "model/text.h"
 #include "render/painter.h"
 #include "support/words.h"
@@ -13,13 +19,35 @@
 #include <cairo.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace orvana;
 using orvana::testing::word;
 
 namespace {
 
-RenderScene longRun(StyleKind kind) {
+// Four words of a right-to-left line, by line: Hebrew, Arabic, and Arabic
+// with an English name (which keeps its left-to-right order).
+std::vector<std::string> rightToLeftWords(std::size_t line) {
+    static const char* hebrew[] = {"שלום", "לכולם", "היום", "אנחנו", "הולכים", "לים", "ביחד", "עם", "חברים",
+                                   "טובים", "מאוד", "יפה", "כאן", "בבוקר", "קפה", "חם!"};
+    static const char* arabic[] = {"مرحبا", "بكم", "اليوم", "نذهب", "إلى", "البحر", "مع", "الأصدقاء", "جميل",
+                                   "جدا", "هنا", "في", "الصباح", "قهوة", "ساخنة", "شكرا،"};
+    static const char* names[] = {"John", "Smith", "Paris", "Anna", "Berlin", "Tom"};
+    std::vector<std::string> out;
+    for (std::size_t k = 0; k < 4; ++k) {
+        const std::size_t at = (line * 4 + k) % 16;
+        switch (line % 3) {
+        case 0: out.emplace_back(hebrew[at]); break;
+        case 1: out.emplace_back(arabic[at]); break;
+        default: out.emplace_back(k == 1 || k == 2 ? names[(line + k) % 6] : arabic[at]); break;
+        }
+    }
+    return out;
+}
+
+RenderScene longRun(StyleKind kind, bool rightToLeft = false) {
     RenderScene scene;
     scene.style = CaptionStyle::preset(kind);
     // A line every 2 s, 1.6 s of speech; one emphasised word in each.
@@ -36,9 +64,10 @@ RenderScene longRun(StyleKind kind) {
     constexpr std::size_t vocabularySize = sizeof vocabulary / sizeof *vocabulary;
     for (std::size_t i = 0; i < 200; ++i) {
         CaptionLine line;
+        const auto rtl = rightToLeft ? rightToLeftWords(i) : std::vector<std::string>{};
         for (std::size_t k = 0; k < 4; ++k) {
             double start = 2.0 * static_cast<double>(i) + 0.4 * static_cast<double>(k);
-            std::string text = vocabulary[(i * 4 + k) % vocabularySize];
+            std::string text = rightToLeft ? rtl[k] : vocabulary[(i * 4 + k) % vocabularySize];
             if (scene.style.uppercase) text = text::uppercased(text);
             line.words.push_back(word(text, start, start + 0.4, k == 2));
         }
@@ -52,11 +81,11 @@ RenderScene longRun(StyleKind kind) {
 // `fresh`, the painter's caches start empty again after every pass through
 // the 200 lines (fonts are resolved again outside the timing).
 template <class TimeOf>
-void drawFrames(benchmark::State& state, TimeOf timeOf, bool fresh = false) {
+void drawFrames(benchmark::State& state, TimeOf timeOf, bool fresh = false, bool rightToLeft = false) {
     const StyleKind kind = allStyleKinds[static_cast<std::size_t>(state.range(0))];
     const int shortSide = static_cast<int>(state.range(1));
     const int w = shortSide, h = shortSide * 16 / 9;
-    const RenderScene scene = longRun(kind);
+    const RenderScene scene = longRun(kind, rightToLeft);
 
     cairo_surface_t* frame = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(frame);
@@ -98,6 +127,14 @@ void drawNewLine(benchmark::State& state) {
     drawFrames(state, [](int n) { return 2.0 * (n % 200) + 1.3; }, true);
 }
 
+void drawLineRightToLeft(benchmark::State& state) {
+    drawFrames(state, [](int n) { return (n % 12000) / 30.0; }, false, true);
+}
+
+void drawNewLineRightToLeft(benchmark::State& state) {
+    drawFrames(state, [](int n) { return 2.0 * (n % 200) + 1.3; }, true, true);
+}
+
 void allStyles(benchmark::internal::Benchmark* b) {
     for (int side : {1080, 720})
         for (int k = 0; k < static_cast<int>(allStyleKinds.size()); ++k) b->Args({k, side});
@@ -107,5 +144,11 @@ void allStyles(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(drawLine)->Apply(allStyles)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(drawNewLine)->Apply(allStyles)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(drawLineRightToLeft)->Apply(allStyles)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(drawNewLineRightToLeft)
+    ->Apply(allStyles)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 BENCHMARK_MAIN();

@@ -9,6 +9,7 @@
 #include "model/builder.h"
 #include "model/cuts.h"
 #include "model/error.h"
+#include "model/text.h"
 #include "render/fonts.h"
 #include "speech/transcriber.h"
 #include "video/export.h"
@@ -129,8 +130,21 @@ std::optional<std::string> fontChoice(const Args& a) {
         if (f.id == *given) return f.id;
     const auto colon = given->find(':');
     const std::string name = given->substr(0, colon);
-    if (auto family = FontCatalog::family(name))
-        return colon == std::string::npos ? *family : *family + given->substr(colon);
+    if (auto family = FontCatalog::family(name)) {
+        if (colon == std::string::npos) return *family;
+        // "Family:style=Style" names one of its styles, as the window's font
+        // list stores it; a style the family lacks is refused, not guessed.
+        const std::string rest = given->substr(colon);
+        const std::string prefix = ":style=";
+        if (rest.rfind(prefix, 0) != 0 || rest.find(':', 1) != std::string::npos) return *family + rest;
+        const std::string wanted = text::lowercaseAscii(rest.substr(prefix.size()));
+        const auto styles = FontCatalog::styles(*family);
+        for (const auto& style : styles)
+            if (text::lowercaseAscii(style) == wanted) return *family + prefix + style;
+        std::string message = "\"" + *family + "\" has no style \"" + rest.substr(prefix.size()) + "\"";
+        for (std::size_t k = 0; k < styles.size(); ++k) message += (k == 0 ? "; its styles: " : ", ") + styles[k];
+        throw Failure{message};
+    }
     std::string message = "no font family named \"" + name + "\" is installed";
     const auto close = FontCatalog::closest(name, 5);
     for (std::size_t k = 0; k < close.size(); ++k) message += (k == 0 ? "; the closest: " : ", ") + close[k];

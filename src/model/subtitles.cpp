@@ -251,6 +251,17 @@ bool boxed(StyleKind kind) {
     return kind == StyleKind::boxed || kind == StyleKind::typewriter || kind == StyleKind::lowerThird;
 }
 
+// Whether a cue reads right to left: its words, as one paragraph, start
+// with a right-to-left strong character.
+bool rightToLeft(const WordCue& cue) {
+    std::string all;
+    for (const auto& w : cue.words) {
+        all += w.text;
+        all += ' ';
+    }
+    return text::startsRightToLeft(all);
+}
+
 std::string dialogueText(const WordCue& cue, const CaptionStyle& style, const std::string& position) {
     std::string out = position;
     const long long origin = centiseconds(cue.start);
@@ -310,7 +321,11 @@ std::string ass(const Project& project, Size canvas, const AssFont& font) {
            assColour(RGBA{0, 0, 0, 0.5}) + ",0,0,0,0,100,100,0,0," + (box ? "3" : "1") + "," +
            number(box ? 0.25 * size : outlineWidth(style.kind) * size) + ",0," +
            (style.kind == StyleKind::lowerThird ? "4" : "5") + "," + number(marginX) + "," + number(marginX) +
-           ",0,1\n\n";
+           // Encoding -1: libass runs the bidirectional algorithm over each
+           // event as a whole, the base direction from its first strong
+           // character, as the video's painter does; 1 would lay every
+           // event out left to right.
+           ",0,-1\n\n";
 
     // The centre of one row at style.y, kept inside the margins the video
     // keeps; a caption of several rows is centred there as a whole.
@@ -319,6 +334,9 @@ std::string ass(const Project& project, Size canvas, const AssFont& font) {
     y = std::max(std::min(y, H - marginY - half), marginY + half);
     const double x = style.kind == StyleKind::lowerThird ? marginX : W / 2;
     const std::string position = "{\\pos(" + number(x) + "," + number(y) + ")}";
+    // A right-to-left lower third hugs the right margin, as in the video.
+    const std::string rightToLeftPosition =
+        style.kind == StyleKind::lowerThird ? "{\\an6\\pos(" + number(W - marginX) + "," + number(y) + ")}" : position;
 
     out += "[Events]\n";
     out += "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n";
@@ -326,7 +344,7 @@ std::string ass(const Project& project, Size canvas, const AssFont& font) {
         long long start = centiseconds(cue.start);
         long long end = std::max(centiseconds(cue.end), start + 1);
         out += "Dialogue: 0," + assTime(start) + "," + assTime(end) + ",Default,,0,0,0,," +
-               dialogueText(cue, style, position) + "\n";
+               dialogueText(cue, style, rightToLeft(cue) ? rightToLeftPosition : position) + "\n";
     }
     return out;
 }

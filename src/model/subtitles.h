@@ -102,14 +102,17 @@ struct AssFont {
 // as PrimaryColour and the text colour as SecondaryColour, the outline (or,
 // for the boxed styles, the box) colour. One Dialogue event per cue of
 // cues(), timed as H:MM:SS.cc from the trim start, placed with its centre at
-// style.y of the height (the lower third at the left margin), its words
+// style.y of the height (the lower third at the left margin, or at the right
+// one for a cue that reads right to left), its words
 // upper-cased when the style says so. Each word is a karaoke syllable
 // ({\kf<centiseconds>}) lasting as long as the word is spoken, with the
 // pauses between words as syllables of their own, so the fill reaches each
 // word when it is spoken: words already spoken show the highlight, words to
 // come the text colour, as in the karaoke style. Emphasised words show the
 // highlight throughout (and are bigger in the big-word style). Braces and
-// backslashes in the text stay text; line breaks become \N.
+// backslashes in the text stay text; line breaks become \N. The style's
+// Encoding is -1, so libass lays each event out with the bidirectional
+// algorithm and its own base direction (Hebrew and Arabic right to left).
 [[nodiscard]] std::string ass(const Project& project, Size canvas, const AssFont& font);
 
 }  // namespace SubtitleWriter

@@ -39,6 +39,18 @@ bool isPunctuationOrSymbol(char32_t c) {
 
 bool isLetter(char32_t c) { return u_isalpha(static_cast<UChar32>(c)); }
 
+bool startsRightToLeft(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        switch (u_charDirection(static_cast<UChar32>(detail::nextScalar(s, i)))) {
+        case U_LEFT_TO_RIGHT: return false;
+        case U_RIGHT_TO_LEFT:
+        case U_RIGHT_TO_LEFT_ARABIC: return true;
+        default: break;
+        }
+    }
+    return false;
+}
+
 bool lettersAreLatin(std::string_view s) {
     bool all = true;
     forEachScalar(s, [&](char32_t c) {

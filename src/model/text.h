@@ -43,6 +43,10 @@ void forEachScalar(std::string_view s, F&& f);
 [[nodiscard]] std::string lowercased(std::string_view s);
 // A–Z lowered, every other byte kept: for file names and extensions.
 [[nodiscard]] std::string lowercaseAscii(std::string s);
+// True when the first character with a strong direction is a right-to-left
+// one (Hebrew, Arabic, …): the base direction the Unicode bidirectional
+// algorithm gives a paragraph of s. False for text with no strong character.
+[[nodiscard]] bool startsRightToLeft(std::string_view s);
 
 void appendScalar(std::string& out, char32_t c);
 

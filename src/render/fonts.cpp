@@ -48,6 +48,21 @@ constexpr std::array<FontLookalike, 9> lookalikeTable{{
     // The platform's coding font is derived from DejaVu Sans Mono.
     {"Menlo-Bold", "fonts-dejavu-core", "DejaVu Sans Mono", "DejaVuSansMono-Bold.ttf"},
 }};
+
+// Fonts for scripts that the caption fonts above lack, bold like them, from
+// fonts-noto-core (which the setup script installs). A character of one of
+// these scripts that the chosen font cannot draw is drawn with the font
+// named here, whatever else fontconfig would prefer, so a Hebrew or Arabic
+// caption looks the same on every machine.
+struct ScriptFallback {
+    hb_script_t script;
+    std::string_view family;
+    std::string_view file;
+};
+constexpr std::array<ScriptFallback, 2> scriptFallbacks{{
+    {HB_SCRIPT_HEBREW, "Noto Sans Hebrew", "NotoSansHebrew-Bold.ttf"},
+    {HB_SCRIPT_ARABIC, "Noto Sans Arabic", "NotoSansArabic-Bold.ttf"},
+}};
 }  // namespace
 
 std::span<const FontLookalike> FontTable::lookalikes() { return lookalikeTable; }
@@ -334,13 +349,24 @@ std::shared_ptr<const FontFace> FontLibrary::resolve(std::string_view name) {
 std::shared_ptr<const FontFace> FontLibrary::fallback(char32_t c) {
     if (auto it = impl_->byChar.find(c); it != impl_->byChar.end()) return it->second;
     std::shared_ptr<const FontFace> face;
+    const hb_script_t script = hb_unicode_script(hb_unicode_funcs_get_default(), c);
+    for (const auto& entry : scriptFallbacks) {
+        if (entry.script != script) continue;
+        for (const auto& candidate : listFonts(FC_FAMILY, entry.family)) {
+            if (std::filesystem::path(candidate.file).filename() != entry.file) continue;
+            auto f = load(candidate.file, candidate.index);
+            if (f && f->hasGlyph(c)) {
+                face = f;
+                break;
+            }
+        }
+    }
     // A fallback already in use keeps a caption in one design (and avoids a
     // font search per character of a CJK caption).
-    for (const auto& f : impl_->fallbacks)
-        if (f->hasGlyph(c)) {
-            face = f;
-            break;
-        }
+    for (const auto& f : impl_->fallbacks) {
+        if (face) break;
+        if (f->hasGlyph(c)) face = f;
+    }
     if (!face) {
         PatternPtr pattern{FcPatternCreate()};
         std::unique_ptr<FcCharSet, FcCharSetDeleter> chars{FcCharSetCreate()};
@@ -358,8 +384,9 @@ std::shared_ptr<const FontFace> FontLibrary::fallback(char32_t c) {
             auto f = load(stringOf(p, FC_FILE), intOf(p, FC_INDEX));
             if (f && f->hasGlyph(c)) face = f;
         }
-        if (face) impl_->fallbacks.push_back(face);
     }
+    if (face && std::find(impl_->fallbacks.begin(), impl_->fallbacks.end(), face) == impl_->fallbacks.end())
+        impl_->fallbacks.push_back(face);
     if (impl_->byChar.size() >= maxFallbackChars) impl_->byChar.clear();
     impl_->byChar.emplace(c, face);
     return face;
@@ -405,6 +432,56 @@ std::vector<std::string> FontCatalog::families() {
         return std::pair(folded(a), a) < std::pair(folded(b), b);
     });
     return out;
+}
+
+std::vector<std::string> FontCatalog::styles(std::string_view family) {
+    FcInit();
+    PatternPtr pattern{FcPatternCreate()};
+    const std::string wanted{family};
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(wanted.c_str()));
+    std::unique_ptr<FcObjectSet, FcObjectSetDeleter> objects{FcObjectSetBuild(
+        FC_STYLE, FC_WEIGHT, FC_WIDTH, FC_SLANT, FC_FONTFORMAT, FC_COLOR, FC_OUTLINE, FC_VARIABLE, nullptr)};
+    FontSetPtr set{FcFontList(nullptr, pattern.get(), objects.get())};
+    // (width, weight, slant, name): the order a type specimen shows them in.
+    std::vector<std::tuple<int, int, int, std::string>> found;
+    std::set<std::string> seen;
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcPattern* p = set->fonts[i];
+        if (!usableFormat(p)) continue;
+        // A variable font also lists its whole design space as one entry
+        // with ranges instead of values; its named instances are listed too.
+        FcBool variable = FcFalse;
+        if (FcPatternGetBool(p, FC_VARIABLE, 0, &variable) == FcResultMatch && variable) continue;
+        // The first style name is the font's own; others are translations.
+        std::string style = stringOf(p, FC_STYLE);
+        if (style.empty() || !seen.insert(folded(style)).second) continue;
+        found.emplace_back(intOf(p, FC_WIDTH), intOf(p, FC_WEIGHT), intOf(p, FC_SLANT), std::move(style));
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> out;
+    out.reserve(found.size());
+    for (auto& f : found) out.push_back(std::move(std::get<3>(f)));
+    return out;
+}
+
+bool FontCatalog::draws(std::string_view family, std::string_view style, std::string_view text) {
+    FcInit();
+    PatternPtr pattern{FcPatternCreate()};
+    const std::string f{family}, st{style};
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(f.c_str()));
+    if (!st.empty()) FcPatternAddString(pattern.get(), FC_STYLE, reinterpret_cast<const FcChar8*>(st.c_str()));
+    std::unique_ptr<FcObjectSet, FcObjectSetDeleter> objects{FcObjectSetBuild(FC_CHARSET, nullptr)};
+    FontSetPtr set{FcFontList(nullptr, pattern.get(), objects.get())};
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcCharSet* has = nullptr;
+        if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &has) != FcResultMatch) continue;
+        bool all = true;
+        text::forEachScalar(text, [&](char32_t c) {
+            if (all && !text::isWhiteSpace(c) && !FcCharSetHasChar(has, c)) all = false;
+        });
+        if (all) return true;
+    }
+    return false;
 }
 
 std::optional<std::string> FontCatalog::family(std::string_view name) {

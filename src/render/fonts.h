@@ -140,6 +140,14 @@ namespace FontCatalog {
 // The installed family of that name, compared ignoring case, as the family
 // spells itself; nothing when none is installed.
 [[nodiscard]] std::optional<std::string> family(std::string_view name);
+// The styles installed for a family ("Regular", "Bold", "Condensed Black",
+// …), each once, narrow to wide, light to heavy, upright before italic;
+// nothing when the family is not installed. "Family:style=Style" names one
+// of them as a style's font.
+[[nodiscard]] std::vector<std::string> styles(std::string_view family);
+// Whether some installed font of the family (of that style, when one is
+// given) has a glyph for every character of `text` but spaces.
+[[nodiscard]] bool draws(std::string_view family, std::string_view style, std::string_view text);
 // Up to `count` installed families whose names come closest to `name`:
 // those holding it first, then by edit distance, ignoring case.
 [[nodiscard]] std::vector<std::string> closest(std::string_view name, std::size_t count = 5);

@@ -82,12 +82,14 @@ struct ShapeKey {
     std::uint64_t face;
     double size;
     std::string text;
+    std::string levels;  // empty: the text's own
     friend bool operator==(const ShapeKey&, const ShapeKey&) = default;
 };
 
 struct ShapeKeyHash {
     std::size_t operator()(const ShapeKey& k) const {
         std::size_t h = std::hash<std::string>{}(k.text);
+        h ^= std::hash<std::string>{}(k.levels) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
         h ^= std::hash<std::uint64_t>{}(k.face) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
         h ^= std::hash<double>{}(k.size) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
         return h;
@@ -129,27 +131,46 @@ FontRef CaptionPainter::font(std::string_view name, double size) {
     return made;
 }
 
-const Shape& CaptionPainter::shaped(std::string_view text, const Font& font) {
-    ShapeKey key{font.face ? font.face->serial() : 0, font.size, std::string{text}};
+namespace {
+// Levels as a cache key: empty when all are 0, the common case.
+std::string levelKey(std::span<const std::uint8_t> levels) {
+    if (std::all_of(levels.begin(), levels.end(), [](std::uint8_t l) { return l == 0; })) return {};
+    return {levels.begin(), levels.end()};
+}
+}  // namespace
+
+const Shape& CaptionPainter::shaped(std::string_view text, const Font& font, std::span<const std::uint8_t> levels) {
+    if (levels.size() != text.size()) levels = {};
+    ShapeKey key{font.face ? font.face->serial() : 0, font.size, std::string{text}, levelKey(levels)};
     if (auto it = impl_->shapes.find(key); it != impl_->shapes.end()) return it->second;
     if (impl_->shapes.size() >= maxShapes) impl_->shapes.clear();
-    Shape s = TextShaping::shape(text, font, impl_->fonts);
+    Shape s = TextShaping::shape(text, font, impl_->fonts, levels);
     return impl_->shapes.emplace(std::move(key), std::move(s)).first->second;
 }
 
-Shape CaptionPainter::shape(std::string_view text, const Font& font) { return shaped(text, font); }
+Shape CaptionPainter::shape(std::string_view text, const Font& font, std::span<const std::uint8_t> levels) {
+    return shaped(text, font, levels);
+}
 
 std::optional<LineLayout> CaptionPainter::layout(const std::vector<Word>& words, const CaptionStyle& style,
                                                  Size canvas) {
+    return layout(words, Bidi::analyse(words), style, canvas);
+}
+
+std::optional<LineLayout> CaptionPainter::layout(const std::vector<Word>& words, const LineBidi& bidi,
+                                                 const CaptionStyle& style, Size canvas) {
     double base = CaptionLayout::baseSize(style, canvas);
-    if (!(base > 1) || !std::isfinite(base) || words.empty()) return std::nullopt;
+    if (!(base > 1) || !std::isfinite(base) || words.empty() || bidi.levels.size() != words.size())
+        return std::nullopt;
     auto factors = CaptionLayout::sizeFactors(words, style);
     std::vector<double> widths;
     widths.reserve(words.size());
     for (std::size_t i = 0; i < words.size(); ++i)
-        widths.push_back(shaped(words[i].text, *font(style.font, base * factors[i])).width);
+        widths.push_back(shaped(words[i].text, *font(style.font, base * factors[i]), bidi.levels[i]).width);
     double space = shaped("n", *font(style.font, base)).width * 0.55;
-    return CaptionLayout::arrange(widths, factors, space, base, style, canvas);
+    auto out = CaptionLayout::arrange(widths, factors, space, base, style, canvas);
+    if (out) Bidi::reorder(*out, bidi, style, canvas);
+    return out;
 }
 
 // ---- drawing ----
@@ -324,17 +345,20 @@ void drawRowBoxes(cairo_t* cr, const LineLayout& layout, const CaptionStyle& sty
     cairo_fill(cr);
 }
 
-// The lower third's bar with its accent stripe at the left edge.
-void drawBar(cairo_t* cr, const LineLayout& layout, const CaptionStyle& style, double fade) {
+// The lower third's bar with its accent stripe at the edge the text starts
+// from: the left, or the right for a right-to-left line.
+void drawBar(cairo_t* cr, const LineLayout& layout, const CaptionStyle& style, double fade, bool rightToLeft) {
     if (layout.rowRects.empty()) return;
     double P = layout.fontSize;
     Rect b = layout.rowRects.front();
     for (const auto& r : layout.rowRects) b = b.united(r);
     Rect bar{b.x - 0.5 * P + 0.25 * P, b.y - 0.18 * P, b.width + P, b.height + 0.36 * P};
+    if (rightToLeft) bar.x = b.maxX() + 0.5 * P - 0.25 * P - bar.width;
     addRoundedRect(cr, bar, 0.18 * P);
     setColour(cr, style.box, fade);
     cairo_fill(cr);
-    cairo_rectangle(cr, bar.x, bar.y, std::max(0.14 * P, 2.0), bar.height);
+    const double stripe = std::max(0.14 * P, 2.0);
+    cairo_rectangle(cr, rightToLeft ? bar.maxX() - stripe : bar.x, bar.y, stripe, bar.height);
     RGBA accent = style.highlight;
     accent.a = 1;  // the fade replaces the highlight's own alpha
     setColour(cr, accent, fade);
@@ -460,7 +484,8 @@ void CaptionPainter::drawLine(cairo_t* cr, Size canvas, const RenderScene& scene
                               double time) {
     const CaptionStyle& style = scene.style;
     if (line.words.empty()) return;
-    auto layout = this->layout(line.words, style, canvas);
+    const LineBidi bidi = Bidi::analyse(line.words);
+    auto layout = this->layout(line.words, bidi, style, canvas);
     if (!layout || layout->wordRects.size() != line.words.size() || layout->scales.size() != line.words.size()) return;
     const double P = layout->fontSize;
     if (!drawable(P)) return;
@@ -483,7 +508,7 @@ void CaptionPainter::drawLine(cairo_t* cr, Size canvas, const RenderScene& scene
     }
     case StyleKind::lowerThird: {
         double fade = std::clamp((time - lineStart) * 4, 0.0, 1.0);
-        if (fade > 0) drawBar(cr, *layout, style, fade);
+        if (fade > 0) drawBar(cr, *layout, style, fade, bidi.rightToLeft);
         break;
     }
     default: break;
@@ -499,19 +524,23 @@ void CaptionPainter::drawLine(cairo_t* cr, Size canvas, const RenderScene& scene
         FontRef f = font(style.font, fs);
         std::string partial;
         std::string_view text = word.text;
+        std::span<const std::uint8_t> levels = bidi.levels[i];
         if (st.typed < 1) {
             std::size_t count = text::characterCount(text);
             partial = text::firstCharacters(text, CaptionAnimation::typedCharacters(st.typed, count));
             text = partial;
+            levels = levels.first(std::min(levels.size(), partial.size()));
         }
-        const Shape& shape = shaped(text, *f);
+        const Shape& shape = shaped(text, *f, levels);
         if (shape.path.empty()) continue;
         const Rect& R = layout->wordRects[i];
+        // A right-to-left word being typed grows from its right edge.
+        const bool fromRight = (bidi.wordLevels[i] & 1) != 0;
         const bool highlighted = CaptionAnimation::highlighted(style.kind, word, st);
 
         WordPaint paint;
         paint.shape = &shape;
-        paint.x = R.minX();
+        paint.x = fromRight && st.typed < 1 ? R.maxX() - shape.width : R.minX();
         // Centres the ascent-to-descent band on the rectangle's middle.
         paint.baseline = R.midY() + (shape.ascent - shape.descent) / 2;
         paint.alpha = st.alpha;
@@ -537,7 +566,7 @@ void CaptionPainter::drawLine(cairo_t* cr, Size canvas, const RenderScene& scene
             cairo_scale(cr, st.scale, st.scale);
             cairo_translate(cr, -R.midX(), -R.midY());
         }
-        WordMaskKey key{f->face ? f->face->serial() : 0, f->size, std::string{text}};
+        WordMaskKey key{f->face ? f->face->serial() : 0, f->size, std::string{text}, levelKey(levels)};
         if (!paintFromMasks(cr, paint, std::move(key), impl_->masks)) paintDirectly(cr, paint);
     }
 }

@@ -13,6 +13,7 @@
 
 #include "model/caption.h"
 #include "model/geometry.h"
+#include "render/bidi.h"
 #include "render/fonts.h"
 #include "render/layout.h"
 #include "render/scene.h"
@@ -21,7 +22,9 @@
 #include <cairo.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,17 +72,21 @@ public:
     [[nodiscard]] static std::string fontKey(std::string_view name, double size);
     [[nodiscard]] std::size_t cachedFonts() const;
 
-    // The text typeset in the font: outline and measurements.
-    [[nodiscard]] Shape shape(std::string_view text, const Font& font);
+    // The text typeset in the font: outline and measurements. `levels` as
+    // for TextShaping::shape.
+    [[nodiscard]] Shape shape(std::string_view text, const Font& font, std::span<const std::uint8_t> levels = {});
 
-    // Where the words of one scene line go on a canvas; no layout when the
-    // text would be too small or the canvas is empty.
+    // Where the words of one scene line go on a canvas, in visual order
+    // for right-to-left and mixed lines; no layout when the text would be
+    // too small or the canvas is empty.
     [[nodiscard]] std::optional<LineLayout> layout(const std::vector<Word>& words, const CaptionStyle& style,
                                                    Size canvas);
 
 private:
     struct Impl;
-    const Shape& shaped(std::string_view text, const Font& font);
+    const Shape& shaped(std::string_view text, const Font& font, std::span<const std::uint8_t> levels = {});
+    std::optional<LineLayout> layout(const std::vector<Word>& words, const LineBidi& bidi, const CaptionStyle& style,
+                                     Size canvas);
     void drawLine(cairo_t* cr, Size canvas, const RenderScene& scene, const CaptionLine& line, double time);
     std::unique_ptr<Impl> impl_;
 };

@@ -105,6 +105,7 @@ std::size_t WordMaskCache::Hash::operator()(const WordMaskKey& k) const {
     std::size_t h = std::hash<std::string>{}(k.text);
     auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
     mix(std::hash<std::uint64_t>{}(k.face));
+    mix(std::hash<std::string>{}(k.levels));
     for (double d : {k.size, k.xx, k.yx, k.xy, k.yy, k.fx, k.fy, k.strokeWidth, k.shadowSigma})
         mix(std::hash<double>{}(d));
     mix(k.shadowOfStroke);

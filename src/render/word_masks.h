@@ -26,6 +26,7 @@ struct WordMaskKey {
     std::uint64_t face = 0;  // the shaped text: face, size and text
     double size = 0;
     std::string text;
+    std::string levels;                     // the text's bidirectional levels, one byte each; empty: all 0
     double xx = 1, yx = 0, xy = 0, yy = 1;  // glyph units to pixels (y up to y down)
     double fx = 0, fy = 0;                  // sub-pixel position of the glyph origin, 0 ≤ f < 1
     double strokeWidth = 0;                 // glyph units; 0: no stroke

@@ -48,6 +48,19 @@ TEST(Subtitles, WritesSrtAndVtt) {
               "00:00:03.000 --> 00:00:04.100\nsecond caption\n");
 }
 
+TEST(Subtitles, RightToLeftTextIsCarriedAsWritten) {
+    // Players lay SRT and WebVTT out themselves: the words go in reading
+    // order, unchanged, with no direction marks added.
+    std::vector<CaptionLine> lines{line({word("مرحبا", 1, 1.5), word("John", 1.5, 2), word("Smith،", 2, 2.5)}),
+                                   line({word("שלום", 3, 3.5), word("עולם!", 3.5, 4)})};
+    EXPECT_EQ(SubtitleWriter::srt(lines, 0, 10),
+              "1\n00:00:01,000 --> 00:00:02,500\nمرحبا John Smith،\n\n"
+              "2\n00:00:03,000 --> 00:00:04,000\nשלום עולם!\n");
+    EXPECT_EQ(SubtitleWriter::vtt(lines, 0, 10),
+              "WEBVTT\n\n00:00:01.000 --> 00:00:02.500\nمرحبا John Smith،\n\n"
+              "00:00:03.000 --> 00:00:04.000\nשלום עולם!\n");
+}
+
 TEST(Subtitles, NothingToWrite) {
     EXPECT_EQ(SubtitleWriter::srt({}, 0, 10), "");
     EXPECT_EQ(SubtitleWriter::vtt({}, 0, 10), "WEBVTT\n\n");
@@ -435,7 +448,9 @@ TEST(SubtitlesAss, ScriptAndStyleCarryTheCanvasAndTheLook) {
         {"karaoke on a vertical canvas", CaptionStyle::preset(StyleKind::karaoke), {1080, 1920},
          {{"Fontname", "Inter-Black"}, {"Fontsize", "98.01"}, {"PrimaryColour", "&H001ADBFF"},
           {"SecondaryColour", "&H00FFFFFF"}, {"OutlineColour", "&H00000000"}, {"BorderStyle", "1"},
-          {"Outline", "4.86"}, {"Alignment", "5"}, {"MarginL", "65"}, {"MarginR", "65"}}},
+          {"Outline", "4.86"}, {"Alignment", "5"}, {"MarginL", "65"}, {"MarginR", "65"},
+          // -1: libass finds each event's direction itself (right to left for Hebrew).
+          {"Encoding", "-1"}}},
         {"translucent colours", [] {
              auto s = CaptionStyle::preset(StyleKind::outline);
              s.text = {0.2, 0.4, 0.6, 0.5};
@@ -475,14 +490,20 @@ TEST(SubtitlesAss, EventsArePlacedAtTheStylesHeight) {
         StyleKind kind;
         double y;
         const char* pos;
+        const char* text = "hi";
     } cases[] = {
         {StyleKind::karaoke, 0.75, "{\\pos(540,1440)}"},
         {StyleKind::pop, 0.5, "{\\pos(540,960)}"},
         {StyleKind::pop, 0, "{\\pos(540,170.5)}"},  // kept inside the 6 % margin
         {StyleKind::lowerThird, 0.86, "{\\pos(65,1651.2)}"},
+        // A right-to-left lower third hugs the right margin, as in the video.
+        {StyleKind::lowerThird, 0.86, "{\\an6\\pos(1015,1651.2)}", "שלום"},
+        {StyleKind::lowerThird, 0.86, "{\\an6\\pos(1015,1651.2)}", "«مرحبا»"},
+        {StyleKind::lowerThird, 0.86, "{\\pos(65,1651.2)}", "2024 Hello שלום"},
+        {StyleKind::karaoke, 0.75, "{\\pos(540,1440)}", "שלום"},
     };
     for (auto c : cases) {
-        Project p = assProject({line({word("hi", 1, 2)})});
+        Project p = assProject({line({word(c.text, 1, 2)})});
         p.style = CaptionStyle::preset(c.kind);
         p.style.y = c.y;
         auto f = parseAss(SubtitleWriter::ass(p, {1080, 1920}, inter));

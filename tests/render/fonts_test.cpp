@@ -1,4 +1,5 @@
 #include "render/fonts.h"
+#include "model/subtitles.h"
 #include "model/text.h"
 #include "render/painter.h"
 
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 using namespace orvana;
@@ -119,4 +121,38 @@ TEST(FontCache, EmptiedWhenItPassesThreeHundredEntries) {
     auto kept = painter.font("system-black", 400);
     EXPECT_EQ(painter.cachedFonts(), 1u);
     EXPECT_EQ(painter.font("system-black", 400), kept);
+}
+
+TEST(Fonts, AFamilysStylesAreListedDrawnAndNamedForTheSubtitleRenderer) {
+    const auto lato = FontCatalog::styles("Lato");
+    auto at = [&](const char* style) { return std::find(lato.begin(), lato.end(), style) - lato.begin(); };
+    for (const char* style : {"Hairline", "Regular", "Bold", "Heavy", "Black", "Bold Italic"})
+        EXPECT_LT(at(style), std::ptrdiff_t(lato.size())) << style;
+    EXPECT_LT(at("Hairline"), at("Regular")) << "light to heavy";
+    EXPECT_LT(at("Regular"), at("Black"));
+    EXPECT_LT(at("Bold"), at("Bold Italic")) << "upright before italic";
+    EXPECT_EQ(std::set<std::string>(lato.begin(), lato.end()).size(), lato.size()) << "each style once";
+    EXPECT_TRUE(FontCatalog::styles("Brand Font Nobody Has").empty());
+    const auto dejavu = FontCatalog::styles("DejaVu Sans");
+    EXPECT_NE(std::find(dejavu.begin(), dejavu.end(), "Condensed Bold"), dejavu.end());
+
+    FontLibrary fonts;
+    struct {
+        const char* name;
+        const char* file;
+        const char* assName;
+    } cases[] = {
+        {"Lato:style=Regular", "Lato-Regular.ttf", "Lato-Regular"},
+        {"Lato:style=Heavy", "Lato-Heavy.ttf", "Lato-Heavy"},
+        {"Lato:style=Black Italic", "Lato-BlackItalic.ttf", "Lato-BlackItalic"},
+        {"DejaVu Sans:style=Condensed Bold", "DejaVuSansCondensed-Bold.ttf", "DejaVuSansCondensed-Bold"},
+    };
+    for (const auto& c : cases) {
+        auto face = fonts.resolve(c.name);
+        ASSERT_TRUE(face) << c.name;
+        EXPECT_EQ(std::filesystem::path(face->file()).filename(), c.file) << c.name;
+        // libass looks fonts up by PostScript name too; the family alone
+        // would give it the family's regular cut.
+        EXPECT_EQ(assFont(fonts, c.name).name, c.assName) << c.name;
+    }
 }

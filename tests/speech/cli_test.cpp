@@ -313,10 +313,17 @@ TEST_F(CliSpeech, CaptionTakesAnInstalledFontFamilyAndRefusesOneThatIsNot) {
     EXPECT_TRUE(fs::is_empty(out.path()));
 
     r = testing::run({cli, "caption", goForward().string(), "-o", (fs::path(out.path()) / "x.mp4").string(), "--font",
-                      "lato:style=Bold", "--library", library.path()});
+                      "Lato:style=Nonesuch", "--library", library.path()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("\"Lato\" has no style \"Nonesuch\"; its styles: Hairline, "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(", Heavy, "), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_empty(library.path()));
+
+    r = testing::run({cli, "caption", goForward().string(), "-o", (fs::path(out.path()) / "x.mp4").string(), "--font",
+                      "lato:style=bold", "--library", library.path()});
     ASSERT_EQ(r.status, 0) << r.err;
     const Project p = readProjectFile(fs::path(r.out.substr(0, r.out.find('\n'))) / "project.json");
-    EXPECT_EQ(p.style.font, "Lato:style=Bold");
+    EXPECT_EQ(p.style.font, "Lato:style=Bold") << "the family's and the style's own spelling";
 }
 
 // --- The voice profile --------------------------------------------------------

@@ -725,6 +725,67 @@ TEST_F(InspectorTest, MoreFontsChoosesAnInstalledFamilyAndAMissingOneIsNamed) {
     EXPECT_EQ(m.undoText(), "Undo Font");
 }
 
+TEST_F(InspectorTest, MoreFontsChoosesAStyleOfAFamily) {
+    Project p = newProject({.seconds = 2});
+    EditorModel& m = open(p);
+    show("style");
+    click(item("font"));
+    QObject* more = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (more = findText("More fonts…")) != nullptr; }));
+    click(qobject_cast<QQuickItem*>(more));
+    QObject* dialog = find("fontsDialog");
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+    typeText("lato");
+    QQuickItem* styles = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (styles = item("styles-Lato")) != nullptr && styles->isVisible(); }));
+    EXPECT_EQ(accessibleName(styles), "Styles of Lato");
+    click(styles);
+
+    // The family's styles, each drawn in itself; "All fonts" goes back.
+    QQuickItem* heavy = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (heavy = item("fontStyle-Heavy")) != nullptr && heavy->isVisible(); }));
+    EXPECT_EQ(dialog->property("title").toString(), "Lato");
+    EXPECT_EQ(accessibleName(heavy), "Lato Heavy");
+    const QFont drawn = heavy->property("font").value<QFont>();
+    EXPECT_EQ(drawn.family(), "Lato");
+    EXPECT_EQ(drawn.styleName(), "Heavy");
+    screenshot("font-styles");
+    click(item("allFonts"));
+    ASSERT_TRUE(waitUntil([&] { return item("fontFamilies")->isVisible(); }));
+    click(item("styles-Lato"));
+    ASSERT_TRUE(waitUntil([&] { return (heavy = item("fontStyle-Heavy")) != nullptr && heavy->isVisible(); }));
+
+    click(heavy);
+    EXPECT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    EXPECT_EQ(m.font(), "Lato:style=Heavy");
+    EXPECT_EQ(item("font")->property("currentText").toString(), "Lato Heavy");
+    EXPECT_FALSE(item("missingFont")->isVisible());
+    EXPECT_EQ(m.undoText(), "Undo Font");
+}
+
+TEST(FontListNames, DrawnInTheirOwnFaceWhenItHasTheLetters) {
+    struct {
+        const char* family;
+        const char* style;
+        bool own;
+    } cases[] = {
+        {"Lato", "", true},
+        {"Lato", "Heavy", true},
+        {"DejaVu Sans", "Condensed Bold", true},
+        // No Latin letters in it: its name would be empty boxes.
+        {"Noto Sans Hebrew", "", false},
+        {"Brand Font Nobody Has", "", false},
+    };
+    for (const auto& c : cases) {
+        const QFont f = ViewHelper::nameFont(c.family, c.style);
+        EXPECT_EQ(f.family() == c.family, c.own) << c.family << " " << c.style;
+        if (c.own && *c.style) EXPECT_EQ(f.styleName(), c.style);
+        EXPECT_EQ(f.pixelSize(), 16);
+        EXPECT_TRUE(f.styleStrategy() & QFont::NoFontMerging) << "no fallback search per family shown";
+    }
+}
+
 TEST_F(InspectorTest, TheStyleControlsWriteTheirFields) {
     Project p = newProject({.seconds = 6});
     p.lines = someLines();

@@ -100,7 +100,7 @@ ColumnLayout {
     FontsDialog {
         id: fontsDialog
         objectName: "fontsDialog"
-        onChosen: family => tab.model.font = family
+        onChosen: font => tab.model.font = font
     }
 
     ColumnLayout {

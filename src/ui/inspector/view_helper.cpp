@@ -102,6 +102,28 @@ QStringList ViewHelper::familiesMatching(const QString& filter) {
     return out;
 }
 
+QStringList ViewHelper::familyStyles(const QString& family) {
+    QStringList out;
+    for (const auto& s : FontCatalog::styles(family.toStdString())) out << qs(s);
+    return out;
+}
+
+QFont ViewHelper::nameFont(const QString& family, const QString& style) {
+    const QString name = style.isEmpty() ? family : family + QLatin1Char(' ') + style;
+    QFont font;
+    if (FontCatalog::draws(family.toStdString(), style.toStdString(), name.toStdString())) {
+        font.setFamily(family);
+        if (!style.isEmpty()) font.setStyleName(style);
+    }
+    font.setStyleStrategy(QFont::NoFontMerging);
+    font.setPixelSize(16);
+    return font;
+}
+
+QString ViewHelper::fontName(const QString& family, const QString& style) {
+    return style.isEmpty() ? family : family + QStringLiteral(":style=") + style;
+}
+
 QString ViewHelper::missingFontNote(const QString& font) {
     if (font.isEmpty() || builtIn(font) || installedFamilies().contains(familyOf(font), Qt::CaseInsensitive)) return {};
     return QString::fromUtf8("\u201c%1\u201d is not installed on this computer; captions are drawn with %2.")

@@ -9,6 +9,7 @@
 // that edit take the EditorModel the view shows and edit through it.
 #pragma once
 
+#include <QFont>
 #include <QObject>
 #include <QSizeF>
 #include <QUrl>
@@ -87,6 +88,16 @@ public:
     Q_INVOKABLE static QStringList installedFamilies();
     // The families whose names hold `filter` (any case), from installedFamilies().
     Q_INVOKABLE static QStringList familiesMatching(const QString& filter);
+    // The styles installed for a family, as FontCatalog::styles gives them.
+    Q_INVOKABLE static QStringList familyStyles(const QString& family);
+    // The face a family's name (with a style's, "Lato Heavy") is shown in
+    // in the font list, 16 pixels: that family and style when it has the
+    // letters of the name, else the interface font. Drawn without falling
+    // back to other fonts, which Qt would otherwise look up for every
+    // family shown, at a cost that grows with the number installed.
+    Q_INVOKABLE static QFont nameFont(const QString& family, const QString& style = {});
+    // A style's font name for one style of a family: "Family:style=Bold".
+    Q_INVOKABLE static QString fontName(const QString& family, const QString& style);
     // Under the font menu when the style's family is not installed here:
     // "“Brand Sans” is not installed on this computer; captions are drawn
     // with Inter Black."; else empty.
