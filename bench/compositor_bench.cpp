@@ -2,7 +2,9 @@
 // give it) placed on a vertical canvas with the blurred backdrop and a
 // karaoke caption, at the preview's size (720×1280; target under 6 ms on
 // one core) and at export size (1080×1920). Also fit, which skips the
-// backdrop, to show what the backdrop costs.
+// backdrop, to show what the backdrop costs. The export composes straight
+// into the encoder's 4:2:0 planes (`_yuv`); `_bgra_to_yuv` is the same frame
+// composed in BGRA and converted, as the preview composes it.
 #include "render/compositor.h"
 
 extern "C" {
@@ -12,6 +14,7 @@ extern "C" {
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 using namespace orvana;
 
@@ -37,8 +40,11 @@ std::unique_ptr<AVFrame, FrameFreer> picture() {
     return f;
 }
 
-void compose(benchmark::State& state, int width, int height, FillMode fill) {
+enum class Target { bgra, bgraToYuv, yuv };
+
+void compose(benchmark::State& state, int width, int height, FillMode fill, Target target = Target::bgra) {
     auto source = picture();
+    source->colorspace = AVCOL_SPC_BT709;
     Project project;
     project.duration = 10;
     project.trimEnd = 10;
@@ -57,11 +63,26 @@ void compose(benchmark::State& state, int width, int height, FillMode fill) {
     CaptionCompositor compositor;
     PixelBuffer out;
     out.resize(width, height);
+    std::vector<std::uint8_t> planes(static_cast<std::size_t>(width) * height * 3 / 2 + 64);
+    YuvView yuv;
+    yuv.width = width;
+    yuv.height = height;
+    yuv.planes[0] = planes.data();
+    yuv.planes[1] = yuv.planes[0] + static_cast<std::ptrdiff_t>(width) * height;
+    yuv.planes[2] = yuv.planes[1] + static_cast<std::ptrdiff_t>(width / 2) * (height / 2);
+    yuv.strides[0] = width;
+    yuv.strides[1] = yuv.strides[2] = width / 2;
     double t = 0;
     for (auto _ : state) {
-        compositor.render(out.view(), source.get(), instruction, t);
+        if (target == Target::yuv) {
+            compositor.render(yuv, source.get(), instruction, t);
+        } else {
+            compositor.render(out.view(), source.get(), instruction, t);
+            if (target == Target::bgraToYuv) toYuv420(out.view(), yuv.planes, yuv.strides);
+        }
         t = t >= 1.6 ? 0 : t + 1.0 / 30;
         benchmark::DoNotOptimize(out.pixels.data());
+        benchmark::DoNotOptimize(planes.data());
     }
 }
 
@@ -70,4 +91,8 @@ void compose(benchmark::State& state, int width, int height, FillMode fill) {
 BENCHMARK_CAPTURE(compose, preview_blur, 720, 1280, FillMode::blur)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(compose, export_blur, 1080, 1920, FillMode::blur)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(compose, export_fit, 1080, 1920, FillMode::fit)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(compose, export_blur_bgra_to_yuv, 1080, 1920, FillMode::blur, Target::bgraToYuv)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(compose, export_blur_yuv, 1080, 1920, FillMode::blur, Target::yuv)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(compose, export_fit_bgra_to_yuv, 1080, 1920, FillMode::fit, Target::bgraToYuv)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(compose, export_fit_yuv, 1080, 1920, FillMode::fit, Target::yuv)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

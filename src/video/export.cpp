@@ -16,6 +16,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -48,7 +49,10 @@ media::CodecContext openVideoEncoder(const std::string& name, const std::string&
     av_opt_set_int(ctx->priv_data, "crf", crf, 0);
     const bool large = canvas.width * canvas.height > 2.0 * 1920 * 1080;
     if (hevc) av_opt_set(ctx->priv_data, "x265-params", "log-level=error", 0);
-    else if (large && uhdLookahead > 0) av_opt_set_int(ctx->priv_data, "rc-lookahead", uhdLookahead, 0);
+    else if (large && uhdLookahead > 0) {
+        av_opt_set_int(ctx->priv_data, "rc-lookahead", uhdLookahead, 0);
+        ctx->thread_count = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    }
     if (avcodec_open2(ctx.get(), codec, nullptr) < 0) throw CaptionError::exportFailed(missing);
     return ctx;
 }

@@ -31,9 +31,13 @@ struct EncoderSettings {
     int hevcCrf = 20;
     int audioBitRate = 192000;
     // Frames x264 looks ahead at 4K: its preset's 40 would hold well over a
-    // gigabyte of 4K pictures; 20 keeps nearly all of the gain. (x265's
-    // preset looks 15 ahead and is left alone.)
-    int h264UhdLookahead = 20;
+    // gigabyte of 4K pictures; 10 keeps most of the gain. (x265's preset
+    // looks 15 ahead and is left alone.) At 4K x264 also encodes as many
+    // frames at once as there are processors, not one and a half times as
+    // many: each frame in flight holds its own pictures. Measured with
+    // ffmpeg on 2 processors, 2160×3840 at preset medium: 1164 MB with 20
+    // and its own thread count, 820 MB with 10 and 2 threads.
+    int h264UhdLookahead = 10;
 };
 
 // The canvas for a project's output shape with the given shorter side, for
