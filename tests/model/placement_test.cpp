@@ -19,7 +19,9 @@ TEST(CaptionPlacement, OnlyVerticalCanvasesHaveCoveredParts) {
     for (const Case& c : cases) {
         auto area = P::covered(c.canvas);
         EXPECT_EQ(area.has_value(), c.covered) << c.canvas.width << "x" << c.canvas.height;
-        if (area) EXPECT_EQ(*area, (P::Covered{.bottom = 0.2, .right = 0.15, .rightTop = 0.4}));
+        if (area) {
+            EXPECT_EQ(*area, (P::Covered{.bottom = 0.2, .right = 0.15, .rightTop = 0.4}));
+        }
     }
 }
 

@@ -104,7 +104,9 @@ TEST(CaptionAnimation, PeakScaleIsTheMostAWordEverGrows) {
             double most = 0;
             for (double t = 0.5; t < 3; t += 0.0005) most = std::max(most, CaptionAnimation::state(kind, w, 1, t).scale);
             EXPECT_LE(most, CaptionAnimation::peakScale(kind) + 1e-9) << rawText(kind);
-            if (!emphasis) EXPECT_NEAR(most, CaptionAnimation::peakScale(kind), 0.005) << rawText(kind) << " reaches it";
+            if (!emphasis) {
+                EXPECT_NEAR(most, CaptionAnimation::peakScale(kind), 0.005) << rawText(kind) << " reaches it";
+            }
         }
     }
 }
