@@ -13,6 +13,7 @@
 #include "speech/vocabulary.h"
 #include "speech/voice_profile.h"
 
+#include <algorithm>
 #include <iostream>
 
 namespace orvana::cli {
@@ -68,6 +69,20 @@ std::optional<int> wordsPerLine(const Args& a) {
         used = 0;
     }
     if (used != text->size() || n < 1 || n > 12) throw UsageError{"--words must be a whole number from 1 to 12"};
+    return n;
+}
+
+std::optional<int> charsPerLine(const Args& a) {
+    auto text = a.get("--chars");
+    if (!text) return std::nullopt;
+    if (*text == "off") return 0;
+    // Digits only: std::stoi would also take "+20" or " 20".
+    const bool digits = !text->empty() && text->size() <= 3 &&
+                        std::all_of(text->begin(), text->end(), [](char c) { return c >= '0' && c <= '9'; });
+    const int n = digits ? std::stoi(*text) : 0;
+    if (n < minLineChars || n > maxLineChars)
+        throw UsageError{"--chars must be a whole number from " + std::to_string(minLineChars) + " to " +
+                         std::to_string(maxLineChars) + ", or off"};
     return n;
 }
 

@@ -32,6 +32,9 @@ inline constexpr double maxDuration = 3.0;
 
 // --words N (1 to 12), or nothing. Throws UsageError for other values.
 [[nodiscard]] std::optional<int> wordsPerLine(const Args& a);
+// --chars N (12 to 60), 0 for --chars off, or nothing. Throws UsageError
+// for other values.
+[[nodiscard]] std::optional<int> charsPerLine(const Args& a);
 
 // A project folder or its project.json, read as the application reads it;
 // a folder named by a UUID gives the project its id. Throws Failure naming

@@ -163,6 +163,7 @@ int caption(const Args& a) {
     auto out = a.get("-o");
     if (!out) throw UsageError{"-o OUT.mp4 is required"};
     const auto words = wordsPerLine(a);
+    const auto chars = charsPerLine(a);
     const auto script = scriptWords(a);
     const auto rules = textRules(a);  // a word list refused leaves nothing made
     const auto font = fontChoice(a);   // as does a font that is not installed
@@ -198,6 +199,7 @@ int caption(const Args& a) {
         project.fill = choice(a, "--fill", allFillModes, project.fill);
         applyOutput(a, project);
         if (words) project.maxWords = *words;
+        if (chars) project.maxChars = *chars;
         if (auto trim = a.get("--trim")) {
             std::tie(project.trimStart, project.trimEnd) = trimRange(*trim, project.duration);
             project.clampTrim();
@@ -230,7 +232,7 @@ int caption(const Args& a) {
     // Listening takes a while, and the project is in the library meanwhile,
     // where the window may have changed it: the lines go into it as it is now.
     project = changeProject(folder, [&](Project& p) {
-        p.lines = CaptionBuilder::group(heard.words, p.maxWords, maxGap, maxDuration);
+        p.lines = CaptionBuilder::group(heard.words, p.maxWords, maxGap, maxDuration, p.maxChars);
         p.fillers = heard.fillers;
     });
     if (removePauses || removeFillers) {
@@ -280,15 +282,17 @@ std::vector<Command> exportCommands() {
          "N pixels (720 unless given, the preview's size).\n",
          {"--time", "-o", "--short-side", "--library"}, {}, frame},
         {"caption", "caption a video in one go: project, captions, export",
-         "Usage: orvana-cli caption VIDEO -o OUT.mp4 [--language TAG] [--words N] [--script FILE]\n"
-         "         [--style KIND] [--font FONT] [--aspect original|vertical|square|portrait|wide]\n"
+         "Usage: orvana-cli caption VIDEO -o OUT.mp4 [--language TAG] [--words N] [--chars C]\n"
+         "         [--script FILE] [--style KIND] [--font FONT]\n"
+         "         [--aspect original|vertical|square|portrait|wide]\n"
          "         [--fill fit|fill|blur] [--quality hd|uhd] [--codec h264|hevc]\n"
          "         [--trim START:END] [--srt FILE] [--vtt FILE] [--library DIR]\n"
          "         [--spelled-numbers] [--vocabulary FILE] [--no-voice]\n"
          "         [--remove-pauses SECONDS] [--remove-fillers]\n\n"
          "Makes a project from VIDEO in the library, makes captions from its speech\n"
-         "(N words per line, 4 unless given), applies the style preset KIND (karaoke\n"
-         "unless given: karaoke, pop, boxed, outline, gradient, lowerThird, typewriter,\n"
+         "(N words per line, 4 unless given; at most C characters per line, 12 to 60,\n"
+         "when given), applies the style preset KIND (karaoke unless given:\n"
+         "karaoke, pop, boxed, outline, gradient, lowerThird, typewriter,\n"
          "bigWord) and the output settings, writes the captioned video to OUT and the\n"
          "subtitle files if asked, and prints the project's folder, so the project can\n"
          "be opened and polished later. FONT is a built-in font's id or an installed\n"
@@ -303,7 +307,7 @@ std::vector<Command> exportCommands() {
          "cut).\n\n"
          "Progress goes to standard error. Ctrl-C stops at once and leaves nothing\n"
          "behind, neither the project nor a partial video.\n",
-         {"-o", "--language", "--words", "--script", "--style", "--font", "--aspect", "--fill", "--quality", "--codec",
+         {"-o", "--language", "--words", "--chars", "--script", "--style", "--font", "--aspect", "--fill", "--quality", "--codec",
           "--trim", "--srt", "--vtt", "--library", "--vocabulary", "--remove-pauses"},
          {"--spelled-numbers", "--no-voice", "--remove-fillers"}, caption},
     };

@@ -29,6 +29,7 @@ int languages(const Args& a) {
 int captions(const Args& a, const std::optional<std::vector<std::string>>& script) {
     if (a.positional.size() != 1) throw UsageError{"expected one INPUT"};
     const auto words = wordsPerLine(a);
+    const auto chars = charsPerLine(a);
     const auto language = a.get("--language");
     const auto rules = textRules(a);
     // Taken before any thread starts, so that every thread inherits it.
@@ -55,7 +56,8 @@ int captions(const Args& a, const std::optional<std::vector<std::string>>& scrip
         const std::string loadedLanguage = project.languageID;
         project = changeProject(*folder, [&](Project& p) {
             if (words) p.maxWords = *words;
-            p.lines = CaptionBuilder::group(heard.words, p.maxWords, maxGap, maxDuration);
+            if (chars) p.maxChars = *chars;
+            p.lines = CaptionBuilder::group(heard.words, p.maxWords, maxGap, maxDuration, p.maxChars);
             p.fillers = heard.fillers;
             if (!language && p.languageID == loadedLanguage) p.languageID = lang;
         });
@@ -69,7 +71,7 @@ int captions(const Args& a, const std::optional<std::vector<std::string>>& scrip
     if (!found) return interrupts.exitStatus();
     const auto heard = Cuts::splitFillers(std::move(*found));
     if (heard.words.empty()) throw CaptionError::noSpeech();
-    const auto lines = CaptionBuilder::group(heard.words, words.value_or(4), maxGap, maxDuration);
+    const auto lines = CaptionBuilder::group(heard.words, words.value_or(4), maxGap, maxDuration, chars.value_or(0));
     if (a.has("--srt") || a.has("--vtt")) writeSubtitles(a, lines, 0, info.duration);
     else std::cout << SubtitleWriter::srt(lines, 0, info.duration);
     return 0;
@@ -93,11 +95,12 @@ std::vector<Command> speechCommands() {
          "language, separated by a tab, sorted by name.\n",
          {}, {}, languages},
         {"transcribe", "make captions from the speech in a video or project",
-         "Usage: orvana-cli transcribe INPUT [--language TAG] [--words N] [--library DIR]\n"
-         "                             [--srt FILE] [--vtt FILE] [--spelled-numbers]\n"
-         "                             [--vocabulary FILE] [--no-voice]\n\n"
+         "Usage: orvana-cli transcribe INPUT [--language TAG] [--words N] [--chars C]\n"
+         "                             [--library DIR] [--srt FILE] [--vtt FILE]\n"
+         "                             [--spelled-numbers] [--vocabulary FILE] [--no-voice]\n\n"
          "Listens to the speech in INPUT and makes caption lines of at most N words\n"
-         "(1 to 12). English captions write numbers from 10 up, percentages, money,\n"
+         "(1 to 12) and, with --chars, at most C characters (12 to 60; spaces count,\n"
+         "a longer word gets a line of its own; --chars off lifts the limit). English captions write numbers from 10 up, percentages, money,\n"
          "decimals and clock times in digits (\"25%\", \"$4.50\", \"10:30 a.m.\"), and\n"
          "names, places, days and months with their capitals; --spelled-numbers\n"
          "leaves numbers in words as spoken. When you have a voice profile for the\n"
@@ -112,28 +115,29 @@ std::vector<Command> speechCommands() {
          "given.\n\n"
          "INPUT a project folder (or the id of a project in the library): replaces the\n"
          "project's captions and saves it, as \"Make captions\" does, with the project's\n"
-         "language and words per line unless given (N given is kept as the project's\n"
-         "words per line); --srt and --vtt also write the new captions inside the\n"
+         "language and line limits unless given (N and C given are kept as the\n"
+         "project's); --srt and --vtt also write the new captions inside the\n"
          "project's trim range.\n\n"
          "Progress goes to standard error. Ctrl-C stops at once and changes nothing.\n",
-         {"--language", "--words", "--library", "--srt", "--vtt", "--vocabulary"}, {"--spelled-numbers", "--no-voice"},
+         {"--language", "--words", "--chars", "--library", "--srt", "--vtt", "--vocabulary"}, {"--spelled-numbers", "--no-voice"},
          transcribe},
         {"align", "make captions from a script you have, timed to the speech",
          "Usage: orvana-cli align INPUT --script FILE [--language TAG] [--words N]\n"
-         "                        [--library DIR] [--srt FILE] [--vtt FILE]\n\n"
+         "                        [--chars C] [--library DIR] [--srt FILE] [--vtt FILE]\n\n"
          "Times every word of the script in FILE (UTF-8 text: what is said in INPUT)\n"
          "to the speech, keeping the words exactly as written, and makes caption lines\n"
-         "of at most N words (1 to 12) from them. Words that cannot be heard (a\n"
+         "of at most N words (1 to 12) and C characters (12 to 60, with --chars) from\n"
+         "them. Words that cannot be heard (a\n"
          "sentence the speaker left out) are placed between their neighbours.\n\n"
          "INPUT a video file: prints the captions as SRT, or writes them to the files\n"
          "named with --srt and --vtt. The language is TAG, or en-US; N is 4 unless\n"
          "given.\n\n"
          "INPUT a project folder (or the id of a project in the library): replaces the\n"
-         "project's captions and saves it, with the project's language and words per\n"
-         "line unless given (N given is kept as the project's words per line); --srt\n"
+         "project's captions and saves it, with the project's language and line\n"
+         "limits unless given (N and C given are kept as the project's); --srt\n"
          "and --vtt also write the new captions inside the project's trim range.\n\n"
          "Progress goes to standard error. Ctrl-C stops at once and changes nothing.\n",
-         {"--script", "--language", "--words", "--library", "--srt", "--vtt"}, {}, align},
+         {"--script", "--language", "--words", "--chars", "--library", "--srt", "--vtt"}, {}, align},
     };
 }
 

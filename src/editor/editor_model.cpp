@@ -16,9 +16,11 @@
 #include "editor/export_controller.h"
 #include "editor/model_jobs.h"
 #include "model/builder.h"
+#include "model/placement.h"
 #include "model/subtitles.h"
 #include "model/vocabulary.h"
 #include "render/fonts.h"
+#include "render/painter.h"
 #include "render/reframe.h"
 #include "speech/locale.h"
 #include "speech/pocketsphinx.h"
@@ -185,7 +187,16 @@ std::filesystem::path EditorModel::videoFile() const {
 }
 
 void EditorModel::changed(const Project& old) {
-    if (old.lines != project_.lines || old.cuts != project_.cuts || old.fillers != project_.fillers)
+    // The captions' height stays while only their place changes (a drag).
+    auto unplaced = [](CaptionStyle s) {
+        s.y = 0;
+        return s;
+    };
+    if (old.lines != project_.lines || unplaced(old.style) != unplaced(project_.style) ||
+        old.trimStart != project_.trimStart || old.trimEnd != project_.trimEnd)
+        tallest_.reset();
+    if (old.lines != project_.lines || old.cuts != project_.cuts || old.fillers != project_.fillers ||
+        old.trimStart != project_.trimStart || old.trimEnd != project_.trimEnd)
         lines_->setProject(project_);
     emit projectChanged();
     updateCurrentLine();
@@ -213,6 +224,56 @@ void EditorModel::refreshPreview() { jobs_->refresh.start(); }
 Size EditorModel::previewCanvas() const {
     if (!prepared_) return canvas_;
     return VideoPipeline::canvasFor(project_, prepared_->info, previewShortSide);
+}
+
+Size EditorModel::placementCanvas() const {
+    if (prepared_) return previewCanvas();
+    return Reframe::canvasSize(project_.aspect, previewShortSide, canvas_);
+}
+
+double EditorModel::tallestCaption() const {
+    const Size canvas = placementCanvas();
+    if (tallest_ && tallest_->first == canvas) return tallest_->second;
+    if (!measure_) measure_ = std::make_unique<CaptionPainter>();
+    const RenderScene scene(project_);
+    double most = 0;
+    for (const CaptionLine& line : scene.lines) {
+        const auto layout = measure_->layout(line.words, scene.style, canvas);
+        if (!layout || layout->rowRects.empty()) continue;
+        most = std::max(most, layout->rowRects.back().maxY() - layout->rowRects.front().minY());
+    }
+    // Before there are captions: two rows at the style's size, as most lines take.
+    if (!(most > 0)) most = 2 * 1.28 * CaptionLayout::baseSize(scene.style, canvas);
+    const double fraction = canvas.height > 0 ? most / canvas.height : 0;
+    tallest_ = std::pair{canvas, fraction};
+    return fraction;
+}
+
+QVariant EditorModel::appButtonsAreaValue() const {
+    const auto area = CaptionPlacement::covered(canvas_);
+    if (!area) return {};
+    return QVariantMap{{"bottom", area->bottom}, {"right", area->right}, {"rightTop", area->rightTop}};
+}
+
+void EditorModel::setShowAppButtons(bool on) {
+    if (on == showAppButtons_) return;
+    showAppButtons_ = on;
+    emit showAppButtonsChanged();
+}
+
+void EditorModel::setPosition(const QString& raw) {
+    for (CaptionPosition p : allCaptionPositions) {
+        if (QString::fromUtf8(rawText(p).data(), static_cast<qsizetype>(rawText(p).size())) != raw) continue;
+        double y = positionY(p);
+        if (p == CaptionPosition::bottom) y = CaptionPlacement::bottomY(placementCanvas(), tallestCaption(), y);
+        setStyleField([&](CaptionStyle& s) { s.y = y; }, {"Position", {}});
+    }
+}
+
+void EditorModel::dragCaptions(double from, double wanted) {
+    if (!std::isfinite(wanted)) return;
+    const double y = CaptionPlacement::dragged(placementCanvas(), from, wanted, tallestCaption());
+    setStyleField([&](CaptionStyle& s) { s.y = y; }, {"Position", "y"});
 }
 
 PreviewPlayer::Overlay EditorModel::overlay() const {
@@ -479,8 +540,17 @@ void EditorModel::setMaxWords(int n) {
     if (n == project_.maxWords) return;
     editProject([&](Project& p) {
         p.maxWords = n;
-        p.lines = CaptionBuilder::regroup(p.lines, n);
+        p.lines = CaptionBuilder::regroup(p.lines, n, p.maxChars);
     }, {"Words per Line", {}});
+}
+
+void EditorModel::setMaxChars(int n) {
+    n = n > 0 ? std::clamp(n, minLineChars, maxLineChars) : 0;
+    if (n == project_.maxChars) return;
+    editProject([&](Project& p) {
+        p.maxChars = n;
+        p.lines = CaptionBuilder::regroup(p.lines, p.maxWords, n);
+    }, {"Characters per Line", {}});
 }
 
 void EditorModel::shiftAll(double seconds) {

@@ -48,6 +48,7 @@
 namespace orvana {
 
 class ExportController;
+class CaptionPainter;
 
 class EditorModel : public QObject {
     Q_OBJECT
@@ -88,6 +89,8 @@ class EditorModel : public QObject {
     // a line; setting it keeps what can be an entry (one undo step).
     Q_PROPERTY(QString vocabulary READ vocabulary WRITE setVocabulary NOTIFY projectChanged)
     Q_PROPERTY(int maxWords READ maxWords NOTIFY projectChanged)
+    // At most this many characters per line; 0 when there is no such limit.
+    Q_PROPERTY(int maxChars READ maxChars NOTIFY projectChanged)
     Q_PROPERTY(double duration READ duration NOTIFY projectChanged)
     Q_PROPERTY(double trimStart READ trimStart WRITE setTrimStart NOTIFY projectChanged)
     Q_PROPERTY(double trimEnd READ trimEnd WRITE setTrimEnd NOTIFY projectChanged)
@@ -119,6 +122,14 @@ class EditorModel : public QObject {
     // [{text: "Pause 1.2 s removed", at: output seconds of the join}] for
     // each of the project's cuts in order; keepCut(index) takes one back.
     Q_PROPERTY(QVariantList cuts READ cutList NOTIFY projectChanged)
+    // The parts of the preview's canvas the short-video apps cover with
+    // their own buttons and text (model/placement.h), as {bottom, right,
+    // rightTop} fractions; undefined for a canvas that is not vertical.
+    Q_PROPERTY(QVariant appButtonsArea READ appButtonsAreaValue NOTIFY canvasChanged)
+    // "Show app buttons area": the preview shows the covered parts. A way
+    // of looking at this editor's preview only: not part of the project,
+    // never drawn into exports.
+    Q_PROPERTY(bool showAppButtons READ showAppButtons WRITE setShowAppButtons NOTIFY showAppButtonsChanged)
 
 public:
     // What the model asks of the world beyond the project store. The
@@ -261,6 +272,9 @@ public:
     Q_INVOKABLE QString lineIDAfter(const QString& lineID) const;
     Q_INVOKABLE void setText(const QString& text, int line);
     Q_INVOKABLE void setMaxWords(int n);
+    // The characters limit (0 or less: none; else held in 12…60), the
+    // lines regrouped by it as one step, as setMaxWords does.
+    Q_INVOKABLE void setMaxChars(int n);
     Q_INVOKABLE void shiftAll(double seconds);
     Q_INVOKABLE void shiftLine(int line, double seconds);
     Q_INVOKABLE void split(int line, int afterWord);
@@ -270,6 +284,19 @@ public:
     Q_INVOKABLE void autoEmphasis();
     Q_INVOKABLE void clearEmphasis();
     Q_INVOKABLE void applyPreset(const QString& kind);  // raw StyleKind name
+    // The style tab's position choice (raw CaptionPosition name). On a
+    // vertical canvas "bottom" puts the tallest caption just above the
+    // apps' bottom band (CaptionPlacement::bottomY).
+    Q_INVOKABLE void setPosition(const QString& raw);
+    // A drag on the preview: the captions were at `from` when it began and
+    // the pointer asks for `wanted` (both as styleY). On a vertical canvas
+    // they stop at the apps' bottom band unless dragged well past it
+    // (CaptionPlacement::dragged). Successive calls merge into one step.
+    Q_INVOKABLE void dragCaptions(double from, double wanted);
+    // How tall the tallest caption block of the project is on the preview's
+    // canvas, as a fraction of its height (two rows when there are no
+    // captions yet).
+    [[nodiscard]] double tallestCaption() const;
     // Both ends of the trim as one change ("Whole video").
     Q_INVOKABLE void setTrim(double start, double end);
     // Finds the pauses longer than pauseLength() in the sound between the
@@ -315,6 +342,7 @@ public:
     void setVocabulary(const QString& v);
     void setLanguageID(const QString& v);
     [[nodiscard]] int maxWords() const { return project_.maxWords; }
+    [[nodiscard]] int maxChars() const { return project_.maxChars; }
     [[nodiscard]] double duration() const { return project_.duration; }
     [[nodiscard]] double trimStart() const { return project_.trimStart; }
     void setTrimStart(double v);
@@ -361,6 +389,9 @@ public:
     void setPauseLength(double seconds);
     [[nodiscard]] double outputLength() const { return project_.timeline().length(); }
     [[nodiscard]] QVariantList cutList() const;
+    [[nodiscard]] QVariant appButtonsAreaValue() const;
+    [[nodiscard]] bool showAppButtons() const { return showAppButtons_; }
+    void setShowAppButtons(bool on);
 
 signals:
     void readyChanged();
@@ -377,6 +408,7 @@ signals:
     void projectChanged();
     void historyChanged();
     void pauseLengthChanged();
+    void showAppButtonsChanged();
     // A started export ended: the file, or an empty string when it failed
     // or was cancelled. Emitted once per started export.
     void exportFinished(const QString& file);
@@ -425,6 +457,9 @@ private:
     void setStatus(std::optional<std::string> text, std::optional<double> fraction);
     void updateCurrentLine();
     [[nodiscard]] Size previewCanvas() const;
+    // The canvas captions are placed on: the preview's, or before the video
+    // is prepared the one its shape gives.
+    [[nodiscard]] Size placementCanvas() const;
     [[nodiscard]] PreviewPlayer::Overlay overlay() const;
     // The preview copy of the video, when it is ready.
     [[nodiscard]] std::filesystem::path previewPictures() const;
@@ -473,6 +508,11 @@ private:
     int currentLine_ = -1;
     EditHistory history_;
     double pauseLength_ = 0.6;  // seconds; what setRemovePauses(true) cuts
+    bool showAppButtons_ = false;
+    // Lays captions out to measure them for placing (tallestCaption), which
+    // is kept until the project or the canvas changes.
+    mutable std::unique_ptr<CaptionPainter> measure_;
+    mutable std::optional<std::pair<Size, double>> tallest_;
 
     std::unique_ptr<Jobs> jobs_;
 };

@@ -12,7 +12,7 @@ namespace {
 constexpr auto headFields =
     std::make_tuple(&Project::id, &Project::name, &Project::created, &Project::updated, &Project::videoFile,
                     &Project::duration, &Project::trimStart, &Project::trimEnd, &Project::languageID,
-                    &Project::maxWords, &Project::style, &Project::aspect, &Project::fill, &Project::quality,
+                    &Project::maxWords, &Project::maxChars, &Project::style, &Project::aspect, &Project::fill, &Project::quality,
                     &Project::codec, &Project::vocabulary, &Project::cuts, &Project::fillers);
 
 template <class F>

@@ -115,6 +115,7 @@ void EditorModel::takeDiskVersion(const Project& onDisk) {
     if (mine.name != base_.name) merged.name = mine.name;
     if (mine.languageID != base_.languageID) merged.languageID = mine.languageID;
     if (mine.maxWords != base_.maxWords) merged.maxWords = mine.maxWords;
+    if (mine.maxChars != base_.maxChars) merged.maxChars = mine.maxChars;
     if (mine.lines != base_.lines) merged.lines = mine.lines;
     if (mine.fillers != base_.fillers) merged.fillers = mine.fillers;
     if (mine.style != base_.style) merged.style = mine.style;

@@ -23,7 +23,7 @@ constexpr double retimeMargin = 0.5;  // sound listened to on each side of a lin
 
 void EditorModel::makeCaptions() {
     if (status_) return;
-    const int maxWords = project_.maxWords;
+    const int maxWords = project_.maxWords, maxChars = project_.maxChars;
     // Read here, on the main thread; the job gets a copy.
     SpeechText::Rules rules = services_.textRules ? services_.textRules() : SpeechText::Rules{};
     rules.vocabulary = Vocabulary::merged(project_.vocabulary, rules.vocabulary);
@@ -35,9 +35,9 @@ void EditorModel::makeCaptions() {
                 throw CaptionError::noSpeech();
             return words;
         },
-        [maxWords](EditorModel& m, const std::vector<Word>& words) {
+        [maxWords, maxChars](EditorModel& m, const std::vector<Word>& words) {
             auto heard = Cuts::splitFillers(words);
-            auto lines = CaptionBuilder::group(heard.words, maxWords, 0.7, 3.0);
+            auto lines = CaptionBuilder::group(heard.words, maxWords, 0.7, 3.0, maxChars);
             m.editProject(
                 [&](Project& p) {
                     p.lines = std::move(lines);
@@ -51,7 +51,7 @@ void EditorModel::makeCaptionsFromScript(const QString& script) {
     if (status_) return;
     std::vector<std::string> words = ScriptAligner::words(script.toStdString());
     if (words.empty()) return;
-    const int maxWords = project_.maxWords;
+    const int maxWords = project_.maxWords, maxChars = project_.maxChars;
     startSpeechJob(
         [video = videoFile(), languageID = project_.languageID, align = services_.align,
          words = std::move(words)](const Transcriber::Status& report, std::stop_token stop) {
@@ -61,8 +61,8 @@ void EditorModel::makeCaptionsFromScript(const QString& script) {
             for (std::size_t i = 0; i < words.size(); ++i) timed[i].text = words[i];
             return timed;
         },
-        [maxWords](EditorModel& m, const std::vector<Word>& words) {
-            auto lines = CaptionBuilder::group(words, maxWords, 0.7, 3.0);
+        [maxWords, maxChars](EditorModel& m, const std::vector<Word>& words) {
+            auto lines = CaptionBuilder::group(words, maxWords, 0.7, 3.0, maxChars);
             m.editProject([&](Project& p) { p.lines = std::move(lines); }, {"Use Script", {}});
         });
 }

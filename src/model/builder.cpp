@@ -115,33 +115,46 @@ std::vector<Word> words(const std::vector<Piece>& pieces) {
     return result;
 }
 
-std::vector<CaptionLine> group(const std::vector<Word>& words, int maxWords, double maxGap, double maxDuration) {
+std::size_t lineCharacters(const std::vector<Word>& words) {
+    std::size_t n = 0;
+    for (const auto& w : words) n += text::characterCount(w.text);
+    return words.empty() ? 0 : n + words.size() - 1;
+}
+
+std::vector<CaptionLine> group(const std::vector<Word>& words, int maxWords, double maxGap, double maxDuration,
+                               int maxChars) {
     std::size_t limit = static_cast<std::size_t>(std::max(maxWords, 1));
     std::vector<CaptionLine> lines;
     CaptionLine current;
+    std::size_t characters = 0;  // of the current line, spaces between its words included
     for (const auto& w : words) {
+        const std::size_t length = maxChars > 0 ? text::characterCount(w.text) : 0;
         if (!current.words.empty()) {
             const Word& first = current.words.front();
             const Word& last = current.words.back();
-            bool close = current.words.size() >= limit || w.start - last.end > maxGap ||
+            bool close = current.words.size() >= limit ||
+                         (maxChars > 0 && characters + 1 + length > static_cast<std::size_t>(maxChars)) ||
+                         w.start - last.end > maxGap ||
                          w.end - first.start > maxDuration ||
                          (endsSentence(last.text) && !sentenceGoesOn(last.text, w.text));
             if (close) {
                 lines.push_back(std::move(current));
                 current = CaptionLine{};
+                characters = 0;
             }
         }
+        characters += (current.words.empty() ? 0 : 1) + length;
         current.words.push_back(w);
     }
     if (!current.words.empty()) lines.push_back(std::move(current));
     return lines;
 }
 
-std::vector<CaptionLine> regroup(const std::vector<CaptionLine>& lines, int maxWords) {
+std::vector<CaptionLine> regroup(const std::vector<CaptionLine>& lines, int maxWords, int maxChars) {
     std::vector<Word> all;
     for (const auto& l : lines) all.insert(all.end(), l.words.begin(), l.words.end());
     std::stable_sort(all.begin(), all.end(), [](const Word& a, const Word& b) { return a.start < b.start; });
-    return group(all, maxWords, 0.7, 3.0);
+    return group(all, maxWords, 0.7, 3.0, maxChars);
 }
 
 std::optional<CaptionLine> edit(const CaptionLine& line, const std::string& newText) {

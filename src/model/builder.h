@@ -33,15 +33,22 @@ struct Piece {
 // back; the span is at least 0.05 s per word.
 [[nodiscard]] std::vector<Word> retime(const std::vector<std::string>& texts, double start, double end);
 
-// Cuts words (in the order given) into lines of at most maxWords (≥ 1),
+// Cuts words (in the order given) into lines of at most maxWords (≥ 1)
+// and, when maxChars > 0, at most maxChars characters (lineCharacters),
 // closing a line at a gap over maxGap, when it would last over maxDuration,
-// or after a word that ends a sentence.
+// or after a word that ends a sentence. A word longer than maxChars gets a
+// line of its own; it is never split.
 [[nodiscard]] std::vector<CaptionLine> group(const std::vector<Word>& words, int maxWords,
-                                             double maxGap = 0.7, double maxDuration = 3.0);
+                                             double maxGap = 0.7, double maxDuration = 3.0, int maxChars = 0);
 
-// Re-cuts lines with another word limit, keeping words and their edits;
-// words are put in start order (stable) first. Line ids are new.
-[[nodiscard]] std::vector<CaptionLine> regroup(const std::vector<CaptionLine>& lines, int maxWords);
+// Re-cuts lines with other limits, keeping words and their edits; words
+// are put in start order (stable) first. Line ids are new.
+[[nodiscard]] std::vector<CaptionLine> regroup(const std::vector<CaptionLine>& lines, int maxWords,
+                                               int maxChars = 0);
+
+// The length of a line of these words as the characters limit counts it:
+// user-perceived characters (grapheme clusters), one space between words.
+[[nodiscard]] std::size_t lineCharacters(const std::vector<Word>& words);
 
 // The line with the user's new text, or no line when the text has no words.
 // The same number of words keeps ids, times and emphasis; another number

@@ -145,6 +145,7 @@ json toJson(const Project& p) {
         j["fillers"] = std::move(fillers);
     }
     if (!p.vocabulary.empty()) j["vocabulary"] = p.vocabulary;
+    if (p.maxChars > 0) j["maxChars"] = p.maxChars;
     return j;
 }
 
@@ -168,17 +169,20 @@ Project projectFromJson(const json& j) {
     p.trimEnd = r::number(j, "trimEnd").value_or(p.duration);
     p.languageID = r::string(j, "languageID").value_or("");
     // Integers only; a whole number written with a fraction part also reads.
-    int maxWords = 4;
-    if (auto it = j.find("maxWords"); it != j.end()) {
-        if (it->is_number_integer()) {
-            auto v = it->get<long long>();
-            maxWords = static_cast<int>(std::clamp<long long>(v, -1000, 1000));
-        } else if (it->is_number_float()) {
+    auto wholeNumber = [&](const char* key) -> std::optional<int> {
+        auto it = j.find(key);
+        if (it == j.end()) return std::nullopt;
+        if (it->is_number_integer()) return static_cast<int>(std::clamp<long long>(it->get<long long>(), -1000, 1000));
+        if (it->is_number_float()) {
             double v = it->get<double>();
-            if (std::isfinite(v) && v == std::floor(v)) maxWords = static_cast<int>(std::clamp(v, -1000.0, 1000.0));
+            if (std::isfinite(v) && v == std::floor(v)) return static_cast<int>(std::clamp(v, -1000.0, 1000.0));
         }
-    }
+        return std::nullopt;
+    };
+    int maxWords = wholeNumber("maxWords").value_or(4);
     p.maxWords = std::clamp(maxWords, 1, 12);
+    const int maxChars = wholeNumber("maxChars").value_or(0);
+    p.maxChars = maxChars > 0 ? std::clamp(maxChars, minLineChars, maxLineChars) : 0;
     p.lines.clear();
     if (auto it = j.find("lines"); it != j.end() && it->is_array()) {
         for (const auto& e : *it) {

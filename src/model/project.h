@@ -43,6 +43,9 @@ inline constexpr std::array<VideoCodec, 2> allCodecs{VideoCodec::h264, VideoCode
 [[nodiscard]] std::optional<ExportQuality> qualityFromRaw(std::string_view raw);
 [[nodiscard]] std::optional<VideoCodec> codecFromRaw(std::string_view raw);
 
+// The values "at most N characters per line" may take.
+inline constexpr int minLineChars = 12, maxLineChars = 60;
+
 struct Project {
     Uuid id = Uuid::random();       // also the name of the project's folder
     std::string name = "Untitled";  // free text shown in the project list
@@ -54,6 +57,10 @@ struct Project {
     double trimEnd = 0;             // seconds
     std::string languageID;         // BCP 47 tag; empty: none chosen
     int maxWords = 4;               // words per caption line, 1…12
+    // Characters per caption line (model/builder.h's lineCharacters),
+    // minLineChars…maxLineChars; 0: no limit. Written to the file only when set, so
+    // older versions, which do not know it, read the rest as before.
+    int maxChars = 0;
     std::vector<CaptionLine> lines; // time order
     // Stretches of the source left out of the output: sorted, apart, inside
     // the trim (model/cuts.h). Written only when there are some.
@@ -87,8 +94,8 @@ struct Project {
 // it: not empty, not "." or "..", and without a path separator or NUL.
 [[nodiscard]] bool isPlainFileName(std::string_view name);
 
-// The project as a JSON object with all sixteen keys, and "cuts" and
-// "fillers" when it has any.
+// The project as a JSON object with all sixteen keys, and "cuts",
+// "fillers", "vocabulary" and "maxChars" when it has them.
 [[nodiscard]] nlohmann::json toJson(const Project& p);
 // The project file's text: pretty printed, keys sorted at every level.
 [[nodiscard]] std::string projectFileText(const Project& p);

@@ -98,4 +98,6 @@ std::optional<LineLayout> arrange(const std::vector<double>& widths, const std::
     return out;
 }
 
+double safeWidth(Size canvas) { return std::max(canvas.width - 2 * 0.06 * canvas.width, 1.0); }
+
 }  // namespace orvana::CaptionLayout

@@ -18,7 +18,9 @@ namespace orvana {
 
 struct LineLayout {
     double fontSize = 0;                   // the text size P after shrinking to fit
-    std::vector<double> scales;            // per word: 1.22 for emphasis in bigWord, else 1
+    // Per word: 1.22 for emphasis in bigWord, else 1; less for a word drawn
+    // smaller to fit the frame (CaptionPainter::layout).
+    std::vector<double> scales;
     std::vector<Rect> wordRects;           // per word: top left, scaled width, row height
     std::vector<std::size_t> wordRows;     // per word: its row, 0 at the top
     std::vector<Rect> rowRects;            // per row: the union of its words' rectangles
@@ -40,6 +42,9 @@ namespace CaptionLayout {
 
 // Per word size factor: 1.22 for an emphasised word in the bigWord style.
 [[nodiscard]] std::vector<double> sizeFactors(const std::vector<Word>& words, const CaptionStyle& style);
+
+// The width a row may take on the canvas: all of it but the side margins.
+[[nodiscard]] double safeWidth(Size canvas);
 
 // Places words measured at the base size (widths at base × factor, space
 // at base) on the canvas. No layout for no words, an empty canvas or a base

@@ -57,6 +57,15 @@ WordState state(StyleKind kind, const Word& word, double lineStart, double time)
     return s;
 }
 
+double peakScale(StyleKind kind) {
+    switch (kind) {
+    case StyleKind::pop: return 1.12;
+    case StyleKind::bigWord: return 1.15;
+    case StyleKind::karaoke: return 1.08;
+    default: return 1;
+    }
+}
+
 bool highlighted(StyleKind kind, const Word& word, const WordState& state) {
     return state.active || word.emphasis || (kind == StyleKind::karaoke && state.started);
 }
@@ -74,6 +83,9 @@ std::size_t typedCharacters(double typed, std::size_t count) {
 // ---- caches ----
 
 namespace {
+
+// The style's outline width as a fraction of the text size (look() below).
+double strokeFraction(StyleKind kind);
 
 constexpr std::size_t maxFonts = 300;
 constexpr std::size_t maxShapes = 1024;
@@ -167,6 +179,16 @@ std::optional<LineLayout> CaptionPainter::layout(const std::vector<Word>& words,
     widths.reserve(words.size());
     for (std::size_t i = 0; i < words.size(); ++i)
         widths.push_back(shaped(words[i].text, *font(style.font, base * factors[i]), bidi.levels[i]).width);
+    // The ink of a word measured w wide at size s reaches (w + stroke × s) ×
+    // the animation's peak; both shrink with the word.
+    const double room = CaptionLayout::safeWidth(canvas) / CaptionAnimation::peakScale(style.kind);
+    const double stroke = strokeFraction(style.kind);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const double ink = widths[i] + stroke * base * factors[i];
+        if (!(ink > room)) continue;
+        factors[i] *= room / ink;
+        widths[i] = shaped(words[i].text, *font(style.font, base * factors[i]), bidi.levels[i]).width;
+    }
     double space = shaped("n", *font(style.font, base)).width * 0.55;
     auto out = CaptionLayout::arrange(widths, factors, space, base, style, canvas);
     if (out) Bidi::reorder(*out, bidi, style, canvas);
@@ -333,6 +355,8 @@ StyleLook look(StyleKind kind) {
     }
     return {};
 }
+
+double strokeFraction(StyleKind kind) { return look(kind).stroke; }
 
 // Row boxes behind the words (boxed, typewriter), fading in over 0.12 s.
 void drawRowBoxes(cairo_t* cr, const LineLayout& layout, const CaptionStyle& style, double fade) {

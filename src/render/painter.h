@@ -46,6 +46,9 @@ struct WordState {
 [[nodiscard]] WordState state(StyleKind kind, const Word& word, double lineStart, double time);
 // Whether the word is drawn in the highlight colour.
 [[nodiscard]] bool highlighted(StyleKind kind, const Word& word, const WordState& state);
+// The most state() ever scales a word of this kind (1.15 for the big word's
+// bounce); what the frame must have room for.
+[[nodiscard]] double peakScale(StyleKind kind);
 // How many characters the typewriter shows of a text of `count` characters.
 [[nodiscard]] std::size_t typedCharacters(double typed, std::size_t count);
 }  // namespace CaptionAnimation
@@ -78,7 +81,10 @@ public:
 
     // Where the words of one scene line go on a canvas, in visual order
     // for right-to-left and mixed lines; no layout when the text would be
-    // too small or the canvas is empty.
+    // too small or the canvas is empty. A word too wide for the safe width
+    // at the style's size, outline and animation included, is made smaller
+    // on its own (its scale), so it is drawn whole and the rest of the line
+    // keeps its size.
     [[nodiscard]] std::optional<LineLayout> layout(const std::vector<Word>& words, const CaptionStyle& style,
                                                    Size canvas);
 

@@ -50,6 +50,9 @@ TEST_F(UndoTest, EveryActionIsOneStepUndoneAndRedoneExactly) {
     const std::vector<Case> cases{
         {"Edit Caption", [](EditorModel& m) { m.setText("new words here too", 1); }},
         {"Words per Line", [](EditorModel& m) { m.setMaxWords(2); }},
+        {"Characters per Line", [](EditorModel& m) { m.setMaxChars(12); }},
+        {"Position", [](EditorModel& m) { m.setPosition("top"); }},
+        {"Position", [](EditorModel& m) { m.dragCaptions(0.75, 0.5); }},
         {"Move All Captions", [](EditorModel& m) { m.shiftAll(0.1); }},
         {"Move Caption", [](EditorModel& m) { m.shiftLine(2, -0.1); }},
         {"Split Caption", [](EditorModel& m) { m.split(0, 1); }},

@@ -5,6 +5,9 @@
 #include "editor/export_controller.h"
 #include "fixtures/videos.h"
 #include "model/builder.h"
+#include "model/placement.h"
+#include "render/painter.h"
+#include "render/scene.h"
 #include "support/env.h"
 #include "support/faults.h"
 #include "support/process.h"
@@ -729,6 +732,103 @@ TEST_F(EditorModelTest, PresetsAndStyleFieldsWriteTheProject) {
     m->setAspect("nonsense");
     EXPECT_EQ(m->project().aspect, Aspect::square);
     EXPECT_EQ(m->project().fill, FillMode::fit);
+}
+
+TEST_F(EditorModelTest, TheCharacterLimitRegroupsInOneStepAndMakesTheNewLines) {
+    Project p = newProject();
+    p.lines = CaptionBuilder::group({word("aaaaa", 0.1, 0.2), word("bbbbb", 0.2, 0.3), word("ccccc", 0.3, 0.4),
+                                     word("ddddd", 0.4, 0.5)},
+                                    4);
+    store.save(p);
+    auto m = open(p);
+    m->setMaxChars(12);
+    EXPECT_EQ(m->maxChars(), 12);
+    EXPECT_EQ(texts(m->project().lines), (std::vector<std::string>{"aaaaa bbbbb", "ccccc ddddd"}));
+    EXPECT_EQ(m->undoText(), "Undo Characters per Line");
+    m->setMaxWords(1);  // regrouping by words keeps the characters limit, and the other way round
+    m->setMaxWords(4);
+    EXPECT_EQ(m->project().lines.size(), 2u);
+    m->undo();
+    m->undo();
+    m->undo();
+    EXPECT_EQ(m->project(), p) << "one step each";
+    struct Case {
+        int given, kept;
+    } cases[] = {{5, 12}, {100, 60}, {-1, 0}, {30, 30}, {0, 0}};
+    for (const Case& c : cases) {
+        m->setMaxChars(c.given);
+        EXPECT_EQ(m->project().maxChars, c.kept) << c.given;
+    }
+
+    // Captions made from the speech and from a script keep to the limit
+    // the project had when they were asked for.
+    loadAndWait(*m);
+    m->setMaxChars(12);
+    speech.words = {word("Hello", 0.1, 0.4), word("there", 0.5, 0.8), word("my", 0.9, 1.0), word("friend.", 1.1, 1.5)};
+    speech.release();
+    m->makeCaptions();
+    finish(*m);
+    EXPECT_EQ(texts(m->project().lines), (std::vector<std::string>{"Hello there", "my friend."}));
+    m->makeCaptionsFromScript("Wonderful day to you");
+    speech.release();
+    finish(*m);
+    EXPECT_EQ(texts(m->project().lines), (std::vector<std::string>{"Wonderful", "day to you"}));
+}
+
+TEST_F(EditorModelTest, OnAVerticalVideoBottomAndDraggingKeepCaptionsAboveTheAppsText) {
+    Project p = newProject();
+    ASSERT_EQ(p.aspect, Aspect::vertical);
+    // The second line takes more rows than the first.
+    p.lines = {CaptionLine{.words = {word("Hi", 0.1, 0.3)}},
+               CaptionLine{.words = {word("Everyone", 0.4, 0.6), word("watching", 0.6, 0.8), word("this", 0.8, 1.0),
+                                     word("wonderful", 1.0, 1.2), word("video", 1.2, 1.4)}}};
+    p.style.size = 0.08;
+    store.save(p);
+    auto m = open(p);
+    loadAndWait(*m);
+    const Size canvas = m->canvas();
+    ASSERT_LT(canvas.width / canvas.height, 0.57);
+    const QVariantMap area = m->property("appButtonsArea").toMap();
+    EXPECT_EQ(area.value("bottom").toDouble(), 0.2);
+    EXPECT_EQ(area.value("right").toDouble(), 0.15);
+
+    // Bottom: the tallest caption, as the painter lays it out, ends on the band.
+    m->setPosition("bottom");
+    const double stop = m->styleY();
+    CaptionPainter painter;
+    const RenderScene scene(m->project());
+    double lowest = 0;
+    for (const auto& line : scene.lines)
+        lowest = std::max(lowest, painter.layout(line.words, scene.style, canvas)->rowRects.back().maxY() / canvas.height);
+    EXPECT_NEAR(lowest, 0.8, 1e-6);
+    EXPECT_EQ(positionFor(stop), CaptionPosition::bottom) << "and the control still says Bottom";
+
+    struct Case {
+        const char* name;
+        double from, wanted, y;
+    } cases[] = {
+        {"above the band: follows", 0.3, 0.5, 0.5},
+        {"into the band: stops", 0.3, stop + 0.05, stop},
+        {"from the stop, a little further: stays", stop, stop + CaptionPlacement::passDistance - 0.001, stop},
+        {"well past it: goes in", stop, stop + CaptionPlacement::passDistance + 0.01,
+         stop + CaptionPlacement::passDistance + 0.01},
+        {"already in the band: follows", 0.93, 0.9, 0.9},
+        {"out of the band: follows", 0.93, 0.4, 0.4},
+    };
+    for (const Case& c : cases) {
+        m->dragCaptions(c.from, c.wanted);
+        EXPECT_NEAR(m->styleY(), c.y, 1e-9) << c.name;
+    }
+
+    // Another shape: no band, the usual Bottom, nothing stops a drag.
+    QSignalSpy canvasChanged(m.get(), &EditorModel::canvasChanged);
+    m->setAspect("wide");
+    ASSERT_TRUE(canvasChanged.wait(wait));
+    EXPECT_FALSE(m->property("appButtonsArea").isValid());
+    m->setPosition("bottom");
+    EXPECT_EQ(m->styleY(), positionY(CaptionPosition::bottom));
+    m->dragCaptions(0.3, 0.9);
+    EXPECT_EQ(m->styleY(), 0.9);
 }
 
 class EditorExportTest : public EditorModelTest {

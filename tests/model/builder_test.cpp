@@ -115,6 +115,45 @@ TEST(Group, ClosesLinesAtLimitsGapsDurationsAndSentenceEnds) {
     EXPECT_TRUE(CaptionBuilder::group({}, 4).empty());
 }
 
+TEST(Group, ClosesLinesAtTheCharacterLimitCountingWhatTheEyeSees) {
+    // Words a tenth of a second apart, so only the limits close lines.
+    auto spoken = [](std::vector<std::string> texts) {
+        std::vector<Word> out;
+        for (std::size_t i = 0; i < texts.size(); ++i) out.push_back(word(texts[i], 0.1 * i, 0.1 * i + 0.1));
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> words;
+        int maxWords, maxChars;
+        std::vector<std::vector<std::string>> lines;
+    };
+    const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";  // one emoji of five code points
+    const std::string cafe = "cafe\u0301s";                                     // "cafés" with a combining accent
+    Case cases[] = {
+        {"off", {"aaaaa", "bbbbb", "ccccc", "ddddd"}, 4, 0, {{"aaaaa", "bbbbb", "ccccc", "ddddd"}}},
+        // "aaaaa bbbbb" is 11 with its space; a third word would make 17.
+        {"the space counts", {"aaaaa", "bbbbb", "ccccc"}, 12, 12, {{"aaaaa", "bbbbb"}, {"ccccc"}}},
+        {"exactly the limit stays", {"aaaaa", "bbbbbb"}, 12, 12, {{"aaaaa", "bbbbbb"}}},
+        {"one over closes", {"aaaaa", "bbbbbbb"}, 12, 12, {{"aaaaa"}, {"bbbbbbb"}}},
+        {"a longer word alone, never split",
+         {"a", "Pneumonoultramicroscopic", "b"}, 12, 12, {{"a"}, {"Pneumonoultramicroscopic"}, {"b"}}},
+        {"words per line still hold", {"a", "b", "c", "d"}, 2, 60, {{"a", "b"}, {"c", "d"}}},
+        {"grapheme clusters count once",
+         {family, family, family, cafe, "x"}, 12, 12, {{family, family, family, cafe}, {"x"}}},
+        {"wide letters count once", {"日本語の字幕", "をつくる", "ところ"}, 12, 12, {{"日本語の字幕", "をつくる"}, {"ところ"}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lineTexts(CaptionBuilder::group(spoken(c.words), c.maxWords, 0.7, 3.0, c.maxChars)), c.lines) << c.name;
+    EXPECT_EQ(CaptionBuilder::lineCharacters(spoken({family, cafe})), 7u);
+    EXPECT_EQ(CaptionBuilder::lineCharacters({}), 0u);
+
+    // Regrouping takes the limit too, and lifting it joins the lines again.
+    auto lines = CaptionBuilder::group(spoken({"aaaaa", "bbbbb", "ccccc"}), 4, 0.7, 3.0);
+    EXPECT_EQ(lineTexts(CaptionBuilder::regroup(lines, 4, 12)), (std::vector<std::vector<std::string>>{{"aaaaa", "bbbbb"}, {"ccccc"}}));
+    EXPECT_EQ(CaptionBuilder::regroup(CaptionBuilder::regroup(lines, 4, 12), 4, 0).size(), 1u);
+}
+
 TEST(Regroup, SortsStablyAndKeepsWords) {
     Word a = word("a", 0, .1, true), b = word("b", .2, .3), c = word("c", .2, .35), d = word("d", .5, .6);
     std::vector<CaptionLine> lines{{Uuid::random(), {d, b}}, {Uuid::random(), {c, a}}};

@@ -62,6 +62,32 @@ TEST(Project, FieldsFallBackAndClamp) {
     }
 }
 
+TEST(Project, TheCharacterLimitIsWrittenOnlyWhenSetAndReadForgivingly) {
+    Project p;
+    EXPECT_EQ(p.maxChars, 0) << "off unless chosen";
+    EXPECT_FALSE(toJson(p).contains("maxChars")) << "a project without it writes the file older versions wrote";
+    p.maxChars = 32;
+    const json j = toJson(p);
+    EXPECT_EQ(j["maxChars"], 32);
+    EXPECT_EQ(projectFromText(projectFileText(p)), p);
+
+    struct Case {
+        json value;
+        int read;
+    } cases[] = {
+        {20, 20}, {12, 12}, {60, 60}, {5, 12}, {400, 60}, {40.0, 40}, {40.5, 0}, {0, 0}, {-7, 0},
+        {"forty", 0}, {nullptr, 0}, {json::array({30}), 0},
+    };
+    for (const auto& c : cases) {
+        json file = j;
+        file["maxChars"] = c.value;
+        EXPECT_EQ(projectFromJson(file).maxChars, c.read) << c.value;
+    }
+    json older = j;
+    older.erase("maxChars");
+    EXPECT_EQ(projectFromJson(older).maxChars, 0) << "a file from before the limit";
+}
+
 TEST(Project, ClampTrimHandlesNonFiniteValues) {
     Project p;
     p.duration = 12;

@@ -96,6 +96,21 @@ TEST(CaptionAnimation, KaraokeHighlightsEverySpokenWord) {
     EXPECT_FALSE(CaptionAnimation::highlighted(StyleKind::pop, done, CaptionAnimation::state(StyleKind::pop, done, 0, 1.5)));
 }
 
+TEST(CaptionAnimation, PeakScaleIsTheMostAWordEverGrows) {
+    // The frame keeps room for peakScale(); a word growing past it would be cut.
+    for (StyleKind kind : allStyleKinds) {
+        for (bool emphasis : {false, true}) {
+            Word w = word("word", 1, 2, emphasis);
+            double most = 0;
+            for (double t = 0.5; t < 3; t += 0.0005) most = std::max(most, CaptionAnimation::state(kind, w, 1, t).scale);
+            EXPECT_LE(most, CaptionAnimation::peakScale(kind) + 1e-9) << rawText(kind);
+            if (!emphasis) {
+                EXPECT_NEAR(most, CaptionAnimation::peakScale(kind), 0.005) << rawText(kind) << " reaches it";
+            }
+        }
+    }
+}
+
 TEST(CaptionAnimation, TypewriterTypesOverTheSpokenDuration) {
     Word w = word("hello", 0, 1);
     struct {
@@ -391,4 +406,50 @@ TEST(CaptionPainter, OddInputDrawsLessAndLeavesTheContextAsItWas) {
         cairo_path_extents(cr, &x0, &y0, &x1, &y1);
         EXPECT_EQ((std::array{x0, y0, x1, y1}), (std::array{1.0, 2.0, 4.0, 6.0})) << c.what << ": the caller's path stays";
     }
+}
+
+TEST(CaptionPainter, AWordTooWideForTheFrameIsDrawnSmallerAndWhole) {
+    // Eighty letters without a break at the largest size on a vertical
+    // frame, at the moment each style draws it largest.
+    std::string eighty;
+    for (int i = 0; i < 8; ++i) eighty += "Wonderfuls";
+    struct Case {
+        StyleKind kind;
+        bool emphasis;
+        double time;  // of the word spoken 1…2
+    } cases[] = {
+        {StyleKind::karaoke, false, 1.5},  {StyleKind::pop, false, 1.108}, {StyleKind::bigWord, true, 1.09},
+        {StyleKind::outline, false, 1.5},  {StyleKind::boxed, false, 1.5},
+    };
+    CaptionPainter painter;
+    for (const Case& c : cases) {
+        auto scene = sceneOf(c.kind, {{word(eighty, 1, 2, c.emphasis)}});
+        scene.style.size = 0.14;
+        Canvas canvas(720, 1280);
+        painter.draw(canvas.cr(), canvas.size(), scene, c.time);
+        const Ink ink = canvas.changed();
+        ASSERT_FALSE(ink.empty()) << rawText(c.kind);
+        // No ink at the frame's left and right edge columns…
+        EXPECT_GT(ink.x0, 1) << rawText(c.kind);
+        EXPECT_LT(ink.x1, 720 - 2) << rawText(c.kind);
+        // …and the whole word: as wide as the room the frame gives it.
+        EXPECT_GT(ink.width(), 0.8 * CaptionLayout::safeWidth(canvas.size())) << rawText(c.kind);
+    }
+}
+
+TEST(CaptionPainter, OnlyTheWordTooWideIsMadeSmaller) {
+    std::string eighty;
+    for (int i = 0; i < 8; ++i) eighty += "Wonderfuls";
+    CaptionPainter painter;
+    auto scene = sceneOf(StyleKind::bigWord, {{word("so", 1, 2), word(eighty, 2, 3), word("BIG", 3, 4, true)}});
+    const Size canvas{720, 1280};
+    const LineLayout l = layoutOf(painter, scene, canvas);
+    EXPECT_DOUBLE_EQ(l.fontSize, CaptionLayout::baseSize(scene.style, canvas)) << "the line keeps its size";
+    ASSERT_EQ(l.scales.size(), 3u);
+    EXPECT_EQ(l.scales[0], 1);
+    EXPECT_LT(l.scales[1], 0.5);
+    EXPECT_EQ(l.scales[2], 1.22);
+    EXPECT_EQ(l.wordRows, (std::vector<std::size_t>{0, 1, 2})) << "the long word has a row of its own";
+    EXPECT_LE(l.wordRects[1].width * CaptionAnimation::peakScale(StyleKind::bigWord),
+              CaptionLayout::safeWidth(canvas) + 1e-9);
 }

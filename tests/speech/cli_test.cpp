@@ -124,6 +124,30 @@ TEST_F(CliSpeech, MakesTheCaptionsOfAProject) {
     EXPECT_EQ(p.maxWords, 4);
 }
 
+TEST_F(CliSpeech, TheCharacterLimitShapesTheLinesAndStaysWithTheProject) {
+    const auto video = goForward();
+    // "Go forward 10" would be 13 characters.
+    auto r = testing::run({cli, "transcribe", video.string(), "--chars", "12"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\nGo forward\n\n2\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n10 meters.\n"), std::string::npos) << r.out;
+
+    testing::TempDir library;
+    const fs::path folder = newProject(library, video);
+    r = testing::run({cli, "transcribe", folder.string(), "--chars", "12"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Project p = readProjectFile(folder / "project.json");
+    EXPECT_EQ(p.maxChars, 12) << "the limit given is the project's from now on";
+    ASSERT_EQ(p.lines.size(), 2u);
+    EXPECT_EQ(p.lines[0].text(), "Go forward");
+    EXPECT_EQ(p.lines[1].text(), "10 meters.");
+    r = testing::run({cli, "transcribe", folder.string(), "--chars", "off"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    p = readProjectFile(folder / "project.json");
+    EXPECT_EQ(p.maxChars, 0);
+    ASSERT_EQ(p.lines.size(), 1u);
+}
+
 TEST_F(CliSpeech, FailuresAreReportedAndChangeNothing) {
     testing::TempDir library;
     const fs::path silent = testing::video({.tone = 0});
@@ -149,6 +173,11 @@ TEST_F(CliSpeech, FailuresAreReportedAndChangeNothing) {
         {{(fs::path(library.path()) / "nothing here").string()}, 1, "no such video, project folder or project"},
         {{silent.string(), "--words", "0"}, 2, "--words must be a whole number from 1 to 12"},
         {{silent.string(), "--words", "four"}, 2, "--words must be a whole number from 1 to 12"},
+        {{project.string(), "--chars", "11"}, 2, "--chars must be a whole number from 12 to 60, or off"},
+        {{project.string(), "--chars", "61"}, 2, "--chars must be a whole number from 12 to 60, or off"},
+        {{project.string(), "--chars", "+20"}, 2, "--chars must be a whole number from 12 to 60, or off"},
+        {{project.string(), "--chars", "twenty"}, 2, "--chars must be a whole number from 12 to 60, or off"},
+        {{project.string(), "--chars", ""}, 2, "--chars must be a whole number from 12 to 60, or off"},
         {{}, 2, "expected one INPUT"},
     };
     for (const auto& c : cases) {

@@ -92,6 +92,35 @@ private slots:
         w.screenshot(QStringLiteral("editor-960x620"));
     }
 
+    // The line limits in the captions tab and the apps' area on the preview
+    // of a vertical video, in the window at both of its usual sizes.
+    void theLineLimitsAndTheAppButtonsAreaInTheWindow() {
+        Window w;
+        const Project p = putProject(w.store, "Vertical", true);
+        EditorSession* session = open(w, p);
+        QVERIFY(session);
+        w.resize(1180, 760);
+        QVERIFY(w.shown("charsLimit"));
+        QVERIFY(w.shown("maxChars"));
+        w.click("charsLimit");
+        QTRY_COMPARE(session->model()->maxChars(), 32);
+        w.screenshot(QStringLiteral("line-limits-1180x760"));
+
+        w.click("tab-style");
+        QTRY_VERIFY(w.shown("showAppButtons"));
+        QVERIFY(!w.shown("appButtonsArea"));
+        w.click("showAppButtons");
+        QTRY_VERIFY(w.shown("appButtonsArea"));
+        w.click("position-bottom");
+        QTRY_VERIFY(session->model()->styleY() < 0.78);
+        session->model()->seek(0.3);
+        w.settle();
+        w.screenshot(QStringLiteral("app-buttons-1180x760"));
+        w.resize(960, 620);
+        QVERIFY(w.shown("appButtonsArea"));
+        w.screenshot(QStringLiteral("app-buttons-960x620"));
+    }
+
     void tabsStartOnCaptionsAndEachProjectGetsItsOwnEditor() {
         Window w;
         const Project a = putProject(w.store, "First");

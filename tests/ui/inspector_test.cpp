@@ -8,7 +8,9 @@
 Q_IMPORT_QML_PLUGIN(Orvana_InspectorPlugin)
 
 #include "model/builder.h"
+#include "model/placement.h"
 #include "support/scripted_speech.h"
+#include "video/export.h"
 #include "support/words.h"
 #include "ui/inspector/view_helper.h"
 
@@ -97,6 +99,78 @@ TEST_F(InspectorTest, DraggingOnThePreviewPlacesTheCaptionsWithinTheLimits) {
     EXPECT_TRUE(m.playing());
     click(picture);
     EXPECT_FALSE(m.playing());
+}
+
+TEST_F(InspectorTest, TheAppButtonsAreaIsShadedOnThePreviewOnlyAndNeverExported) {
+    // Fit on a vertical canvas: black bars above and below the 4:3 picture.
+    Project p = newProject();
+    p.fill = FillMode::fit;
+    store.save(p);
+    EditorModel& m = open(p);
+    loadAndWait(m);
+
+    show("style");
+    QQuickItem* toggle = item("showAppButtons");
+    ASSERT_TRUE(toggle->isVisible());
+    EXPECT_EQ(accessibleName(toggle), "Show app buttons area");
+    EXPECT_FALSE(toggle->property("checked").toBool());
+    click(toggle);
+    EXPECT_TRUE(m.showAppButtons());
+
+    // The preview, as the window draws it, at a point of the bottom band
+    // (over a bar) and of the right column (over the picture).
+    auto colours = [&] {
+        show("preview");
+        QQuickItem* picture = item("preview");
+        const QImage shot = window->grabWindow();
+        const QPointF origin = picture->mapToScene({0, 0});
+        auto at = [&](double fx, double fy) {
+            return shot.pixelColor(QPoint(int(origin.x() + fx * picture->width()), int(origin.y() + fy * picture->height())));
+        };
+        return std::pair{at(0.3, 0.92), at(0.95, 0.6)};
+    };
+    const auto [bandOn, columnOn] = colours();
+    EXPECT_TRUE(item("appButtonsArea")->isVisible());
+    m.setShowAppButtons(false);
+    const auto [bandOff, columnOff] = colours();
+    EXPECT_FALSE(item("appButtonsArea")->isVisible());
+    EXPECT_LT(bandOff.red(), 10) << "a black bar without the shading";
+    EXPECT_GT(bandOn.red(), bandOff.red() + 40);
+    EXPECT_GT(columnOn.red(), columnOff.red() + 20);
+
+    // An exported frame with the area shown is the video and nothing else.
+    m.setShowAppButtons(true);
+    PixelBuffer frame = VideoPipeline::composeFrame(m.project(), m.videoFile(), 0.5, 720);
+    const std::uint32_t band = frame.pixels[std::size_t(0.92 * frame.height) * std::size_t(frame.width) +
+                                            std::size_t(0.3 * frame.width)];
+    EXPECT_EQ(band & 0xFFFFFFu, 0u) << "black, not shaded";
+
+    // Another shape: no switch, no shading.
+    m.setAspect("wide");
+    EXPECT_TRUE(waitUntil([&] { return !m.property("appButtonsArea").isValid(); }));
+    show("style");
+    EXPECT_FALSE(item("showAppButtons")->isVisible());
+    show("preview");
+    EXPECT_FALSE(item("appButtonsArea")->isVisible());
+}
+
+TEST_F(InspectorTest, DraggingTowardsTheAppsTextStopsAtItsEdgeUntilDraggedWellPast) {
+    EditorModel& m = openVideo();
+    loadAndWait(m);
+    show("preview");
+    QQuickItem* picture = item("preview");
+    const double h = picture->height(), x = picture->width() / 2;
+    const double stop = 0.8 - m.tallestCaption() / 2;
+
+    m.setStyleY(0.5);
+    press(picture, {x, h / 2});
+    moveTo(picture, {x, h * 0.6});
+    moveTo(picture, {x, h * (stop + 0.04)});
+    EXPECT_NEAR(m.styleY(), stop, 1e-9) << "held at the edge";
+    moveTo(picture, {x, h * (stop + CaptionPlacement::passDistance + 0.03)});
+    EXPECT_NEAR(m.styleY(), stop + CaptionPlacement::passDistance + 0.03, 1.5 / h) << "dragged on past it on purpose";
+    release(picture, {x, h * (stop + CaptionPlacement::passDistance + 0.03)});
+    EXPECT_EQ(m.undoText(), "Undo Position") << "one step";
 }
 
 TEST_F(InspectorTest, ThePictureHasTheCanvasShapeAndTheControlsFollowTheModel) {
@@ -655,6 +729,44 @@ TEST_F(InspectorTest, TheStepperAndTheMoveButtonsCallTheirCommands) {
     EXPECT_EQ(accessibleName(item("shiftAllEarlier")), QString::fromUtf8("\u2212 0.1 s"));
 }
 
+TEST_F(InspectorTest, TheCharacterLimitSwitchAndBoxRegroupTheLines) {
+    Project p = newProject({.seconds = 6});
+    p.lines = someLines();
+    EditorModel& m = open(p);
+    show("captions");
+    QQuickItem* limit = item("charsLimit");
+    QQuickItem* box = item("maxChars");
+    EXPECT_FALSE(limit->property("checked").toBool());
+    EXPECT_FALSE(box->isEnabled());
+    EXPECT_EQ(accessibleName(limit), "Characters per line: no limit");
+
+    auto texts = [&] {
+        std::vector<std::string> out;
+        for (const auto& l : m.project().lines) out.push_back(l.text());
+        return out;
+    };
+    // "one two three" is 13 characters with its spaces.
+    m.setMaxChars(12);
+    settle();
+    EXPECT_TRUE(limit->property("checked").toBool());
+    EXPECT_TRUE(box->isEnabled());
+    EXPECT_EQ(box->property("value").toInt(), 12);
+    EXPECT_EQ(accessibleName(box), "At most 12 characters per line");
+    EXPECT_EQ(texts(), (std::vector<std::string>{"one two", "three four", "five six"}));
+
+    const QPointF up(box->width() - 6, box->height() / 4);
+    click(box, up);
+    EXPECT_EQ(m.maxChars(), 13);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"one two three", "four five six"}));
+    click(limit);
+    EXPECT_EQ(m.maxChars(), 0);
+    EXPECT_FALSE(box->isEnabled());
+    EXPECT_EQ(box->property("value").toInt(), 13) << "the number is kept for next time";
+    click(limit);
+    EXPECT_EQ(m.maxChars(), 13);
+    EXPECT_EQ(accessibleName(limit), "Characters per line: at most 13");
+}
+
 // --- style tab -------------------------------------------------------------------
 
 TEST_F(InspectorTest, ATileAppliesItsPresetAndThePositionFollows) {
@@ -794,8 +906,8 @@ TEST_F(InspectorTest, TheStyleControlsWriteTheirFields) {
 
     click(item("position-top"));
     EXPECT_EQ(m.styleY(), 0.2);
-    click(item("position-bottom"));
-    EXPECT_EQ(m.styleY(), 0.78);
+    click(item("position-bottom"));  // on this vertical video: the captions just above the apps' text
+    EXPECT_NEAR(m.styleY(), 0.8 - m.tallestCaption() / 2, 1e-9);
 
     QQuickItem* size = item("size");  // the slider stays within 0.04…0.14
     click(size, 1, size->height() / 2);

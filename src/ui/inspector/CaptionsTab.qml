@@ -157,6 +157,38 @@ Item {
                     onValueModified: tab.model.setMaxWords(value)
                 }
             }
+            // "At most N characters per line": off, or a limit the spin box
+            // holds; the box keeps its number while the limit is off.
+            RowLayout {
+                visible: tab.hasLines
+                Switch {
+                    id: charsLimit
+                    objectName: "charsLimit"
+                    Layout.fillWidth: true
+                    text: "Characters per line"
+                    checked: tab.model.maxChars > 0
+                    Accessible.name: checked ? "Characters per line: at most " + charsBox.value : "Characters per line: no limit"
+                    onToggled: {
+                        tab.model.setMaxChars(checked ? charsBox.value : 0)
+                        checked = Qt.binding(() => tab.model.maxChars > 0)
+                    }
+                }
+                SpinBox {
+                    id: charsBox
+                    objectName: "maxChars"
+                    // The number last chosen, offered again when the limit is turned back on.
+                    property int kept: 32
+                    from: 12
+                    to: 60
+                    value: tab.model.maxChars > 0 ? tab.model.maxChars : kept
+                    enabled: charsLimit.checked
+                    Accessible.name: "At most " + value + " characters per line"
+                    onValueModified: {
+                        kept = value
+                        tab.model.setMaxChars(value)
+                    }
+                }
+            }
             RowLayout {
                 visible: tab.hasLines
                 Label {

@@ -70,6 +70,33 @@ Item {
                     PathLine { x: 0; y: 0 }
                 }
             }
+            // Where the short-video apps draw their own buttons and text over
+            // a vertical video, shaded when asked; the preview only, never
+            // the exported video.
+            Item {
+                id: appButtons
+                objectName: "appButtonsArea"
+                readonly property var area: pane.model.appButtonsArea
+                anchors.fill: parent
+                visible: pane.model.showAppButtons && pane.model.appButtonsArea !== undefined
+                Accessible.ignored: true
+
+                Rectangle {
+                    objectName: "appButtonsBottom"
+                    anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                    height: appButtons.area ? parent.height * appButtons.area.bottom : 0
+                    color: Qt.rgba(1, 0.25, 0.2, 0.28)
+                }
+                Rectangle {
+                    objectName: "appButtonsRight"
+                    anchors.right: parent.right
+                    y: appButtons.area ? parent.height * appButtons.area.rightTop : 0
+                    width: appButtons.area ? parent.width * appButtons.area.right : 0
+                    height: appButtons.area ? parent.height * (1 - appButtons.area.bottom - appButtons.area.rightTop) : 0
+                    color: Qt.rgba(1, 0.25, 0.2, 0.28)
+                }
+            }
+
             Corner { x: 0; y: 0; turn: 0 }
             Corner { x: picture.width - 10; y: 0; turn: 1 }
             Corner { x: picture.width - 10; y: picture.height - 10; turn: 2 }
@@ -82,16 +109,19 @@ Item {
                 preventStealing: true
                 property point pressedAt
                 property bool dragging: false
+                // Where the captions were when the drag began.
+                property real startY: 0
 
                 onPressed: (mouse) => {
                     pressedAt = Qt.point(mouse.x, mouse.y)
+                    startY = pane.model.styleY
                     dragging = false
                 }
                 onPositionChanged: (mouse) => {
                     if (!dragging && Inspector.isDrag(mouse.x - pressedAt.x, mouse.y - pressedAt.y))
                         dragging = true
                     if (dragging)
-                        Inspector.placeCaptions(pane.model, mouse.y, height)
+                        Inspector.placeCaptions(pane.model, mouse.y, height, startY)
                 }
                 onClicked: if (!dragging) pane.model.togglePlay()
             }

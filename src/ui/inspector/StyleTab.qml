@@ -157,12 +157,33 @@ ColumnLayout {
             title: "Position"
             options: Inspector.positions
             value: Inspector.positionFor(tab.model.styleY)
-            onPicked: (v) => tab.model.styleY = Inspector.positionY(v)
+            onPicked: (v) => tab.model.setPosition(v)
         }
     }
     Label {
         Layout.fillWidth: true
         text: "You can also drag up or down on the preview to place the captions exactly."
+        font.pixelSize: 11
+        opacity: 0.75
+        wrapMode: Text.Wrap
+    }
+    // Vertical videos only: the apps that show them cover their lower part.
+    Switch {
+        objectName: "showAppButtons"
+        visible: tab.model.appButtonsArea !== undefined
+        text: "Show app buttons area"
+        checked: tab.model.showAppButtons
+        Accessible.name: text
+        Accessible.description: "Shades where video apps put their buttons and text, in the preview only"
+        onToggled: {
+            tab.model.showAppButtons = checked
+            checked = Qt.binding(() => tab.model.showAppButtons)
+        }
+    }
+    Label {
+        visible: tab.model.appButtonsArea !== undefined
+        Layout.fillWidth: true
+        text: "Bottom keeps the captions above the apps' text. Drag on past it to put them there anyway."
         font.pixelSize: 11
         opacity: 0.75
         wrapMode: Text.Wrap

@@ -184,10 +184,10 @@ double ViewHelper::captionY(double y, double height) {
     return std::clamp(y / height, 0.05, 0.95);
 }
 
-void ViewHelper::placeCaptions(QObject* target, double y, double height) {
+void ViewHelper::placeCaptions(QObject* target, double y, double height, double from) {
     auto* model = qobject_cast<EditorModel*>(target);
     const double v = captionY(y, height);
-    if (model && std::isfinite(v)) model->setStyleY(v);
+    if (model && std::isfinite(v)) model->dragCaptions(from, v);
 }
 
 QString ViewHelper::positionFor(double y) { return qs(rawText(orvana::positionFor(y))); }

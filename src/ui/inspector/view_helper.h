@@ -69,9 +69,10 @@ public:
     // The caption height for a pointer at `y` over a picture `height` high:
     // y ÷ height clamped to 0.05…0.95; NaN when the picture has no height.
     Q_INVOKABLE static double captionY(double y, double height);
-    // Moves the captions to the pointer: one write of the style's y, or
+    // Moves the captions to the pointer, in a drag that began with them at
+    // `from` (EditorModel::dragCaptions): one write of the style's y, or
     // nothing when the picture has no height.
-    Q_INVOKABLE static void placeCaptions(QObject* model, double y, double height);
+    Q_INVOKABLE static void placeCaptions(QObject* model, double y, double height, double from);
 
     // The raw name of the position nearest `y` ("top", "middle", "bottom").
     Q_INVOKABLE static QString positionFor(double y);
