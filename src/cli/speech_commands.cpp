@@ -57,6 +57,9 @@ int captions(const Args& a, const std::optional<std::vector<std::string>>& scrip
             if (words) p.maxWords = *words;
             p.lines = CaptionBuilder::group(heard.words, p.maxWords, maxGap, maxDuration);
             p.fillers = heard.fillers;
+            // A script's words are the user's own: every line is known.
+            p.known.clear();
+            if (script) p.markAllKnown();
             if (!language && p.languageID == loadedLanguage) p.languageID = lang;
         });
         writeSubtitles(a, project);
@@ -120,20 +123,23 @@ std::vector<Command> speechCommands() {
          transcribe},
         {"align", "make captions from a script you have, timed to the speech",
          "Usage: orvana-cli align INPUT --script FILE [--language TAG] [--words N]\n"
-         "                        [--library DIR] [--srt FILE] [--vtt FILE]\n\n"
+         "                        [--library DIR] [--srt FILE] [--vtt FILE] [--no-voice]\n\n"
          "Times every word of the script in FILE (UTF-8 text: what is said in INPUT)\n"
          "to the speech, keeping the words exactly as written, and makes caption lines\n"
          "of at most N words (1 to 12) from them. Words that cannot be heard (a\n"
-         "sentence the speaker left out) are placed between their neighbours.\n\n"
+         "sentence the speaker left out) are placed between their neighbours. The\n"
+         "timing uses your voice profile for the language when you have one;\n"
+         "--no-voice does not.\n\n"
          "INPUT a video file: prints the captions as SRT, or writes them to the files\n"
          "named with --srt and --vtt. The language is TAG, or en-US; N is 4 unless\n"
          "given.\n\n"
          "INPUT a project folder (or the id of a project in the library): replaces the\n"
          "project's captions and saves it, with the project's language and words per\n"
          "line unless given (N given is kept as the project's words per line); --srt\n"
-         "and --vtt also write the new captions inside the project's trim range.\n\n"
+         "and --vtt also write the new captions inside the project's trim range. The\n"
+         "new lines count as known text for orvana-cli voice learn.\n\n"
          "Progress goes to standard error. Ctrl-C stops at once and changes nothing.\n",
-         {"--script", "--language", "--words", "--library", "--srt", "--vtt"}, {}, align},
+         {"--script", "--language", "--words", "--library", "--srt", "--vtt"}, {"--no-voice"}, align},
     };
 }
 

@@ -100,9 +100,12 @@ std::vector<Word> place(const std::vector<std::string>& words, std::vector<std::
     return out;
 }
 
-std::optional<SpeechModel> modelFor(const std::string& tag, const std::vector<fs::path>& roots) {
-    for (auto& m : findModels(roots))
-        if (m.tag == tag) return m;
+std::optional<SpeechModel> modelFor(const std::string& tag, const Options& options) {
+    for (auto& m : findModels(options.roots))
+        if (m.tag == tag) {
+            if (!options.voice.empty() && options.voiceLanguage == tag) m.acoustic = options.voice;
+            return m;
+        }
     return std::nullopt;
 }
 
@@ -114,7 +117,7 @@ std::vector<Word> align(const fs::path& wav, const std::vector<std::string>& wor
     if (stop.stop_requested()) throw Cancelled();
     const std::string id = language.empty() ? "en-US" : language;
     const auto tag = SpeechLocale::canonicalTag(id);
-    const auto model = tag ? modelFor(*tag, options.roots) : std::nullopt;
+    const auto model = tag ? modelFor(*tag, options) : std::nullopt;
     if (!model) throw CaptionError::languageNotSupported(SpeechLocale::displayName(id, SpeechLocale::user()));
     const double length = SpeechAudio::wavDuration(wav);
     Span region{0, length};
@@ -227,6 +230,58 @@ std::vector<Word> align(const fs::path& wav, const std::vector<std::string>& wor
     }
     report(1);
     return place(words, timed, region);
+}
+
+std::vector<double> matchShares(const fs::path& wav, const std::vector<Passage>& passages, const std::string& language,
+                                std::stop_token stop, const Options& options) {
+    if (stop.stop_requested()) throw Cancelled();
+    const std::string id = language.empty() ? "en-US" : language;
+    const auto tag = SpeechLocale::canonicalTag(id);
+    const auto model = tag ? modelFor(*tag, options) : std::nullopt;
+    if (!model) throw CaptionError::languageNotSupported(SpeechLocale::displayName(id, SpeechLocale::user()));
+    std::vector<double> shares(passages.size(), 0.0);
+    if (passages.empty()) return shares;
+
+    std::vector<std::string> all;
+    for (const auto& p : passages) all.insert(all.end(), p.words.begin(), p.words.end());
+    const Vocabulary voc = vocabulary(all, *model, options.worker, stop);
+    std::vector<int> sequence;
+    for (const int v : voc.ids)
+        if (v >= 0) sequence.push_back(v);
+    if (sequence.empty()) return shares;
+
+    // The sound is recognised as the aligner's first pass does, with the
+    // words of all the passages possible anywhere; a passage's words heard
+    // in its own stretch, in its order, are the ones found. A wrong text
+    // is heard as the words actually said where they are among the
+    // passages', or as scattered words that do not follow it.
+    const TemporaryFolder folder;
+    const fs::path dictionary = folder.path / "script.dict", languageModel = folder.path / "script.arpa";
+    files::writeAtomically(dictionary, dictionaryText(voc));
+    files::writeAtomically(languageModel, languageModelText(sequence, voc.phones.size()));
+    SpeechWorker::Setup setup;
+    setup.model = *model;
+    setup.model.languageModel = languageModel;
+    setup.model.dictionary = dictionary;
+    setup.workers = options.workers > 0 ? options.workers : PocketSphinxEngine::defaultWorkers();
+    const auto heard = listen(options.worker, setup, wav, {}, stop);
+    std::size_t first = 0;
+    for (std::size_t k = 0; k < passages.size(); ++k) {
+        const auto& p = passages[k];
+        std::vector<int> said;
+        for (std::size_t i = 0; i < p.words.size(); ++i)
+            if (const int v = voc.ids[first + i]; v >= 0) said.push_back(v);
+        first += p.words.size();
+        std::vector<int> tokens;
+        for (const auto& utterance : heard.utterances)
+            for (const auto& t : utterance) {
+                const int v = voc.id(t.text);
+                if (v >= 0 && t.start >= p.span.start - 0.05 && t.end <= p.span.end + 0.05) tokens.push_back(v);
+            }
+        if (said.empty() || tokens.empty() || p.words.empty()) continue;
+        shares[k] = double(matches(said, tokens, stop).size()) / double(p.words.size());
+    }
+    return shares;
 }
 
 std::vector<Word> alignVideo(const fs::path& video, const std::vector<std::string>& words, const std::string& languageID,
