@@ -8,7 +8,7 @@ make at least TEST seconds are the test recordings (other sentences by the
 same voice); the first ones are learned from. For each amount of speech in
 --minutes, projects are made of the paragraphs that give that much (caption
 lines of four words at Festival's word times, as a user's corrected
-captions would be), `orvana-cli voice learn` learns from them into a data
+captions would be, all marked known), `orvana-cli voice learn` learns from them into a data
 folder of its own, and each test recording is transcribed with the profile
 and with --no-voice. Prints, per amount: the word error rate on the test
 recordings plain and with the profile (and their ratio), what the held-out
@@ -16,9 +16,21 @@ check measured, whether the profile was kept, the adaptation chosen, the
 learning time per minute of speech, and recognition time with the profile
 against without.
 
-Needs the packages festival, festvox-kallpc16k, ffmpeg and sphinxtrain.
+With --librivox, the one real voice at hand instead: the five LibriVox
+recordings of pocketsphinx-testdata (one reader, about 25 s in all), left
+out one at a time. For each recording and each number n of the others (1 to
+4, the nearest first), a profile is learned from those n (their transcripts
+as known lines, --minimum-speech 1) and the left-out recording transcribed
+with it and without. Prints, per n: the speech learned from, how often the
+profile was kept and with which adaptation, and the word error rate on the
+left-out recordings plain and with whatever the guard kept: the curve of
+errors against speech learned where there is too little to learn from, on
+which the guard must never keep anything worse.
 
-Usage: bench/voice.py [--minutes 2,3,5] [--build DIR] [--no-build]
+Needs the packages festival, festvox-kallpc16k, ffmpeg and sphinxtrain
+(--librivox: ffmpeg, sphinxtrain and pocketsphinx-testdata).
+
+Usage: bench/voice.py [--minutes 2,3,5] [--librivox] [--build DIR] [--no-build]
 """
 import argparse
 import json
@@ -63,8 +75,66 @@ def project(cli, library, video_, times):
                    "words": [{"id": str(uuid.uuid4()).upper(), "text": w, "start": s, "end": e, "emphasis": False}
                              for w, s, e in times[i:i + WORDS_PER_LINE]]}
                   for i in range(0, len(times), WORDS_PER_LINE)]
+    # As if the user had corrected them: every line is known text.
+    p["known"] = [line["id"] for line in p["lines"]]
     json.dump(p, open(path, "w"), indent=2, sort_keys=True)
     return folder
+
+
+def librivox_project(cli, library, video_, seconds, ref):
+    """A project of one LibriVox recording whose one known line is its
+    transcript, the words spread over the sound."""
+    step = (seconds - 0.2) / len(ref)
+    times = [(w, 0.1 + k * step, 0.1 + (k + 1) * step) for k, w in enumerate(ref)]
+    r = subprocess.run([cli, "new", video_, "--library", library], capture_output=True, text=True, check=True)
+    folder = r.stdout.splitlines()[0]
+    path = os.path.join(folder, "project.json")
+    p = json.load(open(path))
+    line = {"id": str(uuid.uuid4()).upper(),
+            "words": [{"id": str(uuid.uuid4()).upper(), "text": w, "start": s, "end": e, "emphasis": False}
+                      for w, s, e in times]}
+    p["lines"] = [line]
+    p["known"] = [line["id"]]
+    json.dump(p, open(path, "w"), indent=2, sort_keys=True)
+    return folder
+
+
+def librivox_curve(cli, tmp):
+    from speech import prepare
+    folder = os.path.join(tmp, "librivox")
+    os.makedirs(folder)
+    recordings = [r for r in prepare(folder) if r[0] != "joined"]
+    env = {**os.environ, "XDG_CACHE_HOME": os.path.join(tmp, "cache"), "XDG_DATA_HOME": os.path.join(tmp, "data")}
+    library = os.path.join(tmp, "library")
+    os.makedirs(library)
+    projects = {r[0]: librivox_project(cli, library, r[2], r[3], r[4]) for r in recordings}
+    plain = {}
+    for name, _, video_, _, ref in recordings:
+        heard, _ = transcribe(cli, video_, ["--no-voice"], env)
+        plain[name] = distance(ref, words(" ".join(heard)))
+    total = sum(len(r[4]) for r in recordings)
+    print(f"LibriVox, left out one at a time: {len(recordings)} recordings, {total} words; "
+          f"plain model WER {100 * sum(plain.values()) / total:.1f} %")
+    print(f"\n{'learned from':>12} {'seconds':>8} {'kept':>6} {'methods kept':>14} {'plain WER':>10} "
+          f"{'with guard':>11}")
+    for n in range(1, len(recordings)):
+        errors, seconds, kept, methods = 0, 0.0, 0, []
+        for k, (name, _, video_, _, ref) in enumerate(recordings):
+            others = sorted((r for r in recordings if r[0] != name), key=lambda r: abs(recordings.index(r) - k))[:n]
+            seconds += sum(r[3] for r in others)
+            subprocess.run([cli, "voice", "forget"], capture_output=True, env=env, check=True)
+            r = subprocess.run([cli, "voice", "learn", *(projects[o[0]] for o in others), "--minimum-speech", "1"],
+                               capture_output=True, text=True, env=env)
+            record_file = os.path.join(tmp, "data", "Orvana", "Voices", "default", "voice.json")
+            if r.returncode == 0 and os.path.exists(record_file):
+                kept += 1
+                methods.append(json.load(open(record_file))["method"])
+            heard, _ = transcribe(cli, video_, [], env)
+            errors += distance(ref, words(" ".join(heard)))
+        print(f"{n:>10} r {seconds / len(recordings):>8.1f} {kept:>4}/{len(recordings)} "
+              f"{','.join(sorted(set(methods))) or '-':>14} {100 * sum(plain.values()) / total:>9.1f} % "
+              f"{100 * errors / total:>9.1f} %")
+    print("\nTarget: with the guard, never more errors than the plain model.")
 
 
 def transcribe(cli, video_, extra, env):
@@ -78,9 +148,14 @@ def main():
     parser.add_argument("--minutes", default="2,3,5")
     parser.add_argument("--build", default=os.environ.get("BUILD_DIR", "build-bench"))
     parser.add_argument("--no-build", action="store_true")
+    parser.add_argument("--librivox", action="store_true")
     args = parser.parse_args()
-    missing = [p for p, there in (("festival", shutil.which("festival")), ("ffmpeg", shutil.which("ffmpeg")),
-                                  ("sphinxtrain", os.path.exists("/usr/lib/sphinxtrain/bw"))) if not there]
+    needed = (("ffmpeg", shutil.which("ffmpeg")), ("sphinxtrain", os.path.exists("/usr/lib/sphinxtrain/bw")))
+    if args.librivox:
+        needed += (("pocketsphinx-testdata", os.path.exists("/usr/share/pocketsphinx/test/data/librivox")),)
+    else:
+        needed += (("festival", shutil.which("festival")),)
+    missing = [p for p, there in needed if not there]
     if missing:
         sys.exit(f"bench/voice.py needs the packages {' '.join(missing)} (scripts/setup installs them)")
     root = os.path.dirname(here)
@@ -89,6 +164,10 @@ def main():
         subprocess.run(["./scripts/build"], cwd=root, check=True, stdout=subprocess.DEVNULL,
                        env={**os.environ, "BUILD_DIR": args.build, "BUILD_TYPE": "Release"})
     cli = os.path.join(build, "src", "cli", "orvana-cli")
+    if args.librivox:
+        with tempfile.TemporaryDirectory() as tmp:
+            librivox_curve(cli, tmp)
+        return
     all_ = paragraphs(os.path.join(build, "bench-align"))
 
     test, seconds = [], 0.0

@@ -158,11 +158,13 @@ std::optional<std::vector<Word>> listen(const Interrupts& interrupts, const Args
             std::cerr << "orvana-cli: skipping \"" << entry << "\" from the word list: it cannot be said in "
                       << SpeechLocale::displayName(language.empty() ? "en-US" : language, "en") << "\n";
     PocketSphinxEngine::Options options;
-    if (!script && !a.has("--no-voice")) {
+    ScriptAligner::Options aligning;
+    if (!a.has("--no-voice")) {
         const auto found = VoiceProfile::read(VoiceProfile::standardFolder());
         const auto tag = SpeechLocale::canonicalTag(language.empty() ? "en-US" : language);
         if (found.profile && tag && found.profile->record.language == *tag) {
             options = VoiceProfile::engineOptions(*found.profile);
+            aligning = VoiceProfile::alignerOptions(*found.profile);
             std::cerr << "Using your voice profile (--no-voice to do without).\n";
         } else if (!found.note.empty()) {
             std::cerr << found.note << "\n";
@@ -171,7 +173,7 @@ std::optional<std::vector<Word>> listen(const Interrupts& interrupts, const Args
     ProgressReporter progress;
     try {
         const auto status = [&](const std::string& text, std::optional<double> f) { progress.report(text, f); };
-        auto words = script ? ScriptAligner::alignVideo(video, *script, language, status, interrupts.token())
+        auto words = script ? ScriptAligner::alignVideo(video, *script, language, status, interrupts.token(), aligning)
                             : Transcriber::transcribe(PocketSphinxEngine(standardModelRoots(), options), video,
                                                       language, status, interrupts.token(), SpeechLocale::user(),
                                                       rules);

@@ -86,7 +86,7 @@ void writeSubtitles(const Args& a, const Project& project);
 // Transcribes the video, writing its words by `rules`, or with a script
 // times the script's words (as written) to its speech, with progress on
 // standard error and Ctrl-C as cancellation; nothing when it was cancelled.
-// Transcription uses the user's voice profile for its language unless
+// Transcription and timing use the user's voice profile for its language unless
 // --no-voice is given, and says so on standard error; a profile that
 // cannot be used is passed over with a note there.
 [[nodiscard]] std::optional<std::vector<Word>> listen(const Interrupts& interrupts, const Args& a,

@@ -234,6 +234,8 @@ int caption(const Args& a) {
     project = changeProject(folder, [&](Project& p) {
         p.lines = CaptionBuilder::group(heard.words, p.maxWords, maxGap, maxDuration, p.maxChars);
         p.fillers = heard.fillers;
+        p.known.clear();
+        if (script) p.markAllKnown();  // a script's words are the user's own
     });
     if (removePauses || removeFillers) {
         std::vector<Cut> cuts;
@@ -301,7 +303,7 @@ std::vector<Command> exportCommands() {
          "words recognised. Recognised numbers are written in digits as by\n"
          "orvana-cli transcribe, or left in words with --spelled-numbers; --vocabulary\n"
          "names words and names to recognise, as for orvana-cli transcribe. Recognition\n"
-         "uses your voice profile when you have one, unless --no-voice is given.\n"
+         "and timing use your voice profile when you have one, unless --no-voice is given.\n"
          "--remove-pauses and --remove-fillers leave pauses longer than SECONDS and\n"
          "the filler words heard out of the video and its subtitles (see orvana-cli\n"
          "cut).\n\n"

@@ -59,6 +59,9 @@ int captions(const Args& a, const std::optional<std::vector<std::string>>& scrip
             if (chars) p.maxChars = *chars;
             p.lines = CaptionBuilder::group(heard.words, p.maxWords, maxGap, maxDuration, p.maxChars);
             p.fillers = heard.fillers;
+            // A script's words are the user's own: every line is known.
+            p.known.clear();
+            if (script) p.markAllKnown();
             if (!language && p.languageID == loadedLanguage) p.languageID = lang;
         });
         writeSubtitles(a, project);
@@ -123,21 +126,25 @@ std::vector<Command> speechCommands() {
          transcribe},
         {"align", "make captions from a script you have, timed to the speech",
          "Usage: orvana-cli align INPUT --script FILE [--language TAG] [--words N]\n"
-         "                        [--chars C] [--library DIR] [--srt FILE] [--vtt FILE]\n\n"
+         "                        [--chars C] [--library DIR] [--srt FILE] [--vtt FILE]\n"
+         "                        [--no-voice]\n\n"
          "Times every word of the script in FILE (UTF-8 text: what is said in INPUT)\n"
          "to the speech, keeping the words exactly as written, and makes caption lines\n"
          "of at most N words (1 to 12) and C characters (12 to 60, with --chars) from\n"
          "them. Words that cannot be heard (a\n"
-         "sentence the speaker left out) are placed between their neighbours.\n\n"
+         "sentence the speaker left out) are placed between their neighbours. The\n"
+         "timing uses your voice profile for the language when you have one;\n"
+         "--no-voice does not.\n\n"
          "INPUT a video file: prints the captions as SRT, or writes them to the files\n"
          "named with --srt and --vtt. The language is TAG, or en-US; N is 4 unless\n"
          "given.\n\n"
          "INPUT a project folder (or the id of a project in the library): replaces the\n"
          "project's captions and saves it, with the project's language and line\n"
          "limits unless given (N and C given are kept as the project's); --srt\n"
-         "and --vtt also write the new captions inside the project's trim range.\n\n"
+         "and --vtt also write the new captions inside the project's trim range. The\n"
+         "new lines count as known text for orvana-cli voice learn.\n\n"
          "Progress goes to standard error. Ctrl-C stops at once and changes nothing.\n",
-         {"--script", "--language", "--words", "--chars", "--library", "--srt", "--vtt"}, {}, align},
+         {"--script", "--language", "--words", "--chars", "--library", "--srt", "--vtt"}, {"--no-voice"}, align},
     };
 }
 

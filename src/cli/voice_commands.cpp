@@ -9,6 +9,7 @@
 #include "speech/voice_profile.h"
 #include "video/pipeline.h"
 
+#include <cmath>
 #include <iostream>
 #include <limits>
 
@@ -56,17 +57,34 @@ int learn(const Args& a) {
             }
             if (!language && !project.languageID.empty()) language = project.languageID;
             const double end = project.duration > 0 ? project.duration : std::numeric_limits<double>::infinity();
-            auto lines = VoiceLearner::knownLines(project.lines, 0, end);
-            if (lines.empty()) continue;
+            // Only the lines whose words are known: typed over or confirmed
+            // in the editor, made from a script, or exported.
+            auto lines = VoiceLearner::knownLines(project.knownLines(), 0, end);
+            if (lines.empty()) {
+                progress.finish();
+                std::cerr << "orvana-cli: " << project.name << " (" << folder->string()
+                          << "): no line is known to be right yet (correct or confirm its captions, use a script, "
+                             "or export it)\n";
+                continue;
+            }
             progress.report("Getting the sound from " + project.name + "…", std::nullopt);
             sounds.files.push_back(VideoPipeline::extractAudio(video, interrupts.token()));
             recordings.push_back({sounds.files.back(), std::move(lines)});
         }
         const auto status = [&](const std::string& text, std::optional<double> f) { progress.report(text, f); };
+        VoiceLearner::Options options;
+        if (const auto least = pauseLength(a, "--minimum-speech")) options.minimumSeconds = *least;
         const auto outcome = VoiceLearner::learn(recordings, language.value_or(""), VoiceProfile::standardFolder(),
-                                                 status, interrupts.token());
+                                                 status, interrupts.token(), options);
         progress.finish();
         const auto& r = outcome.record;
+        std::cout << "Found " << VoiceProfile::amountText(std::llround(outcome.knownSeconds * 1000))
+                  << " of known speech";
+        if (outcome.leftOut > 0)
+            std::cout << "; " << outcome.leftOut << (outcome.leftOut == 1 ? " line was" : " lines were")
+                      << " left out, as " << (outcome.leftOut == 1 ? "its" : "their")
+                      << " words did not match the sound";
+        std::cout << ".\n";
         if (outcome.kept)
             std::cout << "Learned your voice from " << VoiceProfile::amountText(r.milliseconds) << " of speech; "
                       << measured(r) << ".\n";
@@ -89,7 +107,7 @@ int status(const Args& a) {
     if (found.profile) {
         const auto& r = found.profile->record;
         std::cout << VoiceProfile::summary(r) << "\n"
-                  << "Language: " << r.language << "; adaptation: " << (r.method == "map" ? "MAP" : "MLLR") << "\n"
+                  << "Language: " << r.language << "; adaptation: " << (r.method == "map" ? "MAP" : r.method == "bias" ? "MLLR, shift only" : "MLLR") << "\n"
                   << "Folder: " << found.profile->folder.string() << "\n";
     } else if (!found.note.empty()) {
         std::cout << found.note << "\n";
@@ -127,20 +145,26 @@ std::vector<Command> voiceCommands() {
     return {
         {"voice", "learn your voice for better recognition, or forget it",
          "Usage: orvana-cli voice learn PROJECT... [--language TAG] [--library DIR]\n"
+         "                                  [--minimum-speech SECONDS]\n"
          "       orvana-cli voice status\n"
          "       orvana-cli voice forget\n\n"
          "learn: adapts the speech model to the voice in the projects (folders, or ids\n"
-         "of projects in the library), from their caption lines: name projects whose\n"
-         "captions are right. At least 2 minutes of speech are needed. A tenth of the\n"
-         "lines is held out and recognised with and without the adapted model; the\n"
-         "voice profile is kept only when it makes fewer errors. A project whose video\n"
-         "is gone is left out. The language is TAG, or the first project's. Progress\n"
-         "goes to standard error; Ctrl-C stops and leaves the old profile as it was.\n\n"
+         "of projects in the library), from their known lines: lines typed over or\n"
+         "confirmed in the editor, lines made from a script, and every line of a\n"
+         "project that was exported. Lines whose words do not match the sound are\n"
+         "left out. At least 2 minutes of known speech are needed (SECONDS with\n"
+         "--minimum-speech, to measure how learning fares with less). Less than a\n"
+         "minute gets only a shift of the model's means; more, MLLR and MAP. A tenth\n"
+         "of the lines is held out and recognised with and without each adapted model;\n"
+         "the voice profile is kept only when one makes fewer errors. A project whose\n"
+         "video is gone is left out. The language is TAG, or the first project's.\n"
+         "Progress goes to standard error; Ctrl-C stops and leaves the old profile as\n"
+         "it was.\n\n"
          "status: says what the profile was learned from and how it measured.\n\n"
          "forget: removes the profile; recognition goes back to the plain model.\n\n"
          "The profile is kept in $XDG_DATA_HOME/Orvana/Voices (~/.local/share/...).\n"
-         "transcribe and caption use it; give them --no-voice to do without.\n",
-         {"--language", "--library"}, {}, voice},
+         "transcribe, align and caption use it; give them --no-voice to do without.\n",
+         {"--language", "--library", "--minimum-speech"}, {}, voice},
     };
 }
 

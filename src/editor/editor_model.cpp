@@ -67,10 +67,17 @@ EditorModel::Services EditorModel::Services::installed() {
         return Transcriber::transcribe(engine, video, languageID, status, std::move(stop), SpeechLocale::user(), rules);
     };
     s.textRules = &AppSettings::textRules;
+    s.voiceFor = [](const std::string& languageID) {
+        const auto found = VoiceProfile::read(VoiceProfile::standardFolder());
+        const auto tag = SpeechLocale::canonicalTag(languageID.empty() ? "en-US" : languageID);
+        return found.profile && tag && found.profile->record.language == *tag;
+    };
     s.align = [](const std::filesystem::path& video, const std::vector<std::string>& words,
                  const std::string& languageID, const Transcriber::Status& status, std::stop_token stop,
                  std::optional<ScriptAligner::Span> within) {
-        return ScriptAligner::alignVideo(video, words, languageID, status, std::move(stop), {}, within);
+        // Timed with the user's voice profile too, when there is one.
+        return ScriptAligner::alignVideo(video, words, languageID, status, std::move(stop),
+                                         VoiceProfile::withStandardProfile(ScriptAligner::Options{}), within);
     };
     s.exportsFolder = ExportController::defaultFolder();
     return s;
@@ -144,6 +151,7 @@ void EditorModel::setProject(Project project, const EditHistory::Action& action)
 void EditorModel::editProject(const std::function<void(Project&)>& edit, const EditHistory::Action& action) {
     Project p = project_;
     edit(p);
+    p.markKnown();  // a line gone is no longer known
     assign(std::move(p), &action);
 }
 
@@ -530,8 +538,14 @@ void EditorModel::setText(const QString& text, int line) {
     if (line < 0 || line >= lineCount()) return;
     editProject([&](Project& p) {
         auto edited = CaptionBuilder::edit(p.lines[static_cast<std::size_t>(line)], text.toStdString());
-        if (edited) p.lines[static_cast<std::size_t>(line)] = std::move(*edited);
-        else p.lines.erase(p.lines.begin() + line);
+        if (!edited) {
+            p.lines.erase(p.lines.begin() + line);
+            return;
+        }
+        // Typed over, or the same text confirmed: the user says these are
+        // the words spoken.
+        p.lines[static_cast<std::size_t>(line)] = std::move(*edited);
+        p.markKnown({p.lines[static_cast<std::size_t>(line)].id});
     }, {"Edit Caption", {}});
 }
 
@@ -564,11 +578,25 @@ void EditorModel::shiftLine(int line, double seconds) {
 }
 
 void EditorModel::split(int line, int afterWord) {
-    editProject([&](Project& p) { p.lines = CaptionBuilder::split(p.lines, line, afterWord); }, {"Split Caption", {}});
+    editProject([&](Project& p) {
+        const bool known = line >= 0 && line < lineCount() && p.isKnown(p.lines[static_cast<std::size_t>(line)].id);
+        p.lines = CaptionBuilder::split(p.lines, line, afterWord);
+        // Both halves of a known line hold known words.
+        if (known && static_cast<std::size_t>(line) + 1 < p.lines.size())
+            p.markKnown({p.lines[static_cast<std::size_t>(line) + 1].id});
+    }, {"Split Caption", {}});
 }
 
 void EditorModel::merge(int line) {
-    editProject([&](Project& p) { p.lines = CaptionBuilder::merge(p.lines, line); }, {"Join Captions", {}});
+    editProject([&](Project& p) {
+        // The joined line is known only when both of its parts were.
+        const bool known = line >= 0 && line + 1 < lineCount() &&
+                           p.isKnown(p.lines[static_cast<std::size_t>(line)].id) &&
+                           p.isKnown(p.lines[static_cast<std::size_t>(line) + 1].id);
+        p.lines = CaptionBuilder::merge(p.lines, line);
+        if (!known && line >= 0 && static_cast<std::size_t>(line) < p.lines.size())
+            std::erase(p.known, p.lines[static_cast<std::size_t>(line)].id);
+    }, {"Join Captions", {}});
 }
 
 void EditorModel::deleteLine(int line) {
@@ -610,7 +638,21 @@ void EditorModel::exportVideo(std::optional<std::filesystem::path> folder,
     player_->pause();
     setPlaying(false);
     setErrorText(std::nullopt);
-    exports_->start(project_, videoFile(), std::move(folder), std::move(done));
+    // An export says "these captions are right": once it is made, its lines
+    // that are still as they were are known. Not an edit, so no step.
+    auto finished = [guard = QPointer(this), lines = project_.lines,
+                     done = std::move(done)](std::optional<std::filesystem::path> file) {
+        if (file && guard) {
+            Project p = guard->project_;
+            std::vector<Uuid> ids;
+            for (const CaptionLine& l : lines)
+                if (std::find(p.lines.begin(), p.lines.end(), l) != p.lines.end()) ids.push_back(l.id);
+            p.markKnown(ids);
+            if (p.known != guard->project_.known) guard->assign(std::move(p), nullptr);
+        }
+        if (done) done(std::move(file));
+    };
+    exports_->start(project_, videoFile(), std::move(folder), std::move(finished));
 }
 
 void EditorModel::cancelExport() { exports_->cancel(); }

@@ -95,6 +95,8 @@ class EditorModel : public QObject {
     Q_PROPERTY(double trimStart READ trimStart WRITE setTrimStart NOTIFY projectChanged)
     Q_PROPERTY(double trimEnd READ trimEnd WRITE setTrimEnd NOTIFY projectChanged)
     Q_PROPERTY(int lineCount READ lineCount NOTIFY projectChanged)
+    // The lines were recognised with the user's voice profile.
+    Q_PROPERTY(bool madeWithVoice READ madeWithVoice NOTIFY projectChanged)
     Q_PROPERTY(QString styleKind READ styleKind NOTIFY projectChanged)  // raw name, "karaoke"
     Q_PROPERTY(QString font READ font WRITE setFont NOTIFY projectChanged)
     Q_PROPERTY(double size READ size WRITE setSize NOTIFY projectChanged)
@@ -148,6 +150,9 @@ public:
         // How recognised words are written, asked on the main thread each
         // time captions are made: AppSettings::textRules(). None: the defaults.
         std::function<SpeechText::Rules()> textRules;
+        // Whether recognition in a language uses the user's voice profile,
+        // asked on the job's thread as captions are made. None: never.
+        std::function<bool(const std::string& languageID)> voiceFor;
         // Times a script's words to the speech in a video, as ScriptAligner::alignVideo.
         std::function<std::vector<Word>(const std::filesystem::path& video, const std::vector<std::string>& words,
                                         const std::string& languageID, const Transcriber::Status& status,
@@ -349,6 +354,7 @@ public:
     [[nodiscard]] double trimEnd() const { return project_.trimEnd; }
     void setTrimEnd(double v);
     [[nodiscard]] int lineCount() const { return static_cast<int>(project_.lines.size()); }
+    [[nodiscard]] bool madeWithVoice() const { return project_.madeWithVoice; }
     [[nodiscard]] QString styleKind() const;
     [[nodiscard]] QString font() const;
     void setFont(const QString& v);

@@ -13,7 +13,8 @@ constexpr auto headFields =
     std::make_tuple(&Project::id, &Project::name, &Project::created, &Project::updated, &Project::videoFile,
                     &Project::duration, &Project::trimStart, &Project::trimEnd, &Project::languageID,
                     &Project::maxWords, &Project::maxChars, &Project::style, &Project::aspect, &Project::fill, &Project::quality,
-                    &Project::codec, &Project::vocabulary, &Project::cuts, &Project::fillers);
+                    &Project::codec, &Project::vocabulary, &Project::cuts, &Project::fillers,
+                    &Project::known, &Project::madeWithVoice);
 
 template <class F>
 void eachHeadField(F&& f) {
@@ -118,7 +119,8 @@ std::size_t EditHistory::bytes() const {
     for (const Step& s : steps_) {
         n += sizeof(Step) + s.name.capacity() + s.key.capacity();
         for (const Project* p : {&s.before, &s.after})
-            n += p->name.capacity() + p->videoFile.capacity() + p->languageID.capacity() + p->style.font.capacity();
+            n += p->name.capacity() + p->videoFile.capacity() + p->languageID.capacity() + p->style.font.capacity() +
+                 p->known.capacity() * sizeof(Uuid);
         n += s.away.capacity() * sizeof(CaptionLine);
         for (const CaptionLine& l : s.away) n += lineBytes(l) - sizeof(CaptionLine);
     }

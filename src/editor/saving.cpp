@@ -117,6 +117,12 @@ void EditorModel::takeDiskVersion(const Project& onDisk) {
     if (mine.maxWords != base_.maxWords) merged.maxWords = mine.maxWords;
     if (mine.maxChars != base_.maxChars) merged.maxChars = mine.maxChars;
     if (mine.lines != base_.lines) merged.lines = mine.lines;
+    if (mine.madeWithVoice != base_.madeWithVoice) merged.madeWithVoice = mine.madeWithVoice;
+    // Which lines are known goes with the lines it names.
+    if (mine.lines != base_.lines || mine.known != base_.known) {
+        merged.known = mine.known;
+        merged.markKnown();
+    }
     if (mine.fillers != base_.fillers) merged.fillers = mine.fillers;
     if (mine.style != base_.style) merged.style = mine.style;
     if (mine.aspect != base_.aspect) merged.aspect = mine.aspect;

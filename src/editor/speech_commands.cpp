@@ -11,6 +11,8 @@
 #include "model/vocabulary.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <stdexcept>
 
 namespace orvana {
@@ -27,21 +29,27 @@ void EditorModel::makeCaptions() {
     // Read here, on the main thread; the job gets a copy.
     SpeechText::Rules rules = services_.textRules ? services_.textRules() : SpeechText::Rules{};
     rules.vocabulary = Vocabulary::merged(project_.vocabulary, rules.vocabulary);
+    // Whether the user's voice profile made the words: set by the job, read
+    // when its words are applied.
+    auto voice = std::make_shared<std::atomic<bool>>(false);
     startSpeechJob(
         [video = videoFile(), languageID = project_.languageID, rules = std::move(rules),
-         transcribe = services_.transcribe](const Transcriber::Status& report, std::stop_token stop) {
+         transcribe = services_.transcribe, voiceFor = services_.voiceFor,
+         voice](const Transcriber::Status& report, std::stop_token stop) {
+            *voice = voiceFor && voiceFor(languageID);
             auto words = transcribe(video, languageID, rules, report, std::move(stop));
             if (std::all_of(words.begin(), words.end(), [](const Word& w) { return w.filler; }))
                 throw CaptionError::noSpeech();
             return words;
         },
-        [maxWords, maxChars](EditorModel& m, const std::vector<Word>& words) {
+        [maxWords, maxChars, voice](EditorModel& m, const std::vector<Word>& words) {
             auto heard = Cuts::splitFillers(words);
             auto lines = CaptionBuilder::group(heard.words, maxWords, 0.7, 3.0, maxChars);
             m.editProject(
                 [&](Project& p) {
                     p.lines = std::move(lines);
                     p.fillers = std::move(heard.fillers);
+                    p.madeWithVoice = *voice;
                 },
                 {"Make Captions", {}});
         });
@@ -63,7 +71,11 @@ void EditorModel::makeCaptionsFromScript(const QString& script) {
         },
         [maxWords, maxChars](EditorModel& m, const std::vector<Word>& words) {
             auto lines = CaptionBuilder::group(words, maxWords, 0.7, 3.0, maxChars);
-            m.editProject([&](Project& p) { p.lines = std::move(lines); }, {"Use Script", {}});
+            m.editProject([&](Project& p) {
+                p.lines = std::move(lines);
+                p.markAllKnown();  // the words are the user's own
+                p.madeWithVoice = false;
+            }, {"Use Script", {}});
         });
 }
 

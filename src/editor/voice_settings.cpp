@@ -18,8 +18,9 @@ void VoiceSettings::refresh() {
     else if (!found.note.empty()) summary_ = QString::fromStdString(found.note);
     else
         summary_ = QStringLiteral(
-            "Your voice: not learned yet. Orvana learns it from projects whose captions are right "
-            "(orvana-cli voice learn), and keeps what it learned only when it recognises you better.");
+            "Your voice: not learned yet. Orvana learns it in the background once your projects hold 2 minutes "
+            "of captions you typed over or confirmed, made from your script, or exported, and keeps what it "
+            "learned only when it recognises you better.");
     emit changed();
 }
 

@@ -5,9 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <unordered_set>
 
 namespace orvana {
 
@@ -91,6 +93,32 @@ void Project::clampTrim() {
 
 Cuts::Timeline Project::timeline(double fps) const { return Cuts::timeline(trimStart, trimEnd, cuts, fps); }
 
+void Project::markKnown(const std::vector<Uuid>& ids) {
+    if (ids.empty() && known.empty()) return;
+    std::unordered_set<Uuid> wanted(ids.begin(), ids.end());
+    wanted.insert(known.begin(), known.end());
+    std::vector<Uuid> marked;
+    for (const CaptionLine& l : lines)
+        if (wanted.contains(l.id)) marked.push_back(l.id);
+    known = std::move(marked);
+}
+
+void Project::markAllKnown() {
+    known.clear();
+    for (const CaptionLine& l : lines) known.push_back(l.id);
+}
+
+bool Project::isKnown(const Uuid& line) const { return std::find(known.begin(), known.end(), line) != known.end(); }
+
+std::vector<CaptionLine> Project::knownLines() const {
+    std::vector<CaptionLine> out;
+    if (known.empty()) return out;
+    const std::unordered_set<Uuid> ids(known.begin(), known.end());
+    for (const CaptionLine& l : lines)
+        if (ids.contains(l.id)) out.push_back(l);
+    return out;
+}
+
 std::string Project::fileStem() const {
     std::string replaced;
     replaced.reserve(name.size());
@@ -146,6 +174,12 @@ json toJson(const Project& p) {
     }
     if (!p.vocabulary.empty()) j["vocabulary"] = p.vocabulary;
     if (p.maxChars > 0) j["maxChars"] = p.maxChars;
+    if (!p.known.empty()) {
+        json known = json::array();
+        for (const auto& id : p.known) known.push_back(id.text());
+        j["known"] = std::move(known);
+    }
+    if (p.madeWithVoice) j["madeWithVoice"] = true;
     return j;
 }
 
@@ -226,6 +260,15 @@ Project projectFromJson(const json& j) {
                 p.fillers.push_back(std::move(*w));
             }
     }
+    // Only ids of the project's own lines count; what is not one is dropped.
+    if (auto it = j.find("known"); it != j.end() && it->is_array()) {
+        std::vector<Uuid> ids;
+        for (const auto& e : *it)
+            if (e.is_string())
+                if (auto id = Uuid::parse(e.get<std::string>())) ids.push_back(*id);
+        p.markKnown(ids);
+    }
+    p.madeWithVoice = r::boolean(j, "madeWithVoice").value_or(false);
     return p;
 }
 

@@ -77,6 +77,15 @@ struct Project {
     // spelled them (model/vocabulary.h); written to the file only when there
     // are some.
     std::vector<std::string> vocabulary;
+    // The lines whose words are known to be what was said, by id, in the
+    // lines' order: lines the user typed over or confirmed, lines made from
+    // the user's script, every line of an export. Recognition learns the
+    // user's voice from them (speech/voice_learner.h). Written to the file
+    // only when there are some; an id that names no line is dropped.
+    std::vector<Uuid> known;
+    // The lines were recognised with the user's voice profile (the captions
+    // tab says so). Written to the file only when true.
+    bool madeWithVoice = false;
 
     // Brings the trim inside the video: both ends within 0…duration and at
     // least 0.1 s apart when the video is that long.
@@ -84,6 +93,13 @@ struct Project {
     // The output timeline: the trim less the cuts (frame-aligned joins for
     // fps > 0).
     [[nodiscard]] Cuts::Timeline timeline(double fps = 0) const;
+    // Adds the lines `ids` names to the known ones and drops known ids that
+    // no longer name a line; `known` ends in the lines' order.
+    void markKnown(const std::vector<Uuid>& ids = {});
+    void markAllKnown();
+    [[nodiscard]] bool isKnown(const Uuid& line) const;
+    // The known lines, in order.
+    [[nodiscard]] std::vector<CaptionLine> knownLines() const;
     // A safe name for exported files, made from `name`.
     [[nodiscard]] std::string fileStem() const;
 
@@ -95,7 +111,8 @@ struct Project {
 [[nodiscard]] bool isPlainFileName(std::string_view name);
 
 // The project as a JSON object with all sixteen keys, and "cuts",
-// "fillers", "vocabulary" and "maxChars" when it has them.
+// "fillers", "vocabulary", "maxChars" and "known" when it has them, and
+// "madeWithVoice" when it is true.
 [[nodiscard]] nlohmann::json toJson(const Project& p);
 // The project file's text: pretty printed, keys sorted at every level.
 [[nodiscard]] std::string projectFileText(const Project& p);

@@ -6,21 +6,17 @@
 #include "model/text.h"
 #include "model/uuid.h"
 #include "speech/locale.h"
-#include "speech/pronunciation.h"
+#include "speech/script_model.h"
 #include "speech/sequence.h"
 #include "speech/worker.h"
 #include "video/pipeline.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
-#include <map>
 #include <mutex>
-#include <set>
-#include <unordered_map>
 #include <utility>
 
 namespace orvana::ScriptAligner {
@@ -51,133 +47,6 @@ struct TemporaryFolder {
     TemporaryFolder(const TemporaryFolder&) = delete;
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;
 };
-
-std::string number(double value) {
-    char buf[64];
-    return {buf, std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6).ptr};
-}
-
-// The script's words as the recogniser knows them: every script word that
-// can be pronounced gets a dictionary word of its own spelling ("w<k>",
-// the same for words spoken alike, such as "The" and "the,"), whose
-// pronunciation is that of the words it is spoken as.
-struct Vocabulary {
-    std::vector<int> ids;                 // per script word: its dictionary word, or -1 when it cannot be said
-    std::vector<std::string> phones;      // per dictionary word
-    [[nodiscard]] static std::string name(int id) { return "w" + std::to_string(id); }
-    // The dictionary word a recogniser token stands for; -1 for others.
-    [[nodiscard]] int id(std::string_view token) const {
-        if (token.size() < 2 || token[0] != 'w') return -1;
-        if (const auto paren = token.find('('); paren != std::string_view::npos) token = token.substr(0, paren);
-        int v = -1;
-        const auto r = std::from_chars(token.data() + 1, token.data() + token.size(), v);
-        if (r.ec != std::errc{} || r.ptr != token.data() + token.size() || v < 0 ||
-            v >= static_cast<int>(phones.size()))
-            return -1;
-        return v;
-    }
-};
-
-// True when every letter of the text is a Latin one.
-bool latin(std::string_view text) {
-    bool all = true;
-    text::forEachScalar(text, [&](char32_t c) {
-        if (text::isLetter(c) && !(c < 0x250 || (c >= 0x1E00 && c <= 0x1EFF))) all = false;
-    });
-    return all;
-}
-
-Vocabulary vocabulary(const std::vector<std::string>& words, const SpeechModel& model, const fs::path& worker,
-                      std::stop_token stop) {
-    const std::string language = SpeechLocale::parts(model.tag).language;
-    std::vector<std::vector<std::string>> spoken;
-    std::vector<std::string> forms;
-    std::set<std::string> seen;
-    for (const auto& w : words) {
-        spoken.push_back(SpeechPronunciation::spokenForms(w, language));
-        for (const auto& f : spoken.back())
-            if (seen.insert(f).second) forms.push_back(f);
-    }
-    auto phones = SpeechPronunciation::lookup(model.dictionary, forms);
-    // An English voice reads a word in another script letter by letter
-    // ("Chinese letter, Chinese letter"), which is no help in finding it;
-    // such a word is placed between its neighbours instead.
-    const bool latinOnly = language == "en";
-    std::vector<std::string> unknown;
-    for (const auto& f : forms)
-        if (!phones.contains(f) && (!latinOnly || latin(f))) unknown.push_back(f);
-    if (!unknown.empty())
-        for (auto& [form, p] : SpeechPronunciation::guess(unknown, model.tag, model.acoustic, stop, worker))
-            phones.emplace(form, std::move(p));
-    if (stop.stop_requested()) throw Cancelled();
-
-    Vocabulary v;
-    std::map<std::string, int> byKey;
-    for (const auto& parts : spoken) {
-        std::string key, said;
-        bool known = !parts.empty();
-        for (const auto& f : parts) {
-            const auto it = phones.find(f);
-            if (it == phones.end() || it->second.empty()) {
-                known = false;
-                break;
-            }
-            key += (key.empty() ? "" : " ") + f;
-            said += (said.empty() ? "" : " ") + it->second;
-        }
-        if (!known) {
-            v.ids.push_back(-1);
-            continue;
-        }
-        const auto [it, added] = byKey.emplace(key, static_cast<int>(v.phones.size()));
-        if (added) v.phones.push_back(said);
-        v.ids.push_back(it->second);
-    }
-    return v;
-}
-
-std::string dictionaryText(const Vocabulary& v) {
-    std::string out;
-    for (std::size_t k = 0; k < v.phones.size(); ++k) out += Vocabulary::name(static_cast<int>(k)) + " " + v.phones[k] + "\n";
-    return out;
-}
-
-// A bigram language model of the script in ARPA form: the word that
-// follows in the script is by far the likeliest, any other word of the
-// script stays possible (a skipped or repeated passage), and nothing else
-// can be heard.
-std::string languageModelText(const std::vector<int>& sequence, std::size_t vocabulary) {
-    std::vector<double> unigram(vocabulary, 0);
-    std::map<std::pair<int, int>, double> bigram;
-    std::vector<double> following(vocabulary, 0);
-    int previous = -1;  // <s>
-    double starts = 1;
-    for (const int id : sequence) {
-        unigram[static_cast<std::size_t>(id)] += 1;
-        if (previous >= 0) {
-            bigram[{previous, id}] += 1;
-            following[static_cast<std::size_t>(previous)] += 1;
-        }
-        previous = id;
-    }
-    const double total = static_cast<double>(sequence.size()) + static_cast<double>(vocabulary) + 1;
-    constexpr double kept = 0.9;  // the share of a word's successors that follows the script
-    std::string out = "\\data\\\nngram 1=" + std::to_string(vocabulary + 2) + "\nngram 2=" +
-                      std::to_string(bigram.size() + (sequence.empty() ? 0 : 1)) + "\n\n\\1-grams:\n";
-    const std::string backoff = number(std::log10(1 - kept));
-    out += number(std::log10(starts / total)) + " </s> 0\n";
-    out += "-99 <s> " + backoff + "\n";
-    for (std::size_t k = 0; k < vocabulary; ++k)
-        out += number(std::log10((unigram[k] + 1) / total)) + " " + Vocabulary::name(static_cast<int>(k)) + " " +
-               (following[k] > 0 ? backoff : "0") + "\n";
-    out += "\n\\2-grams:\n";
-    if (!sequence.empty()) out += number(std::log10(kept)) + " <s> " + Vocabulary::name(sequence.front()) + "\n";
-    for (const auto& [pair, count] : bigram)
-        out += number(std::log10(kept * count / following[static_cast<std::size_t>(pair.first)])) + " " +
-               Vocabulary::name(pair.first) + " " + Vocabulary::name(pair.second) + "\n";
-    out += "\n\\end\\\n";
-    return out;
-}
 
 struct Timing {
     double start = 0, end = 0;
@@ -231,9 +100,12 @@ std::vector<Word> place(const std::vector<std::string>& words, std::vector<std::
     return out;
 }
 
-std::optional<SpeechModel> modelFor(const std::string& tag, const std::vector<fs::path>& roots) {
-    for (auto& m : findModels(roots))
-        if (m.tag == tag) return m;
+std::optional<SpeechModel> modelFor(const std::string& tag, const Options& options) {
+    for (auto& m : findModels(options.roots))
+        if (m.tag == tag) {
+            if (!options.voice.empty() && options.voiceLanguage == tag) m.acoustic = options.voice;
+            return m;
+        }
     return std::nullopt;
 }
 
@@ -245,7 +117,7 @@ std::vector<Word> align(const fs::path& wav, const std::vector<std::string>& wor
     if (stop.stop_requested()) throw Cancelled();
     const std::string id = language.empty() ? "en-US" : language;
     const auto tag = SpeechLocale::canonicalTag(id);
-    const auto model = tag ? modelFor(*tag, options.roots) : std::nullopt;
+    const auto model = tag ? modelFor(*tag, options) : std::nullopt;
     if (!model) throw CaptionError::languageNotSupported(SpeechLocale::displayName(id, SpeechLocale::user()));
     const double length = SpeechAudio::wavDuration(wav);
     Span region{0, length};
@@ -358,6 +230,58 @@ std::vector<Word> align(const fs::path& wav, const std::vector<std::string>& wor
     }
     report(1);
     return place(words, timed, region);
+}
+
+std::vector<double> matchShares(const fs::path& wav, const std::vector<Passage>& passages, const std::string& language,
+                                std::stop_token stop, const Options& options) {
+    if (stop.stop_requested()) throw Cancelled();
+    const std::string id = language.empty() ? "en-US" : language;
+    const auto tag = SpeechLocale::canonicalTag(id);
+    const auto model = tag ? modelFor(*tag, options) : std::nullopt;
+    if (!model) throw CaptionError::languageNotSupported(SpeechLocale::displayName(id, SpeechLocale::user()));
+    std::vector<double> shares(passages.size(), 0.0);
+    if (passages.empty()) return shares;
+
+    std::vector<std::string> all;
+    for (const auto& p : passages) all.insert(all.end(), p.words.begin(), p.words.end());
+    const Vocabulary voc = vocabulary(all, *model, options.worker, stop);
+    std::vector<int> sequence;
+    for (const int v : voc.ids)
+        if (v >= 0) sequence.push_back(v);
+    if (sequence.empty()) return shares;
+
+    // The sound is recognised as the aligner's first pass does, with the
+    // words of all the passages possible anywhere; a passage's words heard
+    // in its own stretch, in its order, are the ones found. A wrong text
+    // is heard as the words actually said where they are among the
+    // passages', or as scattered words that do not follow it.
+    const TemporaryFolder folder;
+    const fs::path dictionary = folder.path / "script.dict", languageModel = folder.path / "script.arpa";
+    files::writeAtomically(dictionary, dictionaryText(voc));
+    files::writeAtomically(languageModel, languageModelText(sequence, voc.phones.size()));
+    SpeechWorker::Setup setup;
+    setup.model = *model;
+    setup.model.languageModel = languageModel;
+    setup.model.dictionary = dictionary;
+    setup.workers = options.workers > 0 ? options.workers : PocketSphinxEngine::defaultWorkers();
+    const auto heard = listen(options.worker, setup, wav, {}, stop);
+    std::size_t first = 0;
+    for (std::size_t k = 0; k < passages.size(); ++k) {
+        const auto& p = passages[k];
+        std::vector<int> said;
+        for (std::size_t i = 0; i < p.words.size(); ++i)
+            if (const int v = voc.ids[first + i]; v >= 0) said.push_back(v);
+        first += p.words.size();
+        std::vector<int> tokens;
+        for (const auto& utterance : heard.utterances)
+            for (const auto& t : utterance) {
+                const int v = voc.id(t.text);
+                if (v >= 0 && t.start >= p.span.start - 0.05 && t.end <= p.span.end + 0.05) tokens.push_back(v);
+            }
+        if (said.empty() || tokens.empty() || p.words.empty()) continue;
+        shares[k] = double(matches(said, tokens, stop).size()) / double(p.words.size());
+    }
+    return shares;
 }
 
 std::vector<Word> alignVideo(const fs::path& video, const std::vector<std::string>& words, const std::string& languageID,

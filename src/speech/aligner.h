@@ -56,6 +56,11 @@ struct Options {
     std::vector<std::filesystem::path> roots = standardModelRoots();
     std::filesystem::path worker = standardWorkerProgram();
     int workers = 0;  // decoders at once; 0: one per available core, at most 4
+    // An acoustic model folder adapted to the user's voice (a voice
+    // profile's, voice_profile.h) that takes the place of the model's own
+    // for the language `voiceLanguage`; empty: none.
+    std::filesystem::path voice;
+    std::string voiceLanguage;
 };
 
 // A stretch of a recording, seconds from its start.
@@ -82,6 +87,24 @@ using Progress = std::function<void(double fraction)>;
 [[nodiscard]] std::vector<Word> align(const std::filesystem::path& wav, const std::vector<std::string>& words,
                                       const std::string& language, const Progress& progress, std::stop_token stop,
                                       const Options& options = {}, std::optional<Span> within = std::nullopt);
+
+// Some words said in a stretch of a recording.
+struct Passage {
+    Span span;
+    std::vector<std::string> words;  // as written
+    friend bool operator==(const Passage&, const Passage&) = default;
+};
+
+// How well each passage's words match its sound, 0…1: the share of its
+// words the aligner hears, in its order, inside its stretch, when it
+// recognises the recording (16 kHz mono 16-bit PCM) with the words of all
+// the passages possible anywhere, as its first pass does. Words that were
+// not said, or were said otherwise, are not heard as written, so a wrong
+// text scores low; words that cannot be pronounced count as not heard.
+// Throws what align() throws.
+[[nodiscard]] std::vector<double> matchShares(const std::filesystem::path& wav, const std::vector<Passage>& passages,
+                                              const std::string& language, std::stop_token stop,
+                                              const Options& options = {});
 
 // The same for the sound of a video: reports "Getting the sound from the
 // video…" (no fraction), then "Matching your script to the speech…" with

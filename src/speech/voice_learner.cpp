@@ -3,6 +3,7 @@
 #include "model/error.h"
 #include "model/files.h"
 #include "model/uuid.h"
+#include "speech/aligner.h"
 #include "speech/audio.h"
 #include "speech/dictionary_cache.h"
 #include "speech/locale.h"
@@ -137,13 +138,18 @@ std::string wavBytes(const std::vector<std::int16_t>& samples) {
 
 }  // namespace
 
-NotEnoughSpeech::NotEnoughSpeech(double h, double n)
+NotEnoughSpeech::NotEnoughSpeech(double h, double n, std::size_t l)
     : std::runtime_error("Learning your voice needs at least " + VoiceProfile::amountText(std::llround(n * 1000)) +
                          " of speech with known words; these lines hold " +
                          VoiceProfile::amountText(std::llround(h * 1000)) + ", so " +
-                         VoiceProfile::amountText(std::llround(std::max(0.0, n - h) * 1000)) + " more is needed."),
+                         VoiceProfile::amountText(std::llround(std::max(0.0, n - h) * 1000)) + " more is needed." +
+                         (l == 0 ? std::string()
+                                 : " " + std::to_string(l) + (l == 1 ? " line was" : " lines were") +
+                                       " left out: " + (l == 1 ? "its" : "their") +
+                                       " words did not match the sound.")),
       have(h),
-      need(n) {}
+      need(n),
+      leftOut(l) {}
 
 std::vector<KnownLine> knownLines(const std::vector<CaptionLine>& lines, double from, double to, double join,
                                   double longest, double margin) {
@@ -182,6 +188,12 @@ std::vector<KnownLine> knownLines(const std::vector<CaptionLine>& lines, double 
     return joined;
 }
 
+std::vector<std::string> methods(double seconds) {
+    if (seconds < 60) return {"bias"};
+    if (seconds < 180) return {"bias", "mllr", "map"};
+    return {"mllr", "map"};
+}
+
 std::size_t wordErrors(const std::vector<std::string>& said, const std::vector<std::string>& heard) {
     std::vector<std::size_t> row(heard.size() + 1), next(heard.size() + 1);
     for (std::size_t j = 0; j <= heard.size(); ++j) row[j] = j;
@@ -214,6 +226,7 @@ private:
         if (stop_.stop_requested()) throw Cancelled();
     }
     void pronounce();
+    void matchSound();
     void features();
     void statistics();
     fs::path adapted(const std::string& method);
@@ -227,6 +240,7 @@ private:
     const Options& options_;
     std::vector<Utterance> utterances_;
     std::vector<std::size_t> training_, heldOut_;
+    std::size_t leftOut_ = 0;  // lines whose words did not match their sound
     std::map<std::string, std::string> phones_;  // the dictionary words used, with their phones
 };
 
@@ -265,6 +279,39 @@ void Learning::pronounce() {
     });
     for (const auto& u : utterances_)
         for (const auto& f : u.forms) phones_.emplace(f, phones.at(f));
+}
+
+// Leaves out the lines whose words the aligner does not find in their
+// sound: a caption confirmed with a wrong word, or lines whose times are
+// off, would teach the model the wrong sounds.
+void Learning::matchSound() {
+    if (!(options_.minimumMatch > 0) || utterances_.empty()) return;
+    say("Matching the known lines to the speech…", std::nullopt);
+    std::vector<bool> keep(utterances_.size(), true);
+    ScriptAligner::Options aligning;
+    aligning.roots = options_.roots;
+    aligning.worker = options_.worker;
+    aligning.workers = options_.workers;
+    for (std::size_t r = 0; r < recordings_.size(); ++r) {
+        std::vector<ScriptAligner::Passage> passages;
+        std::vector<std::size_t> of;
+        for (std::size_t i = 0; i < utterances_.size(); ++i)
+            if (utterances_[i].recording == r) {
+                const auto& u = utterances_[i];
+                passages.push_back({{double(u.begin) / sampleRate, double(u.end) / sampleRate}, u.forms});
+                of.push_back(i);
+            }
+        if (passages.empty()) continue;
+        const auto shares = ScriptAligner::matchShares(recordings_[r].wav, passages, model_.tag, stop_, aligning);
+        for (std::size_t k = 0; k < of.size(); ++k)
+            if (shares[k] < options_.minimumMatch) keep[of[k]] = false;
+    }
+    check();
+    std::vector<Utterance> kept;
+    for (std::size_t i = 0; i < utterances_.size(); ++i)
+        if (keep[i]) kept.push_back(std::move(utterances_[i]));
+    leftOut_ = utterances_.size() - kept.size();
+    utterances_ = std::move(kept);
 }
 
 void Learning::features() {
@@ -341,13 +388,16 @@ fs::path Learning::adapted(const std::string& method) {
                  "-maptmatfn", (to / "transition_matrices").string()},
                 stop_);
     } else {
+        // "bias" moves all means by one shift and nothing else: the
+        // gentlest adaptation, for the least speech.
+        const fs::path matrix = work_ / (method + "_matrix");
         runTool(options_, options_.sphinxtrain / "mllr_solve",
                 {"-meanfn", (base / "means").string(), "-varfn", (base / "variances").string(), "-outmllrfn",
-                 (work_ / "mllr_matrix").string(), "-accumdir", stats},
+                 matrix.string(), "-accumdir", stats, "-mllrmult", method == "bias" ? "no" : "yes"},
                 stop_);
         runTool(options_, options_.sphinxtrain / "mllr_transform",
                 {"-inmeanfn", (base / "means").string(), "-outmeanfn", (to / "means").string(), "-mllrmat",
-                 (work_ / "mllr_matrix").string()},
+                 matrix.string()},
                 stop_);
         for (const char* name : {"variances", "mixture_weights", "transition_matrices"})
             files::copyAtomically(base / name, to / name, stop_);
@@ -403,10 +453,18 @@ std::size_t Learning::heldOutErrors(const fs::path& acoustic, std::size_t& words
 Outcome Learning::run(const fs::path& folder) {
     say("Getting ready…", std::nullopt);
     pronounce();
-    double seconds = 0;
-    for (const auto& u : utterances_) seconds += double(u.end - u.begin) / sampleRate;
+    auto known = [&] {
+        double seconds = 0;
+        for (const auto& u : utterances_) seconds += double(u.end - u.begin) / sampleRate;
+        return seconds;
+    };
+    // Too little is said before the sound is matched, which takes a while.
+    if (known() < options_.minimumSeconds || utterances_.size() < 2)
+        throw NotEnoughSpeech(known(), std::max(options_.minimumSeconds, known() + 1));
+    matchSound();
+    const double seconds = known();
     if (seconds < options_.minimumSeconds || utterances_.size() < 2)
-        throw NotEnoughSpeech(seconds, std::max(options_.minimumSeconds, seconds + 1));
+        throw NotEnoughSpeech(seconds, std::max(options_.minimumSeconds, seconds + 1), leftOut_);
     // Every tenth line (at least one) is held out, spread over all of them.
     const std::size_t held = std::max<std::size_t>(1, (utterances_.size() + 5) / 10);
     const std::size_t every = utterances_.size() / held;
@@ -419,6 +477,8 @@ Outcome Learning::run(const fs::path& folder) {
     check();
 
     Outcome outcome;
+    outcome.knownSeconds = seconds;
+    outcome.leftOut = leftOut_;
     auto& r = outcome.record;
     r.language = model_.tag;
     for (const std::size_t i : training_)
@@ -429,7 +489,7 @@ Outcome Learning::run(const fs::path& folder) {
     r.heldOutWords = static_cast<std::int64_t>(words);
     r.voiceErrors = r.plainErrors + 1;
     fs::path best;
-    const std::vector<std::string> methods{"mllr", "map"};
+    const std::vector<std::string> methods = VoiceLearner::methods(double(r.milliseconds) / 1000);
     for (std::size_t k = 0; k < methods.size(); ++k) {
         const fs::path acoustic = adapted(methods[k]);
         check();

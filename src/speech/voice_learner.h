@@ -8,10 +8,11 @@
 // its pronunciation from the dictionary or, when the dictionary lacks it,
 // guessed as the script aligner guesses it; the cepstra of each line are
 // computed as the recogniser computes them; bw gathers the statistics of
-// the model's Gaussians over the lines. From them come two adapted models:
-// MLLR (one transform of all means; gentle, right for little speech) and
-// MAP (each Gaussian moved as far as its own data allows; strong, right for
-// a few minutes of speech and more). A tenth of the lines is held out of
+// the model's Gaussians over the lines. From them come the adapted models
+// the amount of speech calls for (methods()): a shift of all means for
+// less than a minute, MLLR (one transform of all means) and MAP (each
+// Gaussian moved as far as its own data allows; strong, right for a few
+// minutes of speech and more) beyond. A tenth of the lines is held out of
 // all of this, then recognised with the plain model and with each adapted
 // one: the one with the fewest word errors becomes the profile, and only
 // when it makes fewer errors than the plain model. So the amount of speech
@@ -68,11 +69,20 @@ struct Recording {
 // deletions, the edit distance over words). Pure.
 [[nodiscard]] std::size_t wordErrors(const std::vector<std::string>& said, const std::vector<std::string>& heard);
 
+// The adaptations worth trying with `seconds` of speech to learn from,
+// gentlest first: "bias" (MLLR shifting all means alike) below a minute,
+// where anything stronger learns the lines rather than the voice; "bias",
+// "mllr" (one transform of all means) and "map" (each Gaussian moved as
+// far as its own data allows) up to three minutes; "mllr" and "map" from
+// then on. The held-out check picks among them. Pure.
+[[nodiscard]] std::vector<std::string> methods(double seconds);
+
 // Too little known speech to learn from.
 class NotEnoughSpeech : public std::runtime_error {
 public:
-    NotEnoughSpeech(double have, double need);
-    double have, need;  // seconds
+    NotEnoughSpeech(double have, double need, std::size_t leftOut = 0);
+    double have, need;    // seconds
+    std::size_t leftOut;  // lines whose words did not match their sound
 };
 
 struct Options {
@@ -81,6 +91,10 @@ struct Options {
     std::filesystem::path sphinxtrain = "/usr/lib/sphinxtrain";        // bw, map_adapt, mllr_solve, mllr_transform
     std::filesystem::path mdefConvert = "/usr/bin/pocketsphinx_mdef_convert";
     double minimumSeconds = 120;  // less known speech than this is refused
+    // A line whose words the aligner finds less of in its sound than this
+    // share (ScriptAligner::matchShares) is left out: its text is wrong, or
+    // its times are.
+    double minimumMatch = 0.75;
     int workers = 0;              // decoders for the held-out check; 0: one per core, at most 4
     // Where the held-out check keeps and finds the model's trimmed
     // dictionary (dictionary_cache.h); empty: none.
@@ -95,14 +109,17 @@ using Status = std::function<void(const std::string& text, std::optional<double>
 struct Outcome {
     bool kept = false;               // the new profile is in place of the old one
     VoiceProfile::Record record;     // what the best adapted model measured (also when not kept)
+    double knownSeconds = 0;         // speech in the lines learned from, held-out ones included
+    std::size_t leftOut = 0;         // lines whose words did not match their sound
 };
 
 // Learns a profile for `language` (a BCP 47 tag; "" means "en-US") from
 // the recordings' known lines and, when it measures better than the plain
 // model on the held-out lines, puts it in place at `folder` (whose parent
 // is made when missing). Lines with a word that cannot be pronounced are
-// left out. Throws NotEnoughSpeech when the lines hold less than
-// Options::minimumSeconds, CaptionError::languageNotSupported when no
+// left out, and so are lines whose words match their sound badly
+// (Options::minimumMatch). Throws NotEnoughSpeech when the lines left hold
+// less than Options::minimumSeconds, CaptionError::languageNotSupported when no
 // model serves the language, CaptionError::speechUnavailable when the
 // recogniser cannot run, std::runtime_error naming the tool when a
 // SphinxTrain tool is missing or fails, std::filesystem::filesystem_error

@@ -66,7 +66,7 @@ std::optional<Record> parseRecord(std::string_view text) {
         !integer("heldOutWords", r.heldOutWords) || !integer("plainErrors", r.plainErrors) ||
         !integer("voiceErrors", r.voiceErrors) || !integer("learned", r.learned))
         return std::nullopt;
-    if (r.language.empty() || (r.method != "map" && r.method != "mllr") || r.milliseconds < 0 || r.heldOutWords < 0 ||
+    if (r.language.empty() || (r.method != "map" && r.method != "mllr" && r.method != "bias") || r.milliseconds < 0 || r.heldOutWords < 0 ||
         r.plainErrors < 0 || r.voiceErrors < 0)
         return std::nullopt;
     return r;
@@ -136,6 +136,17 @@ PocketSphinxEngine::Options engineOptions(const Profile& profile, PocketSphinxEn
 PocketSphinxEngine::Options withStandardProfile(PocketSphinxEngine::Options options) {
     const auto found = read(standardFolder());
     return found.profile ? engineOptions(*found.profile, std::move(options)) : options;
+}
+
+ScriptAligner::Options alignerOptions(const Profile& profile, ScriptAligner::Options options) {
+    options.voice = profile.acoustic;
+    options.voiceLanguage = profile.record.language;
+    return options;
+}
+
+ScriptAligner::Options withStandardProfile(ScriptAligner::Options options) {
+    const auto found = read(standardFolder());
+    return found.profile ? alignerOptions(*found.profile, std::move(options)) : options;
 }
 
 std::string summary(const Record& r) {

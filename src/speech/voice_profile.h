@@ -14,6 +14,7 @@
 // locale.
 #pragma once
 
+#include "speech/aligner.h"
 #include "speech/pocketsphinx.h"
 
 #include <cstdint>
@@ -28,7 +29,7 @@ struct Record {
     static constexpr int currentVersion = 1;
     int version = currentVersion;
     std::string language;            // BCP 47 tag of the model adapted, "en-US"
-    std::string method;              // "map" or "mllr"
+    std::string method;              // "map", "mllr" or "bias" (VoiceLearner::methods)
     std::int64_t milliseconds = 0;   // speech learned from
     std::int64_t heldOutWords = 0;   // words of the held-out lines it was tested on
     std::int64_t plainErrors = 0;    // word errors of the plain model on them
@@ -86,6 +87,14 @@ bool forget(const std::filesystem::path& folder);
 // The options for the profile in the standard folder when it is usable;
 // else `options` as they are.
 [[nodiscard]] PocketSphinxEngine::Options withStandardProfile(PocketSphinxEngine::Options options = {});
+
+// The aligner's options with the profile's acoustic folder in the place
+// of the model's own for the profile's language.
+[[nodiscard]] ScriptAligner::Options alignerOptions(const Profile& profile, ScriptAligner::Options options = {});
+
+// The options for the profile in the standard folder when it is usable;
+// else `options` as they are.
+[[nodiscard]] ScriptAligner::Options withStandardProfile(ScriptAligner::Options options);
 
 // "Your voice: learned from 6 min of speech; on your own held-out lines,
 // errors 18 % → 9 %".

@@ -81,6 +81,8 @@ void Browser::storeChanged() {
             previewMedia_->want(p.id, store_.root() / p.id.text() / p.videoFile);
     }
     listed_ = std::move(listed);
+    // Enough new known speech (a save, an export) starts learning the voice.
+    if (voiceTraining_) voiceTraining_->consider(store_.projects(), store_.root());
     // A project removed on disk by another program closes its editor.
     if (!selection_.isEmpty() && list_.indexOf(selection_) < 0) {
         show({});
@@ -221,6 +223,8 @@ void Browser::start() {
         // Queued to this object: dropped with it if it is gone by then.
         QMetaObject::invokeMethod(this, &Browser::exportsCleared, Qt::QueuedConnection);
     });
+    // Known speech another program marked (orvana-cli align) counts too.
+    if (voiceTraining_) voiceTraining_->consider(store_.projects(), store_.root());
     if (!previewMedia_) return;
     std::vector<std::pair<Uuid, fs::path>> videos;
     for (const Project& p : store_.projects()) videos.emplace_back(p.id, store_.root() / p.id.text() / p.videoFile);

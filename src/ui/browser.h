@@ -15,6 +15,7 @@
 // it is destroyed.
 #pragma once
 
+#include "editor/voice_training.h"
 #include "library/store.h"
 #include "ui/editor_session.h"
 #include "ui/importer.h"
@@ -50,6 +51,8 @@ class Browser : public QObject {
     Q_PROPERTY(bool showSettings READ showSettings WRITE setShowSettings NOTIFY showSettingsChanged)
     Q_PROPERTY(bool pickFile READ pickFile WRITE setPickFile NOTIFY pickFileChanged)
     Q_PROPERTY(orvana::EditorSession* editor READ editor NOTIFY editorChanged)
+    // Learning the user's voice in the background; null without it.
+    Q_PROPERTY(orvana::VoiceTraining* voiceTraining READ voiceTraining CONSTANT)
     // While the open project has edits that could not be saved and the user
     // chose another project or to quit: why they cannot be saved (the
     // leave dialog asks whether to go anyway). Empty otherwise.
@@ -70,6 +73,11 @@ public:
     // are queued, deleted ones dropped. None: the preview plays from the
     // videos themselves. Set before start().
     void setPreviewMedia(PreviewMediaQueue* queue) { previewMedia_ = queue; }
+    // What learns the user's voice from the projects' known lines after
+    // each change of the library (a save, an export); none: nothing learns.
+    // Set before start(); it must outlive the browser.
+    void setVoiceTraining(VoiceTraining* training) { voiceTraining_ = training; }
+    [[nodiscard]] VoiceTraining* voiceTraining() const { return voiceTraining_; }
     [[nodiscard]] ProjectListModel* projects() { return &list_; }
     [[nodiscard]] QString selection() const { return selection_; }
     [[nodiscard]] bool copying() const { return copying_; }
@@ -98,8 +106,8 @@ public:
     Q_INVOKABLE void stay();
     // Once, when the window is first shown: clears the exports folder of
     // finished exports that no running copy of the program holds, in the
-    // background, and goes on making the preview copies an earlier run
-    // left unfinished.
+    // background, goes on making the preview copies an earlier run left
+    // unfinished, and lets the voice training look at the known lines.
     Q_INVOKABLE void start();
     // Opens the video chooser (toolbar, start screen, Ctrl+N).
     Q_INVOKABLE void chooseFile();
@@ -173,6 +181,7 @@ private:
     bool pickFile_ = false;
     QPointer<EditorSession> editor_;
     QPointer<PreviewMediaQueue> previewMedia_;
+    QPointer<VoiceTraining> voiceTraining_;
     std::set<std::string> listed_;  // the projects listed so far: a new one is queued for preview media
     std::jthread cleanup_;
 };

@@ -11,6 +11,7 @@
 
 #include "editor/app_settings.h"
 #include "editor/voice_settings.h"
+#include "editor/voice_training.h"
 #include "editor/background.h"
 #include "editor/editor_model.h"
 #include "editor/lines_model.h"
@@ -150,6 +151,13 @@ struct VoiceSettingsForeign {
     Q_GADGET
     QML_FOREIGN(orvana::VoiceSettings)
     QML_NAMED_ELEMENT(VoiceSettings)
+};
+// Learning the voice in the background; the application makes it.
+struct VoiceTrainingForeign {
+    Q_GADGET
+    QML_FOREIGN(orvana::VoiceTraining)
+    QML_NAMED_ELEMENT(VoiceTraining)
+    QML_UNCREATABLE("The application learns the voice")
 };
 
 }  // namespace orvana

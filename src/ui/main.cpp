@@ -147,7 +147,12 @@ int main(int argc, char** argv) {
     // Made before the browser, which it outlives.
     orvana::PreviewMediaQueue previewMedia;
 
+    // Made before the browser, which it outlives; stopped and joined when
+    // main returns, leaving the old voice profile whole.
+    orvana::VoiceTraining voiceTraining;
+
     orvana::Browser browser(store, orvana::ExportController::defaultFolder());
+    browser.setVoiceTraining(&voiceTraining);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &browser, &orvana::Browser::closeEditor);
     browser.setPreviewMedia(&previewMedia);
 

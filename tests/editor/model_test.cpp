@@ -395,6 +395,41 @@ TEST_F(EditorModelTest, MakingCaptionsGroupsTheWordsWithTheLimitTakenAtTheStart)
     EXPECT_EQ(m->lines()->rowCount(), static_cast<int>(m->project().lines.size()));
 }
 
+// Lines recognised with the user's voice profile say so (the captions tab
+// shows it); lines made otherwise do not.
+TEST_F(EditorModelTest, CaptionsMadeWithTheVoiceProfileSaySo) {
+    auto services = speech.services(exports.path());
+    std::string asked;
+    services.voiceFor = [&](const std::string& languageID) {
+        asked = languageID;
+        return languageID == "en-US";
+    };
+    auto m = std::make_unique<EditorModel>(newProject(), store, services);
+    loadAndWait(*m);
+    speech.words = {word("Hello", 0.1, 0.4), word("there", 0.5, 0.8)};
+    QSignalSpy changed(m.get(), &EditorModel::projectChanged);
+    m->makeCaptions();
+    speech.release();
+    finish(*m);
+    EXPECT_EQ(asked, "en-US");
+    EXPECT_TRUE(m->madeWithVoice());
+    m->flushSave();
+    EXPECT_TRUE(stored(m->project()).madeWithVoice);
+    // Edits keep it; the lines are still the ones the profile heard.
+    m->setText("Hello there!", 0);
+    EXPECT_TRUE(m->madeWithVoice());
+    m->undo();
+    m->undo();
+    EXPECT_FALSE(m->madeWithVoice());
+    m->redo();
+    EXPECT_TRUE(m->madeWithVoice());
+    // The user's script is not what the profile heard.
+    m->makeCaptionsFromScript("Hello there.");
+    speech.release();
+    finish(*m);
+    EXPECT_FALSE(m->madeWithVoice());
+}
+
 TEST_F(EditorModelTest, MakingCaptionsTakesHowWordsAreWrittenAtTheStart) {
     // The settings are asked on the main thread when the job starts; the
     // job keeps that copy.
@@ -495,10 +530,14 @@ TEST_F(EditorModelTest, AScriptBecomesLinesOfItsWordsAsWrittenInOneStep) {
     EXPECT_EQ(shape(m->project().lines), shape(CaptionBuilder::group(timed, 2, 0.7, 3.0)));
     EXPECT_FALSE(m->errorText());
 
+    // The words are the user's own: every line is known.
+    EXPECT_EQ(m->project().knownLines(), m->project().lines);
+
     EXPECT_EQ(m->undoText(), "Undo Use Script");
     const auto made = m->project().lines;
     m->undo();
     EXPECT_TRUE(m->project().lines.empty());
+    EXPECT_TRUE(m->project().known.empty());
     EXPECT_EQ(m->redoText(), "Redo Use Script");
     m->redo();
     EXPECT_EQ(m->project().lines, made);
@@ -694,6 +733,55 @@ TEST_F(EditorModelTest, EditingCommandsChangeTheLinesAsTheBuilderDoes) {
         for (const auto& w : l.words) EXPECT_FALSE(w.emphasis);
 }
 
+// A line is known once the user typed over it or confirmed its text; it
+// stays known when split, and a join is known only when both parts were.
+TEST_F(EditorModelTest, LinesTypedOverOrConfirmedAreKnownThroughSplitsAndJoins) {
+    Project p = newProject({.seconds = 4});
+    p.lines = CaptionBuilder::group({word("alpha", 0.1, 0.4), word("beta", 0.5, 0.8), word("gamma", 0.9, 1.2),
+                                     word("delta", 1.3, 1.6), word("omega", 1.7, 1.9)},
+                                    2);
+    auto m = open(p);
+    auto known = [&] {
+        std::vector<std::string> out;
+        for (const auto& l : m->project().knownLines()) out.push_back(l.text());
+        return out;
+    };
+    using Texts = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        std::function<void(EditorModel&)> edit;
+        Texts known;
+    };
+    const std::vector<Case> cases{
+        {"nothing done", [](EditorModel&) {}, {}},
+        {"confirmed as it is", [](EditorModel& e) { e.setText("alpha beta", 0); }, {"alpha beta"}},
+        {"typed over", [](EditorModel& e) { e.setText("gamma delta!", 1); }, {"gamma delta!"}},
+        {"typed over and split", [](EditorModel& e) { e.setText("Alpha beta", 0), e.split(0, 0); },
+         {"Alpha", "beta"}},
+        {"joined with an unknown line", [](EditorModel& e) { e.setText("Alpha beta", 0), e.merge(0); }, {}},
+        {"joined with a known line",
+         [](EditorModel& e) { e.setText("Alpha beta", 0), e.setText("gamma delta", 1), e.merge(0); },
+         {"Alpha beta gamma delta"}},
+        {"typed over, then deleted", [](EditorModel& e) { e.setText("Alpha beta", 0), e.deleteLine(0); }, {}},
+        {"typed over, then re-grouped", [](EditorModel& e) { e.setText("Alpha beta", 0), e.setMaxWords(3); }, {}},
+    };
+    for (const Case& c : cases) {
+        m->setProject(p);
+        c.edit(*m);
+        EXPECT_EQ(known(), c.known) << c.name;
+    }
+    // Knowing is part of the edit: undo takes it back with the text.
+    m->setProject(p);
+    m->setText("alpha beta", 0);
+    m->setText("Gamma delta", 1);
+    m->undo();
+    EXPECT_EQ(known(), Texts{"alpha beta"});
+    m->redo();
+    EXPECT_EQ(known(), (Texts{"alpha beta", "Gamma delta"}));
+    m->flushSave();
+    EXPECT_EQ(stored(m->project()).known, m->project().known);
+}
+
 TEST_F(EditorModelTest, CommandsThatChangeNothingDoNotSave) {
     Project p = newProject();
     p.lines = {CaptionLine{.words = {word("only", 0.1, 0.5)}}};
@@ -870,6 +958,27 @@ TEST_F(EditorExportTest, AnExportWithoutAFolderWritesTheStemIntoTheExportsFolder
     EXPECT_EQ(m->exportedVideo(), made);
     EXPECT_FALSE(m->exportFraction());
     EXPECT_NEAR(VideoPipeline::info(made).duration, 1.0, 0.1);
+}
+
+// Only the lines exported as they still are become known; an export that
+// fails or is cancelled makes none known.
+TEST_F(EditorExportTest, AnExportMakesKnownTheLinesItShowedThatAreStillAsTheyWere) {
+    Project p = newProject({.seconds = 1});
+    p.lines = {CaptionLine{.words = {word("hi", 0.1, 0.4)}}, CaptionLine{.words = {word("there", 0.5, 0.8)}}};
+    auto m = open(p);
+    loadAndWait(*m);
+    int ended = 0;
+    m->exportVideo(std::nullopt, [&](auto) { ++ended; });
+    m->cancelExport();
+    QTRY_COMPARE_WITH_TIMEOUT(ended, 1, wait);
+    EXPECT_TRUE(m->project().known.empty());
+
+    m->exportVideo(std::nullopt, [&](auto) { ++ended; });
+    m->shiftLine(1, 0.05);  // changed while the export runs
+    QTRY_COMPARE_WITH_TIMEOUT(ended, 2, wait);
+    EXPECT_EQ(m->project().known, std::vector{p.lines[0].id});
+    m->flushSave();
+    EXPECT_EQ(stored(m->project()).known, m->project().known);
 }
 
 TEST_F(EditorExportTest, CancelShowsNothingAndCallsDoneOnceWithoutAFile) {

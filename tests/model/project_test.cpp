@@ -1,4 +1,5 @@
 #include "model/project.h"
+#include "model/text.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -176,6 +177,54 @@ TEST(Project, FileFormatRoundTripsWithSortedKeys) {
     EXPECT_EQ(projectFromJson(j).vocabulary, p.vocabulary);
     j["vocabulary"] = "Dashwood";
     EXPECT_TRUE(projectFromJson(j).vocabulary.empty());
+}
+
+// Which lines are known to be right: written only when some are, read
+// forgivingly, and only ever naming the project's own lines, in their order.
+TEST(Project, KnownLinesAreWrittenOnlyWhenThereAreSomeAndNameOnlyItsLines) {
+    Project p;
+    for (const char* text : {"one", "two", "three"}) p.lines.push_back({Uuid::random(), {Word{.text = text}}});
+    const auto id = [&](std::size_t i) { return p.lines[i].id; };
+    EXPECT_FALSE(toJson(p).contains("known"));
+
+    p.markKnown({id(2), Uuid::random(), id(0)});
+    EXPECT_EQ(p.known, (std::vector{id(0), id(2)}));
+    EXPECT_TRUE(p.isKnown(id(2)));
+    EXPECT_FALSE(p.isKnown(id(1)));
+    EXPECT_EQ(p.knownLines(), (std::vector{p.lines[0], p.lines[2]}));
+    EXPECT_EQ(projectFromText(projectFileText(p)), p);
+
+    json j = toJson(p);
+    struct Case {
+        const char* name;
+        json known;
+        std::vector<Uuid> read;
+    };
+    const std::vector<Case> cases{
+        {"as written", j["known"], {id(0), id(2)}},
+        {"other ids, not strings, repeats", json::array({42, Uuid::random().text(), id(2).text(), "x", id(2).text()}),
+         {id(2)}},
+        {"lower case", json::array({text::lowercaseAscii(id(1).text())}), {id(1)}},
+        {"not an array", id(0).text(), {}},
+    };
+    for (const auto& c : cases) {
+        j["known"] = c.known;
+        EXPECT_EQ(projectFromJson(j).known, c.read) << c.name;
+    }
+    // A line that goes is no longer known.
+    p.lines.erase(p.lines.begin());
+    p.markKnown();
+    EXPECT_EQ(p.known, (std::vector{p.lines[1].id}));
+    p.markAllKnown();
+    EXPECT_EQ(p.knownLines(), p.lines);
+
+    // Whether the voice profile made the lines: written only when it did.
+    EXPECT_FALSE(toJson(p).contains("madeWithVoice"));
+    p.madeWithVoice = true;
+    EXPECT_EQ(toJson(p)["madeWithVoice"], true);
+    EXPECT_EQ(projectFromText(projectFileText(p)), p);
+    j["madeWithVoice"] = "yes";
+    EXPECT_FALSE(projectFromJson(j).madeWithVoice);
 }
 
 TEST(Project, ReadsLowerCaseIds) {

@@ -209,6 +209,39 @@ TEST_F(Aligner, AlignsAStretchOnItsOwn) {
     expectOrderly(ScriptAligner::align(j.wav, nonsense, "en-US", {}, {}, {}, ScriptAligner::Span{3, 3.2}), {3, 3.2});
 }
 
+// The aligner's own measure of how well a text matches its sound: the
+// right sentence is found almost whole, another sentence or nonsense over
+// the same sound is mostly passed over.
+TEST_F(Aligner, MatchSharesTellTheRightTextFromAWrongOne) {
+    const auto& j = joined();
+    const auto transcripts = testing::librivoxTranscripts();
+    auto words = [&](std::size_t i) { return ScriptAligner::words(written(transcripts[i])); };
+    auto around = [&](std::size_t i) {
+        return ScriptAligner::Span{j.sentences[i].start - 0.2, j.sentences[i].end + 0.2};
+    };
+    struct Case {
+        const char* name;
+        ScriptAligner::Passage passage;
+        double low, high;  // the share expected
+    };
+    const std::vector<Case> cases{
+        {"first sentence", {around(0), words(0)}, 0.85, 1},
+        {"third sentence", {around(2), words(2)}, 0.85, 1},
+        {"another sentence over it", {around(2), words(3)}, 0, 0.5},
+        {"nonsense", {around(1), ScriptAligner::words("Xylophone quartz jubilee marmalade")}, 0, 0.5},
+        {"no sound", {{j.sentences[0].start, j.sentences[0].start}, words(0)}, 0, 0},
+        {"no words", {around(4), {}}, 0, 0},
+    };
+    std::vector<ScriptAligner::Passage> passages;
+    for (const auto& c : cases) passages.push_back(c.passage);
+    const auto shares = ScriptAligner::matchShares(j.wav, passages, "en-US", {});
+    ASSERT_EQ(shares.size(), cases.size());
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        EXPECT_GE(shares[k], cases[k].low) << cases[k].name;
+        EXPECT_LE(shares[k], cases[k].high) << cases[k].name;
+    }
+}
+
 TEST_F(Aligner, PronouncesAWordTheDictionaryLacksFromItsLetters) {
     const auto& j = joined();
     const auto script = ScriptAligner::words(testing::librivoxTranscripts()[4]);

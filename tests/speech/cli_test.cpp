@@ -379,7 +379,8 @@ TEST_F(CliSpeech, VoiceStatusForgetAndLearningFromTooLittleSpeech) {
     EXPECT_EQ(testing::run({cli, "voice", "forget"}).out, "There was no voice profile.\n");
     EXPECT_EQ(testing::run({cli, "voice", "sing"}).status, 2);
 
-    // Two projects with captions; the video of one is gone.
+    // Two projects with captions recognised, none known to be right; the
+    // video of one is gone.
     const fs::path one = newProject(library, testing::speechVideo(testing::librivoxRecordings()));
     const fs::path two = newProject(library, goForward());
     for (const auto& folder : {one, two}) ASSERT_EQ(testing::run({cli, "transcribe", folder.string()}).status, 0);
@@ -387,8 +388,25 @@ TEST_F(CliSpeech, VoiceStatusForgetAndLearningFromTooLittleSpeech) {
     r = testing::run({cli, "voice", "learn", one.string(), two.string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("its video is gone; its lines are left out"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("no line is known to be right yet"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("these lines hold 0 s, so 2 min more is needed"), std::string::npos) << r.err;
+
+    // Lines made from the script are known: their speech is counted.
+    std::string script;
+    for (const auto& t : testing::librivoxTranscripts()) script += t + "\n";
+    testing::TempDir scripts;
+    r = testing::run({cli, "align", one.string(), "--script", scriptFile(scripts, script).string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Project aligned = readProjectFile(one / "project.json");
+    EXPECT_EQ(aligned.knownLines(), aligned.lines);
+    r = testing::run({cli, "voice", "learn", one.string()});
+    EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("needs at least 2 min of speech"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("these lines hold 0 s"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("more is needed"), std::string::npos) << r.err;
+    // Recognising again replaces the lines: none is known any more.
+    ASSERT_EQ(testing::run({cli, "transcribe", one.string()}).status, 0);
+    EXPECT_TRUE(readProjectFile(one / "project.json").known.empty());
     EXPECT_FALSE(fs::exists(profile));
     EXPECT_EQ(fs::directory_iterator(profile.parent_path()), fs::directory_iterator()) << "nothing left behind";
 
@@ -413,6 +431,16 @@ TEST_F(CliSpeech, TranscribeUsesTheVoiceProfileUnlessToldNotTo) {
     EXPECT_NE(r.out.find("\nGo forward 10 meters.\n"), std::string::npos) << r.out;
 
     r = testing::run({cli, "transcribe", video.string(), "--no-voice"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("voice profile"), std::string::npos) << r.err;
+    // Timing a script too.
+    testing::TempDir dir;
+    const auto script = scriptFile(dir, "Go forward ten meters.").string();
+    r = testing::run({cli, "align", video.string(), "--script", script});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "Using your voice profile (--no-voice to do without).");
+    EXPECT_NE(r.out.find("\nGo forward ten meters.\n"), std::string::npos) << r.out;
+    r = testing::run({cli, "align", video.string(), "--script", script, "--no-voice"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("voice profile"), std::string::npos) << r.err;
 

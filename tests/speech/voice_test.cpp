@@ -3,6 +3,7 @@
 
 #include "fixtures/speech.h"
 #include "model/error.h"
+#include "speech/audio.h"
 #include "support/faults.h"
 #include "support/process.h"
 
@@ -215,7 +216,7 @@ TEST(VoiceLearner, LearnsFromKnownLinesAndKeepsTheProfileOnlyWhenItMeasuresBette
     EXPECT_EQ(r.language, "en-US");
     EXPECT_GT(r.heldOutWords, 5);
     EXPECT_GT(r.milliseconds, 10000);
-    EXPECT_TRUE(r.method == "map" || r.method == "mllr") << r.method;
+    EXPECT_EQ(r.method, "bias") << "20 s of speech gets only the gentlest adaptation";
     EXPECT_NE(std::find(steps.begin(), steps.end(), "Learning your voice…"), steps.end());
     const auto found = VoiceProfile::read(folder);
     if (outcome.kept) {
@@ -259,6 +260,30 @@ TEST(VoiceLearner, TooLittleSpeechSaysHowMuchMoreIsNeeded) {
     EXPECT_TRUE(leftovers(folder.parent_path()).empty());
 }
 
+// A line whose text is not what its sound says (a wrong caption confirmed)
+// is left out before anything is learned from it, and the count is told.
+TEST(VoiceLearner, LinesWhoseWordsDoNotMatchTheSoundAreLeftOut) {
+    testing::TempDir dir;
+    const fs::path folder = fs::path(dir.path()) / "default";
+    auto recordings = librivox();
+    double all = 0;
+    for (const auto& r : recordings) all += SpeechAudio::wavDuration(r.wav);
+    std::swap(recordings[0].lines[0].words, recordings[3].lines[0].words);
+    auto options = quick();
+    // Enough with every line, too little without two of them.
+    options.minimumSeconds = all - 1;
+    try {
+        (void)VoiceLearner::learn(recordings, "en-US", folder, {}, {}, options);
+        ADD_FAILURE() << "learned from lines whose words are wrong";
+    } catch (const VoiceLearner::NotEnoughSpeech& e) {
+        EXPECT_EQ(e.leftOut, 2u);
+        EXPECT_LT(e.have, all - 5);
+        EXPECT_NE(std::string(e.what()).find("2 lines were left out"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(leftovers(folder.parent_path()).empty());
+}
+
 // A stop half way, a full disk and a missing tool leave the old profile whole.
 TEST(VoiceLearner, OldProfileStaysWholeWhenLearningStopsOrFails) {
     const auto recordings = librivox();
@@ -269,6 +294,7 @@ TEST(VoiceLearner, OldProfileStaysWholeWhenLearningStopsOrFails) {
         fs::path sphinxtrain = "/usr/lib/sphinxtrain";
     };
     const std::vector<Case> cases{
+        {"stopped while matching the lines to the sound", 0, "Matching the known lines to the speech…"},
         {"stopped while reading speech", 0, "Reading your speech…"},
         {"stopped while learning", 0, "Learning your voice…"},
         {"stopped while checking", 0, "Checking your voice on lines held out…"},

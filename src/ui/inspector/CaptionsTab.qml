@@ -209,6 +209,16 @@ Item {
                 }
             }
             Label {
+                objectName: "madeWithVoice"
+                visible: tab.hasLines && tab.model.madeWithVoice
+                Layout.fillWidth: true
+                text: "Made with your voice profile"
+                font.pixelSize: 11
+                opacity: 0.75
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            Label {
                 visible: tab.hasLines
                 Layout.fillWidth: true
                 text: "Tap a time to jump there. Press Return after typing to keep the change."

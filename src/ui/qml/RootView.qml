@@ -124,6 +124,7 @@ Item {
     SettingsView {
         objectName: "settingsSheet"
         supportAddress: root.supportAddress
+        training: root.browser.voiceTraining
         visible: root.browser.showSettings
         onClosed: root.browser.showSettings = false
     }

@@ -8,6 +8,8 @@ import Orvana
 Dialog {
     id: sheet
     required property string supportAddress
+    // Learning the voice in the background, or null.
+    property VoiceTraining training: null
 
     width: 440
     height: 600
@@ -19,6 +21,11 @@ Dialog {
     AppSettings { id: settings }
     VoiceSettings { id: voice }
     onOpened: voice.refresh()
+    Connections {
+        target: sheet.training
+        enabled: sheet.training !== null
+        function onFinished() { voice.refresh() }
+    }
 
     onClosed: settings.vocabulary = vocabularyText.text
 
@@ -123,10 +130,23 @@ Dialog {
                     Layout.fillWidth: true
                     Layout.maximumWidth: 380
                 }
+                Label {
+                    objectName: "voiceLearning"
+                    visible: sheet.training !== null && sheet.training.status !== ""
+                    text: sheet.training !== null ? sheet.training.status : ""
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 11
+                    opacity: 0.75
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: 380
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
                 Button {
                     objectName: "forgetVoice"
                     text: "Forget my voice"
                     visible: voice.learned
+                    enabled: sheet.training === null || !sheet.training.learning
                     Accessible.name: text
                     onClicked: voice.forget()
                 }
