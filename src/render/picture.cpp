@@ -57,27 +57,43 @@ PicturePlacer::PicturePlacer() = default;
 
 PicturePlacer::~PicturePlacer() { sws_freeContext(sws_); }
 
-void PicturePlacer::place(PixelView out, const AVFrame& src, Orientation o, Rect rect, bool smooth) {
+double Placement::across(double x) const {
+    const Point p = storedPoint(orientation, (x - rect.x) / k, 0, ws, hs);
+    return swap ? (p.y - y0) * th / double(y1 - y0) : (p.x - x0) * tw / double(x1 - x0);
+}
+
+double Placement::down(double y) const {
+    const Point p = storedPoint(orientation, 0, (y - rect.y) / ky, ws, hs);
+    return swap ? (p.x - x0) * tw / double(x1 - x0) : (p.y - y0) * th / double(y1 - y0);
+}
+
+bool fullRange(const AVFrame& src) {
+    return src.color_range == AVCOL_RANGE_JPEG || src.format == AV_PIX_FMT_YUVJ420P ||
+           src.format == AV_PIX_FMT_YUVJ422P || src.format == AV_PIX_FMT_YUVJ444P;
+}
+
+std::optional<Placement> placement(const AVFrame& src, Orientation o, Rect rect, int width, int height) {
+    Placement m;
     const int ws = src.width, hs = src.height;
-    if (ws <= 0 || hs <= 0 || out.width <= 0 || out.height <= 0) return;
+    if (ws <= 0 || hs <= 0 || width <= 0 || height <= 0) return std::nullopt;
     const Size upright = uprightSize(ws, hs, o);
-    if (!(rect.width > 0) || !(rect.height > 0) || !std::isfinite(rect.x) || !std::isfinite(rect.y)) return;
+    if (!(rect.width > 0) || !(rect.height > 0) || !std::isfinite(rect.x) || !std::isfinite(rect.y)) return std::nullopt;
     const double k = rect.width / upright.width;
     const double ky = rect.height / upright.height;
 
     // Canvas pixels whose centres lie inside the rectangle.
     const int px0 = std::max(0, static_cast<int>(std::ceil(rect.x - 0.5)));
-    const int px1 = std::min(out.width, static_cast<int>(std::floor(rect.maxX() - 0.5)) + 1);
+    const int px1 = std::min(width, static_cast<int>(std::floor(rect.maxX() - 0.5)) + 1);
     const int py0 = std::max(0, static_cast<int>(std::ceil(rect.y - 0.5)));
-    const int py1 = std::min(out.height, static_cast<int>(std::floor(rect.maxY() - 0.5)) + 1);
-    if (px0 >= px1 || py0 >= py1) return;
+    const int py1 = std::min(height, static_cast<int>(std::floor(rect.maxY() - 0.5)) + 1);
+    if (px0 >= px1 || py0 >= py1) return std::nullopt;
 
     // The visible part, in upright and then in stored picture coordinates.
     auto u = [&](double cx) { return std::clamp((cx - rect.x) / k, 0.0, upright.width); };
     auto v = [&](double cy) { return std::clamp((cy - rect.y) / ky, 0.0, upright.height); };
     Point a = storedPoint(o, u(px0), v(py0), ws, hs), b = storedPoint(o, u(px1), v(py1), ws, hs);
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(src.format));
-    if (!desc) return;
+    if (!desc) return std::nullopt;
     // The crop starts on a whole chroma sample, a whole byte of a picture
     // stored in bits, and a whole 2×2 cell of a Bayer mosaic.
     int alignX = 1 << desc->log2_chroma_w, alignY = 1 << desc->log2_chroma_h;
@@ -92,11 +108,11 @@ void PicturePlacer::place(PixelView out, const AVFrame& src, Orientation o, Rect
     if (x1 <= x0) x1 = x0 + 1;
     if (y1 <= y0) y1 = y0 + 1;
 
-    // Scale the stored crop to display resolution, still in stored orientation.
-    const double kx = swapsAxes(o) ? ky : k, kys = swapsAxes(o) ? k : ky;
-    const int tw = std::clamp(static_cast<int>(std::lround((x1 - x0) * kx)), 1, 16384);
-    const int th = std::clamp(static_cast<int>(std::lround((y1 - y0) * kys)), 1, 16384);
-    scratch_.resize(tw, th);
+    // Scaled to display resolution, still in stored orientation.
+    const bool swap = swapsAxes(o);
+    const double kx = swap ? ky : k, kys = swap ? k : ky;
+    m.tw = std::clamp(static_cast<int>(std::lround((x1 - x0) * kx)), 1, 16384);
+    m.th = std::clamp(static_cast<int>(std::lround((y1 - y0) * kys)), 1, 16384);
 
     // Where the crop starts in each plane. A plane's row is a run of equal
     // groups, each as long as the largest step among the components stored
@@ -107,12 +123,10 @@ void PicturePlacer::place(PixelView out, const AVFrame& src, Orientation o, Rect
     // chroma rows, subsampled vertically.
     int groupBytes[4] = {}, groupComponent[4] = {};
     av_image_fill_max_pixsteps(groupBytes, groupComponent, desc);
-    const std::uint8_t* planes[4] = {};
-    int strides[4] = {};
     for (int i = 0; i < 4 && src.data[i]; ++i) {
-        strides[i] = src.linesize[i];
+        m.strides[i] = src.linesize[i];
         if (desc->flags & AV_PIX_FMT_FLAG_PAL && i == 1) {  // the palette
-            planes[i] = src.data[i];
+            m.planes[i] = src.data[i];
             continue;
         }
         const bool chromaGroups = groupComponent[i] == 1 || groupComponent[i] == 2;
@@ -121,8 +135,26 @@ void PicturePlacer::place(PixelView out, const AVFrame& src, Orientation o, Rect
         const std::ptrdiff_t columnBytes = desc->flags & AV_PIX_FMT_FLAG_BITSTREAM
                                                ? static_cast<std::ptrdiff_t>(sx) * groupBytes[i] / 8
                                                : static_cast<std::ptrdiff_t>(sx) * groupBytes[i];
-        planes[i] = src.data[i] + static_cast<std::ptrdiff_t>(sy) * src.linesize[i] + columnBytes;
+        m.planes[i] = src.data[i] + static_cast<std::ptrdiff_t>(sy) * src.linesize[i] + columnBytes;
     }
+    m.px0 = px0, m.px1 = px1, m.py0 = py0, m.py1 = py1;
+    m.x0 = x0, m.y0 = y0, m.x1 = x1, m.y1 = y1;
+    m.swap = swap;
+    m.orientation = o;
+    m.rect = rect;
+    m.k = k, m.ky = ky;
+    m.ws = ws, m.hs = hs;
+    return m;
+}
+
+void PicturePlacer::place(PixelView out, const AVFrame& src, Orientation o, Rect rect, bool smooth) {
+    const auto m = placement(src, o, rect, out.width, out.height);
+    if (!m) return;
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(src.format));
+    const int hs = src.height;
+    const int px0 = m->px0, px1 = m->px1, py0 = m->py0, py1 = m->py1;
+    const int x0 = m->x0, y0 = m->y0, x1 = m->x1, y1 = m->y1, tw = m->tw, th = m->th;
+    scratch_.resize(tw, th);
     // Shrinking averages the covered area; enlarging is bicubic. A picture
     // that is blurred afterwards needs no more than a fast bilinear pass.
     // (Full chroma interpolation and accurate rounding would cost more than
@@ -136,30 +168,21 @@ void PicturePlacer::place(PixelView out, const AVFrame& src, Orientation o, Rect
         // is BT.709, smaller video BT.601.
         int space = src.colorspace == AVCOL_SPC_UNSPECIFIED ? (hs >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_BT470BG)
                                                             : src.colorspace;
-        int fullRange = src.color_range == AVCOL_RANGE_JPEG || src.format == AV_PIX_FMT_YUVJ420P ||
-                        src.format == AV_PIX_FMT_YUVJ422P || src.format == AV_PIX_FMT_YUVJ444P;
         const int* coeffs = sws_getCoefficients(space);
-        sws_setColorspaceDetails(sws_, coeffs, fullRange, coeffs, 1, 0, 1 << 16, 1 << 16);
+        sws_setColorspaceDetails(sws_, coeffs, fullRange(src), coeffs, 1, 0, 1 << 16, 1 << 16);
     }
     std::uint8_t* dst[4] = {reinterpret_cast<std::uint8_t*>(scratch_.pixels.data()), nullptr, nullptr, nullptr};
     int dstStride[4] = {tw * 4, 0, 0, 0};
-    sws_scale(sws_, planes, strides, 0, y1 - y0, dst, dstStride);
+    sws_scale(sws_, m->planes, m->strides, 0, y1 - y0, dst, dstStride);
 
     // Copy into the canvas, turning the picture upright on the way. Each
     // canvas pixel takes the scratch pixel under its centre.
-    const double sx = tw / double(x1 - x0), sy = th / double(y1 - y0);
     std::vector<int> cols(static_cast<std::size_t>(px1 - px0)), rows(static_cast<std::size_t>(py1 - py0));
-    const bool swap = swapsAxes(o);
-    for (int cx = px0; cx < px1; ++cx) {
-        Point p = storedPoint(o, (cx + 0.5 - rect.x) / k, 0, ws, hs);
-        double along = swap ? (p.y - y0) * sy : (p.x - x0) * sx;
-        cols[static_cast<std::size_t>(cx - px0)] = clampIndex(std::lround(std::floor(along)), swap ? th : tw);
-    }
-    for (int cy = py0; cy < py1; ++cy) {
-        Point p = storedPoint(o, 0, (cy + 0.5 - rect.y) / ky, ws, hs);
-        double along = swap ? (p.x - x0) * sx : (p.y - y0) * sy;
-        rows[static_cast<std::size_t>(cy - py0)] = clampIndex(std::lround(std::floor(along)), swap ? tw : th);
-    }
+    const bool swap = m->swap;
+    for (int cx = px0; cx < px1; ++cx)
+        cols[static_cast<std::size_t>(cx - px0)] = clampIndex(std::lround(std::floor(m->across(cx + 0.5))), swap ? th : tw);
+    for (int cy = py0; cy < py1; ++cy)
+        rows[static_cast<std::size_t>(cy - py0)] = clampIndex(std::lround(std::floor(m->down(cy + 0.5))), swap ? tw : th);
     const std::uint32_t* t = scratch_.pixels.data();
     for (int cy = py0; cy < py1; ++cy) {
         std::uint32_t* dstRow = out.row(cy) + px0;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 extern "C" {
@@ -58,6 +59,38 @@ struct PixelBuffer {
 
 // Fills the view with one opaque or translucent colour (premultiplied here).
 void fill(PixelView out, double r, double g, double b, double a);
+
+// Where a stored picture lands when placed into `rect` (canvas pixels) on a
+// canvas of width × height: the canvas pixels whose centres lie inside the
+// rectangle, the part of the stored picture that covers them (starting on
+// a whole chroma sample, a whole byte of a picture stored in bits and a
+// whole cell of a Bayer mosaic) with its planes, and the size that part is
+// scaled to, still in stored orientation. Both placers work from it, so a
+// picture lands on the same pixels in BGRA and in YUV.
+struct Placement {
+    int px0 = 0, px1 = 0, py0 = 0, py1 = 0;  // canvas pixels [px0, px1) × [py0, py1)
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;      // the stored part [x0, x1) × [y0, y1)
+    int tw = 0, th = 0;                      // its scaled size
+    const std::uint8_t* planes[4] = {};      // the stored part's first sample in each plane
+    int strides[4] = {};
+    bool swap = false;                       // upright turns rows into columns
+
+    // Where canvas x (across) or canvas y (down) falls in the scaled part,
+    // along its rows when !swap, along its columns when swap (and the other
+    // way round for down).
+    [[nodiscard]] double across(double x) const;
+    [[nodiscard]] double down(double y) const;
+
+    Orientation orientation = Orientation::up;
+    Rect rect;
+    double k = 1, ky = 1;  // canvas pixels per upright pixel, across and down
+    int ws = 0, hs = 0;    // the stored picture's size
+};
+// No placement when nothing of the picture shows or the input is unusable.
+[[nodiscard]] std::optional<Placement> placement(const AVFrame& source, Orientation o, Rect rect, int width,
+                                                 int height);
+// Whether libswscale should read `source` as full-range video.
+[[nodiscard]] bool fullRange(const AVFrame& source);
 
 // Draws `source` (any pixel format libswscale reads), turned upright by `o`,
 // scaled to cover `rect` (canvas pixels, top-left origin; may reach outside

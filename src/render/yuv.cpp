@@ -2,7 +2,7 @@
 
 extern "C" {
 #include <libavutil/frame.h>
-#include <libavutil/imgutils.h>
+#include <libavutil/macros.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -113,37 +113,9 @@ YuvPlacer::YuvPlacer() = default;
 YuvPlacer::~YuvPlacer() { sws_freeContext(sws_); }
 
 void YuvPlacer::place(YuvView out, const AVFrame& src, Orientation o, Rect rect) {
-    const int ws = src.width, hs = src.height;
-    if (ws <= 0 || hs <= 0 || out.width <= 0 || out.height <= 0) return;
-    const Size upright = uprightSize(ws, hs, o);
-    if (!(rect.width > 0) || !(rect.height > 0) || !std::isfinite(rect.x) || !std::isfinite(rect.y)) return;
-    const double k = rect.width / upright.width;
-    const double ky = rect.height / upright.height;
-
-    // The same canvas pixels, crop and scaled size as PicturePlacer::place.
-    const int px0 = std::max(0, static_cast<int>(std::ceil(rect.x - 0.5)));
-    const int px1 = std::min(out.width, static_cast<int>(std::floor(rect.maxX() - 0.5)) + 1);
-    const int py0 = std::max(0, static_cast<int>(std::ceil(rect.y - 0.5)));
-    const int py1 = std::min(out.height, static_cast<int>(std::floor(rect.maxY() - 0.5)) + 1);
-    if (px0 >= px1 || py0 >= py1) return;
-    auto u = [&](double cx) { return std::clamp((cx - rect.x) / k, 0.0, upright.width); };
-    auto v = [&](double cy) { return std::clamp((cy - rect.y) / ky, 0.0, upright.height); };
-    Point a = storedPoint(o, u(px0), v(py0), ws, hs), b = storedPoint(o, u(px1), v(py1), ws, hs);
-    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(src.format));
-    if (!desc) return;
-    const int alignX = 1 << desc->log2_chroma_w, alignY = 1 << desc->log2_chroma_h;
-    int x0 = static_cast<int>(std::floor(std::min(a.x, b.x))) / alignX * alignX;
-    int y0 = static_cast<int>(std::floor(std::min(a.y, b.y))) / alignY * alignY;
-    int x1 = std::min(ws, static_cast<int>(std::ceil(std::max(a.x, b.x))));
-    int y1 = std::min(hs, static_cast<int>(std::ceil(std::max(a.y, b.y))));
-    x0 = std::clamp(x0, 0, ws - 1) / alignX * alignX;
-    y0 = std::clamp(y0, 0, hs - 1) / alignY * alignY;
-    if (x1 <= x0) x1 = x0 + 1;
-    if (y1 <= y0) y1 = y0 + 1;
-    const bool swap = swapsAxes(o);
-    const double kx = swap ? ky : k, kys = swap ? k : ky;
-    const int tw = std::clamp(static_cast<int>(std::lround((x1 - x0) * kx)), 1, 16384);
-    const int th = std::clamp(static_cast<int>(std::lround((y1 - y0) * kys)), 1, 16384);
+    const auto m = placement(src, o, rect, out.width, out.height);
+    if (!m) return;
+    const int tw = m->tw, th = m->th;
 
     // Scaled into 4:2:0 scratch planes, in stored orientation.
     const int cw = (tw + 1) / 2, ch = (th + 1) / 2;
@@ -153,49 +125,27 @@ void YuvPlacer::place(YuvView out, const AVFrame& src, Orientation o, Rect rect)
     scratch_.resize(sizes[0] + sizes[1] + sizes[2] + 64);
     std::uint8_t* dst[4] = {scratch_.data(), scratch_.data() + sizes[0], scratch_.data() + sizes[0] + sizes[1], nullptr};
     int dstStride[4] = {ls[0], ls[1], ls[2], 0};
-
-    int groupBytes[4] = {}, groupComponent[4] = {};
-    av_image_fill_max_pixsteps(groupBytes, groupComponent, desc);
-    const std::uint8_t* planes[4] = {};
-    int strides[4] = {};
-    for (int i = 0; i < 4 && src.data[i]; ++i) {
-        strides[i] = src.linesize[i];
-        const bool chromaGroups = groupComponent[i] == 1 || groupComponent[i] == 2;
-        const int sx = chromaGroups ? x0 >> desc->log2_chroma_w : x0;
-        const int sy = i == 1 || i == 2 ? y0 >> desc->log2_chroma_h : y0;
-        planes[i] = src.data[i] + static_cast<std::ptrdiff_t>(sy) * src.linesize[i] +
-                    static_cast<std::ptrdiff_t>(sx) * groupBytes[i];
-    }
-    const int flags = tw < x1 - x0 ? SWS_AREA : SWS_BICUBIC;
-    sws_ = sws_getCachedContext(sws_, x1 - x0, y1 - y0, static_cast<AVPixelFormat>(src.format), tw, th,
-                                AV_PIX_FMT_YUV420P, flags, nullptr, nullptr, nullptr);
+    const int sw = m->x1 - m->x0, sh = m->y1 - m->y0;
+    const int flags = tw < sw ? SWS_AREA : SWS_BICUBIC;
+    sws_ = sws_getCachedContext(sws_, sw, sh, static_cast<AVPixelFormat>(src.format), tw, th, AV_PIX_FMT_YUV420P,
+                                flags, nullptr, nullptr, nullptr);
     if (!sws_) return;
-    const int fullRange = src.color_range == AVCOL_RANGE_JPEG || src.format == AV_PIX_FMT_YUVJ420P ||
-                          src.format == AV_PIX_FMT_YUVJ422P || src.format == AV_PIX_FMT_YUVJ444P;
     const int* coeffs = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(sws_, coeffs, fullRange, coeffs, 0, 0, 1 << 16, 1 << 16);
-    sws_scale(sws_, planes, strides, 0, y1 - y0, dst, dstStride);
+    sws_setColorspaceDetails(sws_, coeffs, fullRange(src), coeffs, 0, 0, 1 << 16, 1 << 16);
+    sws_scale(sws_, m->planes, m->strides, 0, sh, dst, dstStride);
 
     // Each output sample takes the scratch sample under its centre; a
     // chroma sample's centre is that of its 2×2 pixels.
-    const double sx = tw / double(x1 - x0), sy = th / double(y1 - y0);
-    auto alongX = [&](double cx) {
-        Point p = storedPoint(o, (cx - rect.x) / k, 0, ws, hs);
-        return swap ? (p.y - y0) * sy : (p.x - x0) * sx;
-    };
-    auto alongY = [&](double cy) {
-        Point p = storedPoint(o, 0, (cy - rect.y) / ky, ws, hs);
-        return swap ? (p.x - x0) * sx : (p.y - y0) * sy;
-    };
-    auto copy = [&](int plane, int ox0, int ox1, int oy0, int oy1, double scale, int sw, int sh) {
-        std::vector<int> cols(static_cast<std::size_t>(ox1 - ox0)), rows(static_cast<std::size_t>(oy1 - oy0));
+    const bool swap = m->swap;
+    auto copy = [&](int plane, int ox0, int ox1, int oy0, int oy1, int pw, int ph) {
         const double f = plane == 0 ? 1 : 2;  // canvas pixels per sample
+        std::vector<int> cols(static_cast<std::size_t>(ox1 - ox0)), rows(static_cast<std::size_t>(oy1 - oy0));
         for (int x = ox0; x < ox1; ++x)
             cols[static_cast<std::size_t>(x - ox0)] =
-                clampIndex(std::lround(std::floor(alongX((x + 0.5) * f) / scale)), swap ? sh : sw);
+                clampIndex(std::lround(std::floor(m->across((x + 0.5) * f) / f)), swap ? ph : pw);
         for (int y = oy0; y < oy1; ++y)
             rows[static_cast<std::size_t>(y - oy0)] =
-                clampIndex(std::lround(std::floor(alongY((y + 0.5) * f) / scale)), swap ? sw : sh);
+                clampIndex(std::lround(std::floor(m->down((y + 0.5) * f) / f)), swap ? pw : ph);
         const std::uint8_t* t = dst[plane];
         const int ts = dstStride[plane];
         const int n = ox1 - ox0;
@@ -204,20 +154,20 @@ void YuvPlacer::place(YuvView out, const AVFrame& src, Orientation o, Rect rect)
             std::uint8_t* d = out.planes[plane] + static_cast<std::ptrdiff_t>(y) * out.strides[plane] + ox0;
             const int r = rows[static_cast<std::size_t>(y - oy0)];
             if (!swap) {
-                const std::uint8_t* s = t + static_cast<std::ptrdiff_t>(r) * ts;
-                if (runs) std::memcpy(d, s + cols[0], static_cast<std::size_t>(n));
+                const std::uint8_t* row = t + static_cast<std::ptrdiff_t>(r) * ts;
+                if (runs) std::memcpy(d, row + cols[0], static_cast<std::size_t>(n));
                 else
-                    for (int i = 0; i < n; ++i) d[i] = s[cols[static_cast<std::size_t>(i)]];
+                    for (int i = 0; i < n; ++i) d[i] = row[cols[static_cast<std::size_t>(i)]];
             } else {
                 for (int i = 0; i < n; ++i) d[i] = t[static_cast<std::ptrdiff_t>(cols[static_cast<std::size_t>(i)]) * ts + r];
             }
         }
     };
-    copy(0, px0, px1, py0, py1, 1, tw, th);
-    const int cx0 = px0 / 2, cx1 = std::min((px1 + 1) / 2, (out.width + 1) / 2);
-    const int cy0 = py0 / 2, cy1 = std::min((py1 + 1) / 2, (out.height + 1) / 2);
-    copy(1, cx0, cx1, cy0, cy1, 2, cw, ch);
-    copy(2, cx0, cx1, cy0, cy1, 2, cw, ch);
+    copy(0, m->px0, m->px1, m->py0, m->py1, tw, th);
+    const int cx0 = m->px0 / 2, cx1 = std::min((m->px1 + 1) / 2, (out.width + 1) / 2);
+    const int cy0 = m->py0 / 2, cy1 = std::min((m->py1 + 1) / 2, (out.height + 1) / 2);
+    copy(1, cx0, cx1, cy0, cy1, cw, ch);
+    copy(2, cx0, cx1, cy0, cy1, cw, ch);
 }
 
 void YuvEnlarger::enlarge4(const PixelView& small, YuvView out, int skipFrom, int skipTo) {
