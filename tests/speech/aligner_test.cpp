@@ -278,16 +278,13 @@ TEST_F(Aligner, StopsWhenAskedAndLeavesNothingBehind) {
     for (const auto& t : testing::librivoxTranscripts())
         for (auto& w : ScriptAligner::words(t)) script.push_back(w);
     std::stop_source stop;
-    auto before = [] {
-        std::vector<fs::path> found;
-        for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
-            if (e.path().filename().string().starts_with("orv-align-")) found.push_back(e.path());
-        return found;
-    };
-    const auto earlier = before();
+    // A temporary folder of its own, so that other tests running meanwhile
+    // leave nothing in it.
+    testing::TempDir tmp;
+    testing::ScopedEnv tmpdir("TMPDIR", tmp.path());
     EXPECT_THROW((void)ScriptAligner::align(j.wav, script, "en-US", [&](double) { stop.request_stop(); }, stop.get_token()),
                  Cancelled);
-    EXPECT_EQ(before(), earlier);
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
 }
 
 TEST_F(Aligner, ReportsWhatItCannotDo) {
