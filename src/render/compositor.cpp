@@ -46,30 +46,36 @@ const PixelView& CaptionCompositor::backdrop(Size canvas, const AVFrame& source,
     return quarterView_;
 }
 
+// The background, the backdrop and the picture, in either kind of frame.
+template <class View, class Enlarger, class Placer>
+void CaptionCompositor::picture(View out, Size canvas, const AVFrame* source, const CaptionInstruction& instruction,
+                                Enlarger& enlarger, Placer& placer) {
+    const RGBA& bg = instruction.scene.background;
+    if (!source || source->width <= 0 || source->height <= 0) {
+        fill(out, bg.r, bg.g, bg.b, bg.a);
+        return;
+    }
+    const FillMode fillMode = instruction.scene.fill;
+    const Size upright = uprightSize(source->width, source->height, instruction.orientation);
+    const Rect front = Reframe::videoRect(upright, canvas, fillMode == FillMode::fill ? FillMode::fill : FillMode::fit);
+    if (fillMode == FillMode::blur) {
+        // The backdrop is opaque and covers the canvas, so no background is
+        // needed under it, and rows the picture will cover are skipped.
+        int skipFrom = 0, skipTo = 0;
+        const PixelView& q = backdrop(canvas, *source, instruction, front, skipFrom, skipTo);
+        enlarger.enlarge4(q, out, skipFrom, skipTo);
+    } else {
+        fill(out, bg.r, bg.g, bg.b, bg.a);
+    }
+    placer.place(out, *source, instruction.orientation, front);
+}
+
 void CaptionCompositor::render(PixelView out, const AVFrame* source, const CaptionInstruction& instruction,
                                double time) {
     if (out.width <= 0 || out.height <= 0 || !out.data) return;
     const RenderScene& scene = instruction.scene;
     const Size canvas{double(out.width), double(out.height)};
-    const RGBA& bg = scene.background;
-    const bool picture = source && source->width > 0 && source->height > 0;
-    if (!picture) {
-        fill(out, bg.r, bg.g, bg.b, bg.a);
-    } else {
-        const Size upright = uprightSize(source->width, source->height, instruction.orientation);
-        const FillMode mode = scene.fill == FillMode::fill ? FillMode::fill : FillMode::fit;
-        const Rect front = Reframe::videoRect(upright, canvas, mode);
-        if (scene.fill == FillMode::blur) {
-            // The backdrop is opaque and covers the canvas, so no background
-            // is needed under it, and rows the picture will cover are skipped.
-            int skipFrom = 0, skipTo = 0;
-            const PixelView& q = backdrop(canvas, *source, instruction, front, skipFrom, skipTo);
-            backdrop_.enlarge4(q, out, skipFrom, skipTo);
-        } else {
-            fill(out, bg.r, bg.g, bg.b, bg.a);
-        }
-        foreground_.place(out, *source, instruction.orientation, front);
-    }
+    picture(out, canvas, source, instruction, backdrop_, foreground_);
 
     cairo_surface_t* surface =
         cairo_image_surface_create_for_data(out.data, CAIRO_FORMAT_ARGB32, out.width, out.height, out.stride);
@@ -84,8 +90,7 @@ void CaptionCompositor::render(PixelView out, const AVFrame* source, const Capti
 
 void CaptionCompositor::render(YuvView out, const AVFrame* source, const CaptionInstruction& instruction, double time) {
     if (out.width <= 0 || out.height <= 0 || !out.planes[0]) return;
-    const bool picture = source && source->width > 0 && source->height > 0;
-    if (picture && !placesAsYuv(*source)) {
+    if (source && source->width > 0 && source->height > 0 && !placesAsYuv(*source)) {
         whole_.resize(out.width, out.height);
         render(whole_.view(), source, instruction, time);
         toYuv420(whole_.view(), out.planes, out.strides);
@@ -93,22 +98,7 @@ void CaptionCompositor::render(YuvView out, const AVFrame* source, const Caption
     }
     const RenderScene& scene = instruction.scene;
     const Size canvas{double(out.width), double(out.height)};
-    const RGBA& bg = scene.background;
-    if (!picture) {
-        fill(out, bg.r, bg.g, bg.b, bg.a);
-    } else {
-        const Size upright = uprightSize(source->width, source->height, instruction.orientation);
-        const FillMode mode = scene.fill == FillMode::fill ? FillMode::fill : FillMode::fit;
-        const Rect front = Reframe::videoRect(upright, canvas, mode);
-        if (scene.fill == FillMode::blur) {
-            int skipFrom = 0, skipTo = 0;
-            const PixelView& q = backdrop(canvas, *source, instruction, front, skipFrom, skipTo);
-            yuvEnlarger_.enlarge4(q, out, skipFrom, skipTo);
-        } else {
-            fill(out, bg.r, bg.g, bg.b, bg.a);
-        }
-        yuvPlacer_.place(out, *source, instruction.orientation, front);
-    }
+    picture(out, canvas, source, instruction, yuvEnlarger_, yuvPlacer_);
 
     // The caption is recorded, measured, and drawn only into the rows its
     // ink touches (whole chroma rows), then blended there.

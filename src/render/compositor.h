@@ -55,6 +55,9 @@ public:
     [[nodiscard]] CaptionPainter& painter() { return painter_; }
 
 private:
+    template <class View, class Enlarger, class Placer>
+    void picture(View out, Size canvas, const AVFrame* source, const CaptionInstruction& instruction,
+                 Enlarger& enlarger, Placer& placer);
     // The backdrop of the blurred fill at a quarter of the canvas, blurred
     // and graded; the rows the picture covers (skipFrom…skipTo) need none.
     const PixelView& backdrop(Size canvas, const AVFrame& source, const CaptionInstruction& instruction, Rect front,

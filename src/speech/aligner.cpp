@@ -109,6 +109,21 @@ std::optional<SpeechModel> modelFor(const std::string& tag, const Options& optio
     return std::nullopt;
 }
 
+// What the worker listens with for a script: its words' dictionary and a
+// language model of their order, written into `folder`.
+SpeechWorker::Setup scriptSetup(const TemporaryFolder& folder, const Vocabulary& voc, const std::vector<int>& sequence,
+                                const SpeechModel& model, const Options& options) {
+    const fs::path dictionary = folder.path / "script.dict", languageModel = folder.path / "script.arpa";
+    files::writeAtomically(dictionary, dictionaryText(voc));
+    files::writeAtomically(languageModel, languageModelText(sequence, voc.phones.size()));
+    SpeechWorker::Setup setup;
+    setup.model = model;
+    setup.model.languageModel = languageModel;
+    setup.model.dictionary = dictionary;
+    setup.workers = options.workers > 0 ? options.workers : PocketSphinxEngine::defaultWorkers();
+    return setup;
+}
+
 }  // namespace
 
 std::vector<Word> align(const fs::path& wav, const std::vector<std::string>& words, const std::string& language,
@@ -142,15 +157,8 @@ std::vector<Word> align(const fs::path& wav, const std::vector<std::string>& wor
     if (sequence.empty() || !(region.end > region.start)) return place(words, timed, region);
 
     const TemporaryFolder folder;
-    const fs::path dictionary = folder.path / "script.dict", languageModel = folder.path / "script.arpa",
-                   planFile = folder.path / "script.plan";
-    files::writeAtomically(dictionary, dictionaryText(voc));
-    files::writeAtomically(languageModel, languageModelText(sequence, voc.phones.size()));
-    SpeechWorker::Setup setup;
-    setup.model = *model;
-    setup.model.languageModel = languageModel;
-    setup.model.dictionary = dictionary;
-    setup.workers = options.workers > 0 ? options.workers : PocketSphinxEngine::defaultWorkers();
+    const fs::path planFile = folder.path / "script.plan";
+    SpeechWorker::Setup setup = scriptSetup(folder, voc, sequence, *model, options);
 
     // First the script's words are listened for everywhere; those heard in
     // the script's order become anchors. A short stretch is aligned at once.
@@ -256,14 +264,7 @@ std::vector<double> matchShares(const fs::path& wav, const std::vector<Passage>&
     // is heard as the words actually said where they are among the
     // passages', or as scattered words that do not follow it.
     const TemporaryFolder folder;
-    const fs::path dictionary = folder.path / "script.dict", languageModel = folder.path / "script.arpa";
-    files::writeAtomically(dictionary, dictionaryText(voc));
-    files::writeAtomically(languageModel, languageModelText(sequence, voc.phones.size()));
-    SpeechWorker::Setup setup;
-    setup.model = *model;
-    setup.model.languageModel = languageModel;
-    setup.model.dictionary = dictionary;
-    setup.workers = options.workers > 0 ? options.workers : PocketSphinxEngine::defaultWorkers();
+    const SpeechWorker::Setup setup = scriptSetup(folder, voc, sequence, *model, options);
     const auto heard = listen(options.worker, setup, wav, {}, stop);
     std::size_t first = 0;
     for (std::size_t k = 0; k < passages.size(); ++k) {
