@@ -13,7 +13,7 @@ constexpr auto headFields =
     std::make_tuple(&Project::id, &Project::name, &Project::created, &Project::updated, &Project::videoFile,
                     &Project::duration, &Project::trimStart, &Project::trimEnd, &Project::languageID,
                     &Project::maxWords, &Project::style, &Project::aspect, &Project::fill, &Project::quality,
-                    &Project::codec, &Project::vocabulary, &Project::cuts, &Project::fillers);
+                    &Project::codec, &Project::vocabulary, &Project::cuts, &Project::fillers, &Project::camera);
 
 template <class F>
 void eachHeadField(F&& f) {

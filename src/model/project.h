@@ -4,6 +4,7 @@
 // per project ("project.json") in the project's folder.
 #pragma once
 
+#include "model/camera.h"
 #include "model/caption.h"
 #include "model/cuts.h"
 #include "model/error.h"
@@ -70,6 +71,11 @@ struct Project {
     // spelled them (model/vocabulary.h); written to the file only when there
     // are some.
     std::vector<std::string> vocabulary;
+    // Where a Fill crop looks over time, and whether it follows the speaker
+    // (model/camera.h). Written only when it follows or has shots, so a
+    // project made before it existed reads and writes as it did; new
+    // projects are made with `follow` on.
+    CameraPath camera;
 
     // Brings the trim inside the video: both ends within 0…duration and at
     // least 0.1 s apart when the video is that long.
@@ -87,8 +93,8 @@ struct Project {
 // it: not empty, not "." or "..", and without a path separator or NUL.
 [[nodiscard]] bool isPlainFileName(std::string_view name);
 
-// The project as a JSON object with all sixteen keys, and "cuts" and
-// "fillers" when it has any.
+// The project as a JSON object with all sixteen keys, and "cuts",
+// "fillers" and "camera" when it has any.
 [[nodiscard]] nlohmann::json toJson(const Project& p);
 // The project file's text: pretty printed, keys sorted at every level.
 [[nodiscard]] std::string projectFileText(const Project& p);
