@@ -34,7 +34,7 @@ void CaptionCompositor::render(PixelView out, const AVFrame* source, const Capti
     } else {
         const Size upright = uprightSize(source->width, source->height, instruction.orientation);
         const FillMode mode = scene.fill == FillMode::fill ? FillMode::fill : FillMode::fit;
-        const Rect front = Reframe::videoRect(upright, canvas, mode);
+        const Rect front = Reframe::videoRect(upright, canvas, mode, Camera::centreAt(scene.camera, time));
         if (scene.fill == FillMode::blur) {
             // Cover the canvas at quarter size, blur and grade, enlarge. The
             // backdrop is opaque and covers the canvas, so no background is
