@@ -50,7 +50,7 @@ def ffmpeg(*args):
 def clip(name, size, rate, seconds, codec):
     path = os.path.join(work, name)
     if os.path.exists(path): return path
-    graph = (f"color=c=0x607080:s={size}:r={rate}:d={seconds},"
+    graph = (f"color=c=0x607080:s=1920x1080:r={rate}:d={seconds},"
              f"drawbox=c=0xa08050:t=fill:enable='gte(t,{SHOT})'[bg];"
              f"movie={PHOTO},crop=260:300:120:0,scale=390:450[f];"
              f"[bg][f]overlay=x='{XEXPR}':y=300,scale={size}")

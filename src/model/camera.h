@@ -73,7 +73,7 @@ struct Motion {
     double maxAccel = 1.2;    // per second squared
     double lead = 0.25;       // seconds of the face's own motion to look ahead
     double maxLead = 0.04;    // at most this far ahead
-    double step = 1.0 / 30;   // the path's point spacing
+    double step = 0.1;        // the path's point spacing (the crop moves straight between points)
 };
 
 // The path's shots for source time start…end, cut at `shotChanges` (source
