@@ -1,8 +1,11 @@
 // Finding what a camera path follows: faces and shot changes in a source.
 // The source is decoded once; a few pictures a second are made small
 // (about 640 pixels across, turned upright) and searched for frontal faces
-// with OpenCV's LBP cascade from opencv-data, which on our test clips found
-// every face that dlib's HOG detector found at this size at half its cost;
+// with OpenCV's LBP cascade from opencv-data: on our test clip (a face a
+// twelfth of the picture wide) it found the face in 50 of 50 pictures at
+// this size, where OpenCV's Haar cascades found 1 and 25 and dlib's HOG
+// detector, whose smallest face is 80 pixels, none unless the picture was
+// doubled, which made it four times slower than the cascade;
 // every picture's coarse colour histogram is compared with the one before,
 // and a large jump is a shot change, placed on the exact picture.
 #pragma once
