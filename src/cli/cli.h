@@ -46,6 +46,7 @@ std::vector<Command> speechCommands();
 std::vector<Command> exportCommands();
 std::vector<Command> voiceCommands();
 std::vector<Command> cutCommands();
+std::vector<Command> reframeCommands();
 
 
 }  // namespace orvana::cli

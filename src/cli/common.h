@@ -74,6 +74,12 @@ void writeSubtitles(const Args& a, const Project& project);
 [[nodiscard]] std::vector<Cut> findCuts(const Project& project, const std::filesystem::path& video,
                                         std::optional<double> pauses, bool fillers, std::stop_token stop);
 
+// The camera path of a project's trimmed video, found in its pictures,
+// with a progress bar on standard error. Throws Failure when the faces
+// cannot be looked for; a stop ends it early with the rest centred.
+[[nodiscard]] CameraPath followFaces(const Project& project, const std::filesystem::path& video,
+                                     std::stop_token stop);
+
 // The words of the script file --script names; nothing without one.
 // Throws Failure when the file cannot be read or holds no words.
 [[nodiscard]] std::optional<std::vector<std::string>> scriptWords(const Args& a);

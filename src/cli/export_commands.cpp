@@ -250,6 +250,20 @@ int caption(const Args& a) {
         project = changeProject(folder, [&](Project& p) { p.cuts = Cuts::normalised(cuts, p.trimStart, p.trimEnd); });
     }
 
+    if (a.has("--follow-faces")) {
+        CameraPath path;
+        try {
+            path = followFaces(project, copy, interrupts.token());
+        } catch (const Failure& f) {
+            throw Failure{f.message + "\nThe project is kept in the library: " + folder.string()};
+        }
+        if (interrupts.token().stop_requested()) {
+            discard();
+            return interrupts.exitStatus();
+        }
+        project = changeProject(folder, [&](Project& p) { p.camera = path; });
+    }
+
     if (!exportWithProgress(interrupts, project, copy, *out)) {
         discard();
         return interrupts.exitStatus();
@@ -290,7 +304,7 @@ std::vector<Command> exportCommands() {
          "         [--fill fit|fill|blur] [--quality hd|uhd] [--codec h264|hevc]\n"
          "         [--trim START:END] [--srt FILE] [--vtt FILE] [--library DIR]\n"
          "         [--spelled-numbers] [--vocabulary FILE] [--no-voice]\n"
-         "         [--remove-pauses SECONDS] [--remove-fillers]\n\n"
+         "         [--remove-pauses SECONDS] [--remove-fillers] [--follow-faces]\n\n"
          "Makes a project from VIDEO in the library, makes captions from its speech\n"
          "(N words per line, 4 unless given; at most C characters per line, 12 to 60,\n"
          "when given), applies the style preset KIND (karaoke unless given:\n"
@@ -306,12 +320,13 @@ std::vector<Command> exportCommands() {
          "and timing use your voice profile when you have one, unless --no-voice is given.\n"
          "--remove-pauses and --remove-fillers leave pauses longer than SECONDS and\n"
          "the filler words heard out of the video and its subtitles (see orvana-cli\n"
-         "cut).\n\n"
+         "cut). --follow-faces makes a Fill crop keep the speaker's face in frame\n"
+         "(see orvana-cli reframe).\n\n"
          "Progress goes to standard error. Ctrl-C stops at once and leaves nothing\n"
          "behind, neither the project nor a partial video.\n",
          {"-o", "--language", "--words", "--chars", "--script", "--style", "--font", "--aspect", "--fill", "--quality", "--codec",
           "--trim", "--srt", "--vtt", "--library", "--vocabulary", "--remove-pauses"},
-         {"--spelled-numbers", "--no-voice", "--remove-fillers"}, caption},
+         {"--spelled-numbers", "--no-voice", "--remove-fillers", "--follow-faces"}, caption},
     };
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 std::vector<Command> allCommands() {
     std::vector<Command> all;
-    for (auto group : {projectCommands, libraryCommands, speechCommands, exportCommands, voiceCommands, cutCommands}) {
+    for (auto group : {projectCommands, libraryCommands, speechCommands, exportCommands, voiceCommands, cutCommands, reframeCommands}) {
         auto cs = group();
         all.insert(all.end(), cs.begin(), cs.end());
     }

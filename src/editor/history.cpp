@@ -14,7 +14,7 @@ constexpr auto headFields =
                     &Project::duration, &Project::trimStart, &Project::trimEnd, &Project::languageID,
                     &Project::maxWords, &Project::maxChars, &Project::style, &Project::aspect, &Project::fill, &Project::quality,
                     &Project::codec, &Project::vocabulary, &Project::cuts, &Project::fillers,
-                    &Project::known, &Project::madeWithVoice);
+                    &Project::known, &Project::madeWithVoice, &Project::camera);
 
 template <class F>
 void eachHeadField(F&& f) {

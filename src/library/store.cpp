@@ -284,6 +284,7 @@ void ProjectStore::remove(const Uuid& id) {
 Project ProjectStore::makeProject(const fs::path& from, const fs::path& root, bool move,
                                   std::optional<std::string> name, std::stop_token stop) {
     Project p;
+    p.camera.follow = true;  // "Keep the speaker in frame" starts on
     const fs::path folder = root / p.id.text();
     std::string extension = from.extension().string();
     extension = extension.empty() ? "mov" : validUtf8(text::lowercaseAscii(extension.substr(1)));

@@ -180,6 +180,7 @@ json toJson(const Project& p) {
         j["known"] = std::move(known);
     }
     if (p.madeWithVoice) j["madeWithVoice"] = true;
+    if (!p.camera.empty()) j["camera"] = toJson(p.camera);
     return j;
 }
 
@@ -253,6 +254,7 @@ Project projectFromJson(const json& j) {
             if (auto c = cutFromJson(e)) cuts.push_back(*c);
         p.cuts = Cuts::normalised(std::move(cuts), p.trimStart, p.trimEnd);
     }
+    if (auto it = j.find("camera"); it != j.end()) p.camera = cameraPathFromJson(*it);
     if (auto it = j.find("fillers"); it != j.end() && it->is_array()) {
         for (const auto& e : *it)
             if (auto w = wordFromJson(e)) {

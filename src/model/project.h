@@ -4,6 +4,7 @@
 // per project ("project.json") in the project's folder.
 #pragma once
 
+#include "model/camera.h"
 #include "model/caption.h"
 #include "model/cuts.h"
 #include "model/error.h"
@@ -86,6 +87,11 @@ struct Project {
     // The lines were recognised with the user's voice profile (the captions
     // tab says so). Written to the file only when true.
     bool madeWithVoice = false;
+    // Where a Fill crop looks over time, and whether it follows the speaker
+    // (model/camera.h). Written only when it follows or has shots, so a
+    // project made before it existed reads and writes as it did; new
+    // projects are made with `follow` on.
+    CameraPath camera;
 
     // Brings the trim inside the video: both ends within 0…duration and at
     // least 0.1 s apart when the video is that long.
@@ -111,8 +117,8 @@ struct Project {
 [[nodiscard]] bool isPlainFileName(std::string_view name);
 
 // The project as a JSON object with all sixteen keys, and "cuts",
-// "fillers", "vocabulary", "maxChars" and "known" when it has them, and
-// "madeWithVoice" when it is true.
+// "fillers", "vocabulary", "maxChars", "known" and "camera" when it has them,
+// and "madeWithVoice" when it is true.
 [[nodiscard]] nlohmann::json toJson(const Project& p);
 // The project file's text: pretty printed, keys sorted at every level.
 [[nodiscard]] std::string projectFileText(const Project& p);

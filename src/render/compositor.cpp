@@ -49,7 +49,7 @@ const PixelView& CaptionCompositor::backdrop(Size canvas, const AVFrame& source,
 // The background, the backdrop and the picture, in either kind of frame.
 template <class View, class Enlarger, class Placer>
 void CaptionCompositor::picture(View out, Size canvas, const AVFrame* source, const CaptionInstruction& instruction,
-                                Enlarger& enlarger, Placer& placer) {
+                                double time, Enlarger& enlarger, Placer& placer) {
     const RGBA& bg = instruction.scene.background;
     if (!source || source->width <= 0 || source->height <= 0) {
         fill(out, bg.r, bg.g, bg.b, bg.a);
@@ -57,7 +57,8 @@ void CaptionCompositor::picture(View out, Size canvas, const AVFrame* source, co
     }
     const FillMode fillMode = instruction.scene.fill;
     const Size upright = uprightSize(source->width, source->height, instruction.orientation);
-    const Rect front = Reframe::videoRect(upright, canvas, fillMode == FillMode::fill ? FillMode::fill : FillMode::fit);
+    const Rect front = Reframe::videoRect(upright, canvas, fillMode == FillMode::fill ? FillMode::fill : FillMode::fit,
+                                          Camera::centreAt(instruction.scene.camera, time));
     if (fillMode == FillMode::blur) {
         // The backdrop is opaque and covers the canvas, so no background is
         // needed under it, and rows the picture will cover are skipped.
@@ -75,7 +76,7 @@ void CaptionCompositor::render(PixelView out, const AVFrame* source, const Capti
     if (out.width <= 0 || out.height <= 0 || !out.data) return;
     const RenderScene& scene = instruction.scene;
     const Size canvas{double(out.width), double(out.height)};
-    picture(out, canvas, source, instruction, backdrop_, foreground_);
+    picture(out, canvas, source, instruction, time, backdrop_, foreground_);
 
     cairo_surface_t* surface =
         cairo_image_surface_create_for_data(out.data, CAIRO_FORMAT_ARGB32, out.width, out.height, out.stride);
@@ -98,7 +99,7 @@ void CaptionCompositor::render(YuvView out, const AVFrame* source, const Caption
     }
     const RenderScene& scene = instruction.scene;
     const Size canvas{double(out.width), double(out.height)};
-    picture(out, canvas, source, instruction, yuvEnlarger_, yuvPlacer_);
+    picture(out, canvas, source, instruction, time, yuvEnlarger_, yuvPlacer_);
 
     // The caption is recorded, measured, and drawn only into the rows its
     // ink touches (whole chroma rows), then blended there.

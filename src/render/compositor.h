@@ -56,7 +56,7 @@ public:
 
 private:
     template <class View, class Enlarger, class Placer>
-    void picture(View out, Size canvas, const AVFrame* source, const CaptionInstruction& instruction,
+    void picture(View out, Size canvas, const AVFrame* source, const CaptionInstruction& instruction, double time,
                  Enlarger& enlarger, Placer& placer);
     // The backdrop of the blurred fill at a quarter of the canvas, blurred
     // and graded; the rows the picture covers (skipFrom…skipTo) need none.

@@ -1,5 +1,6 @@
 #include "render/reframe.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -36,13 +37,16 @@ Size canvasSize(Aspect aspect, double s, Size source) {
     return {evenSide(raw.width), evenSide(raw.height)};
 }
 
-Rect videoRect(Size source, Size canvas, FillMode mode) {
+Rect videoRect(Size source, Size canvas, FillMode mode, double centreX) {
     if (!(source.width > 0) || !(source.height > 0)) return {0, 0, canvas.width, canvas.height};
     double sx = canvas.width / source.width;
     double sy = canvas.height / source.height;
     double scale = mode == FillMode::fill ? std::max(sx, sy) : std::min(sx, sy);
     double w = source.width * scale, h = source.height * scale;
-    return {(canvas.width - w) / 2, (canvas.height - h) / 2, w, h};
+    double x = (canvas.width - w) / 2;
+    if (mode == FillMode::fill && w > canvas.width && std::isfinite(centreX) && centreX != 0.5)
+        x = std::clamp(canvas.width / 2 - std::clamp(centreX, 0.0, 1.0) * w, canvas.width - w, 0.0);
+    return {x, (canvas.height - h) / 2, w, h};
 }
 
 Orientation orientation(const AffineTransform& t) {

@@ -33,7 +33,12 @@ namespace Reframe {
 // Where the upright source picture goes on the canvas, origin at the top
 // left: `fill` covers the canvas (cut at two edges), `fit` and `blur` show
 // the whole picture, centred. A source without area takes the whole canvas.
-[[nodiscard]] Rect videoRect(Size source, Size canvas, FillMode mode);
+// `centreX` (fill only) is where across the source the crop looks, 0 the
+// left edge and 1 the right, as a camera path gives it: the picture moves
+// sideways to put that point in the canvas's middle, but never so far that
+// the canvas shows past its edge; a picture no wider than the canvas stays
+// centred. Anything but a number counts as the middle.
+[[nodiscard]] Rect videoRect(Size source, Size canvas, FillMode mode, double centreX = 0.5);
 
 // The orientation that undoes a track's display transform: its rotation in
 // quarter turns, and whether it mirrors (negative determinant).

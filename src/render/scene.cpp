@@ -31,6 +31,8 @@ RenderScene::RenderScene(const Project& project) : style(project.style), fill(pr
         if (!kept.words.empty()) lines.push_back(std::move(kept));
     }
     lines = sortedByStart(std::move(lines));
+    if (project.fill == FillMode::fill && project.camera.follow)
+        camera = Camera::shifted(project.camera, -project.trimStart);
 }
 
 }  // namespace orvana

@@ -18,6 +18,9 @@ struct RenderScene {
     CaptionStyle style;              // the project's style, unchanged
     FillMode fill = FillMode::blur;
     RGBA background{0, 0, 0, 1};     // behind the video; always opaque black
+    // Where a Fill crop looks (composition time); only set for Fill with
+    // "Keep the speaker in frame" on, so every other frame is centred.
+    CameraPath camera;
 
     RenderScene() = default;
     explicit RenderScene(const Project& project);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 
 using namespace orvana;
@@ -55,6 +57,33 @@ TEST(Reframe, VideoRectFitsOrCoversCentred) {
         EXPECT_EQ(Reframe::videoRect({0, 0}, canvas, mode), (Rect{0, 0, 1080, 1920}));
         EXPECT_EQ(Reframe::videoRect({-4, 3}, canvas, mode), (Rect{0, 0, 1080, 1920}));
     }
+}
+
+// A camera path's centre moves a Fill crop sideways, held inside the
+// picture; other modes, a narrow source and non-numbers stay centred.
+TEST(Reframe, VideoRectLooksWhereTheCameraPathSays) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct {
+        Size source, canvas;
+        FillMode mode;
+        double centreX;
+        double x;  // where the picture's left edge lands
+    } cases[] = {
+        {{1920, 1080}, {1080, 1920}, FillMode::fill, 0.5, -1166.6667},
+        {{1920, 1080}, {1080, 1920}, FillMode::fill, 0.3, 540 - 0.3 * 3413.3333},
+        {{1920, 1080}, {1080, 1920}, FillMode::fill, 0.0, 0},            // held at the left edge
+        {{1920, 1080}, {1080, 1920}, FillMode::fill, 0.1, 0},
+        {{1920, 1080}, {1080, 1920}, FillMode::fill, 1.0, 1080 - 3413.3333},
+        {{1920, 1080}, {1080, 1920}, FillMode::fill, 7.0, 1080 - 3413.3333},
+        {{1920, 1080}, {1080, 1920}, FillMode::fill, nan, -1166.6667},
+        {{1920, 1080}, {1080, 1080}, FillMode::fill, 0.7, 540 - 0.7 * 1920},
+        {{1920, 1080}, {1080, 1920}, FillMode::fit, 0.2, 0},
+        {{1920, 1080}, {1080, 1920}, FillMode::blur, 0.2, 0},
+        {{1080, 1920}, {1080, 1350}, FillMode::fill, 0.2, 0},  // narrower than the output: nothing to follow
+    };
+    for (auto c : cases)
+        EXPECT_NEAR(Reframe::videoRect(c.source, c.canvas, c.mode, c.centreX).x, c.x, 0.01)
+            << rawText(c.mode) << " " << c.centreX;
 }
 
 TEST(Reframe, OrientationFromQuarterTurnsAndMirroring) {

@@ -1,0 +1,290 @@
+#include "model/camera.h"
+
+#include "model/caption.h"
+#include "model/project.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace orvana {
+
+using nlohmann::json;
+
+namespace {
+
+// Stored centres are rounded to a ten-thousandth of the width (a fifth of
+// a pixel of a 4K source): the file stays small and a path read back is
+// the path written.
+double rounded(double v) { return std::round(std::clamp(v, 0.0, 1.0) * 1e4) / 1e4; }
+
+bool finite(double v) { return std::isfinite(v); }
+
+}  // namespace
+
+json toJson(const CameraPath& path) {
+    json shots = json::array();
+    for (const auto& s : path.shots) {
+        json o{{"start", s.start}, {"end", s.end}, {"step", s.step}, {"centres", s.centres}};
+        if (s.manual) o["manual"] = *s.manual;
+        shots.push_back(std::move(o));
+    }
+    return json{{"follow", path.follow}, {"shots", std::move(shots)}};
+}
+
+CameraPath cameraPathFromJson(const json& j) {
+    CameraPath path;
+    if (!j.is_object()) return path;
+    path.follow = json_read::boolean(j, "follow").value_or(false);
+    auto it = j.find("shots");
+    if (it == j.end() || !it->is_array()) return path;
+    double lastEnd = -INFINITY;
+    for (const auto& e : *it) {
+        if (!e.is_object()) continue;
+        auto s = json_read::number(e, "start"), en = json_read::number(e, "end");
+        if (!s || !en || !finite(*s) || !finite(*en) || !(*s < *en) || *s < lastEnd) continue;
+        CameraShot shot;
+        shot.start = *s;
+        shot.end = *en;
+        auto step = json_read::number(e, "step");
+        shot.step = step && finite(*step) && *step > 1e-3 ? *step : 0.1;
+        if (auto c = e.find("centres"); c != e.end() && c->is_array()) {
+            for (const auto& v : *c) {
+                if (!v.is_number() || !finite(v.get<double>())) {
+                    shot.centres.clear();
+                    break;
+                }
+                shot.centres.push_back(std::clamp(v.get<double>(), 0.0, 1.0));
+            }
+        }
+        if (auto m = json_read::number(e, "manual"); m && finite(*m)) shot.manual = std::clamp(*m, 0.0, 1.0);
+        lastEnd = shot.end;
+        path.shots.push_back(std::move(shot));
+    }
+    return path;
+}
+
+namespace Camera {
+
+namespace {
+
+// A face followed from picture to picture within one shot.
+struct Track {
+    double lastTime = 0, lastX = 0, lastY = 0, lastSize = 0;
+    double score = 0;  // the face's area summed over the pictures it is in
+    int seen = 0;
+    std::vector<std::pair<double, double>> points;  // (time, centre x)
+};
+
+// A face further from a track's last place than this many of its widths
+// is someone else; one unseen for longer has left.
+constexpr double sameFaceWidths = 1.5;
+constexpr double trackGap = 1.5;
+// Pictures with more faces than this are a crowd: the largest are enough
+// to choose from, and the rest would only cost time.
+constexpr std::size_t maxFaces = 32;
+
+std::vector<FaceBox> usable(const std::vector<FaceBox>& faces) {
+    std::vector<FaceBox> out;
+    for (const auto& f : faces) {
+        if (!finite(f.x) || !finite(f.y) || !finite(f.width) || !finite(f.height)) continue;
+        if (!(f.width > 0) || !(f.height > 0)) continue;
+        if (f.centreX() < 0 || f.centreX() > 1 || f.centreY() < 0 || f.centreY() > 1) continue;
+        out.push_back(f);
+    }
+    std::sort(out.begin(), out.end(),
+              [](const FaceBox& a, const FaceBox& b) { return a.width * a.height > b.width * b.height; });
+    if (out.size() > maxFaces) out.resize(maxFaces);
+    return out;
+}
+
+// The subject of one shot: the track with the most area over time. Tracks
+// seen once are passing mistakes of the detector unless nothing else is.
+const Track* subject(const std::vector<Track>& tracks) {
+    const Track* best = nullptr;
+    bool steady = std::any_of(tracks.begin(), tracks.end(), [](const Track& t) { return t.seen >= 2; });
+    for (const auto& t : tracks) {
+        if (steady && t.seen < 2) continue;
+        if (!best || t.score > best->score) best = &t;
+    }
+    return best;
+}
+
+std::vector<Track> follow(const std::vector<FaceSample>& samples) {
+    std::vector<Track> tracks;
+    for (const auto& sample : samples) {
+        std::vector<bool> taken(tracks.size(), false);
+        for (const auto& f : usable(sample.faces)) {
+            const double size = std::max(f.width, f.height);
+            int nearest = -1;
+            double nearestDistance = INFINITY;
+            for (std::size_t i = 0; i < tracks.size(); ++i) {
+                const Track& t = tracks[i];
+                if (taken[i] || sample.time - t.lastTime > trackGap) continue;
+                const double d = std::hypot(f.centreX() - t.lastX, f.centreY() - t.lastY);
+                // Someone else: too far from where this face was, or of another size.
+                const bool similar = size < 2 * t.lastSize && t.lastSize < 2 * size;
+                if (similar && d < sameFaceWidths * t.lastSize && d < nearestDistance) {
+                    nearest = static_cast<int>(i);
+                    nearestDistance = d;
+                }
+            }
+            if (nearest < 0) {
+                tracks.push_back({});
+                taken.push_back(false);
+                nearest = static_cast<int>(tracks.size() - 1);
+            }
+            Track& t = tracks[static_cast<std::size_t>(nearest)];
+            taken[static_cast<std::size_t>(nearest)] = true;
+            t.lastTime = sample.time;
+            t.lastX = f.centreX();
+            t.lastY = f.centreY();
+            t.lastSize = size;
+            t.score += f.width * f.height;
+            ++t.seen;
+            t.points.emplace_back(sample.time, f.centreX());
+        }
+    }
+    return tracks;
+}
+
+// Where the tracked face is at t: straight between the pictures it was
+// seen in, held before the first and after the last.
+double faceAt(const std::vector<std::pair<double, double>>& points, double t) {
+    if (t <= points.front().first) return points.front().second;
+    if (t >= points.back().first) return points.back().second;
+    auto hi = std::upper_bound(points.begin(), points.end(), t,
+                               [](double v, const std::pair<double, double>& p) { return v < p.first; });
+    auto lo = hi - 1;
+    const double span = hi->first - lo->first;
+    const double k = span > 0 ? (t - lo->first) / span : 1;
+    return lo->second + (hi->second - lo->second) * k;
+}
+
+std::vector<double> move(const std::vector<std::pair<double, double>>& face, double start, double end,
+                         const Motion& m) {
+    const double dt = m.step;
+    const auto n = static_cast<std::size_t>(std::ceil((end - start) / dt - 1e-9)) + 1;
+    std::vector<double> out;
+    out.reserve(n);
+    // The crop starts on the face: at a shot change it cuts with the picture.
+    double p = faceAt(face, start), v = 0;
+    bool moving = false;
+    // The path is planned with the whole shot known, so the crop can look
+    // ahead: it aims where the face is about to be and takes its pace from
+    // the face's coming motion, which lets it slow down before the face
+    // stops instead of running past.
+    constexpr double paceWindow = 0.4;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = start + static_cast<double>(i) * dt;
+        const double f = faceAt(face, t);
+        const double ahead = faceAt(face, t + m.lead);
+        const double vf = (faceAt(face, t + paceWindow) - f) / paceWindow;
+        if (!moving && std::abs(f - p) > m.deadBand / 2) moving = true;
+        if (moving) {
+            const double goal = f + std::clamp(ahead - f, -m.maxLead, m.maxLead);
+            const double e = goal - p;
+            // Keep pace with the face, and close the gap no faster than the
+            // crop can still stop at the goal from.
+            const double closing = std::copysign(std::min(m.maxSpeed, std::sqrt(2 * m.maxAccel * std::abs(e))), e);
+            const double wanted = std::clamp(vf + closing, -m.maxSpeed, m.maxSpeed);
+            v = std::clamp(wanted, v - m.maxAccel * dt, v + m.maxAccel * dt);
+            double next = p + v * dt;
+            if ((goal - next) * e <= 0) next = goal;  // arrived, or would pass it
+            p = next;
+            // The face has settled and the crop is on it: hold still.
+            if (std::abs(goal - p) < 1e-3 && std::abs(vf) < m.deadBand / 4 && std::abs(v) <= 2 * m.maxAccel * dt) {
+                p = goal;
+                v = 0;
+                moving = false;
+            }
+        }
+        out.push_back(rounded(p));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<CameraShot> plan(std::vector<FaceSample> samples, std::vector<double> changes, double start,
+                             double analysedUntil, const Motion& motion) {
+    std::vector<CameraShot> shots;
+    if (!finite(start) || !finite(analysedUntil) || !(analysedUntil > start)) return shots;
+    Motion m = motion;
+    if (!(m.step > 1e-3) || !finite(m.step)) m.step = 1.0 / 30;
+    std::erase_if(samples, [](const FaceSample& s) { return !finite(s.time); });
+    std::stable_sort(samples.begin(), samples.end(),
+                     [](const FaceSample& a, const FaceSample& b) { return a.time < b.time; });
+    std::erase_if(changes, [&](double c) { return !finite(c) || c <= start + 1e-6 || c >= analysedUntil - 1e-6; });
+    std::sort(changes.begin(), changes.end());
+    changes.erase(std::unique(changes.begin(), changes.end(), [](double a, double b) { return b - a < 1e-6; }),
+                  changes.end());
+    std::vector<double> bounds{start};
+    bounds.insert(bounds.end(), changes.begin(), changes.end());
+    bounds.push_back(analysedUntil);
+
+    auto first = samples.begin();
+    for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
+        const double a = bounds[k], b = bounds[k + 1];
+        while (first != samples.end() && first->time < a) ++first;
+        auto last = first;
+        while (last != samples.end() && last->time < b) ++last;
+        CameraShot shot;
+        shot.start = a;
+        shot.end = b;
+        shot.step = m.step;
+        const auto tracks = follow(std::vector<FaceSample>(first, last));
+        if (const Track* t = subject(tracks)) shot.centres = move(t->points, a, b, m);
+        shots.push_back(std::move(shot));
+        first = last;
+    }
+    return shots;
+}
+
+const CameraShot* shotAt(const CameraPath& path, double t) {
+    if (!finite(t)) return nullptr;
+    auto it = std::upper_bound(path.shots.begin(), path.shots.end(), t,
+                               [](double v, const CameraShot& s) { return v < s.start; });
+    if (it == path.shots.begin()) return nullptr;
+    const CameraShot& s = *(it - 1);
+    // The last shot's end still shows its last picture.
+    const bool lastShot = it == path.shots.end();
+    return t < s.end || (lastShot && t <= s.end + 1e-6) ? &s : nullptr;
+}
+
+double centreAt(const CameraPath& path, double t) {
+    if (!path.follow) return 0.5;
+    const CameraShot* s = shotAt(path, t);
+    if (!s) return 0.5;
+    if (s->manual) return std::clamp(*s->manual, 0.0, 1.0);
+    if (s->centres.empty() || !(s->step > 0)) return 0.5;
+    const double x = std::max(0.0, (t - s->start) / s->step);
+    const auto i = static_cast<std::size_t>(std::floor(x));
+    if (i + 1 >= s->centres.size()) return s->centres.back();
+    const double k = x - static_cast<double>(i);
+    return s->centres[i] + (s->centres[i + 1] - s->centres[i]) * k;
+}
+
+CameraPath shifted(CameraPath path, double offset) {
+    for (auto& s : path.shots) {
+        s.start += offset;
+        s.end += offset;
+    }
+    return path;
+}
+
+std::string label(const CameraShot& shot) {
+    std::string text = timeLabel(shot.start, true) + "\u2013" + timeLabel(shot.end, true) + "  ";
+    if (shot.manual) {
+        char buf[16];
+        auto r = std::to_chars(buf, buf + sizeof buf, static_cast<int>(std::lround(*shot.manual * 100)));
+        return text + "placed at " + std::string(buf, r.ptr) + " %";
+    }
+    return text + (shot.centres.empty() ? "centred" : "followed");
+}
+
+}  // namespace Camera
+
+}  // namespace orvana

@@ -1,0 +1,151 @@
+#include "video/faces.h"
+
+#include "render/picture.h"
+#include "render/reframe.h"
+#include "video/media.h"
+#include "video/pipeline.h"
+
+#include <opencv2/imgproc.hpp>
+#include <opencv2/objdetect.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <stdexcept>
+
+namespace orvana::VideoPipeline {
+
+namespace {
+
+// Installed by opencv-data.
+constexpr const char* cascadeFile = "/usr/share/opencv4/lbpcascades/lbpcascade_frontalface.xml";
+
+// The histogram's pictures: small, since only their colours count.
+constexpr int histogramWidth = 64, histogramHeight = 36;
+// Half the summed difference of two normalised histograms (0 the same
+// colours, 1 none in common) above which the picture changed shot.
+constexpr double shotJump = 0.5;
+
+using Histogram = std::array<double, 512>;  // 8 levels each of red, green and blue
+
+Histogram histogram(const PixelBuffer& b) {
+    Histogram h{};
+    const PixelView v = const_cast<PixelBuffer&>(b).view();
+    double n = 0;
+    for (int y = 0; y < v.height; ++y) {
+        const unsigned char* row = v.data + static_cast<std::ptrdiff_t>(y) * v.stride;
+        for (int x = 0; x < v.width; ++x) {
+            const unsigned char* p = row + 4 * x;  // B G R A
+            h[static_cast<std::size_t>((p[2] >> 5) << 6 | (p[1] >> 5) << 3 | (p[0] >> 5))] += 1;
+            n += 1;
+        }
+    }
+    if (n > 0)
+        for (double& c : h) c /= n;
+    return h;
+}
+
+double distance(const Histogram& a, const Histogram& b) {
+    double d = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) d += std::abs(a[i] - b[i]);
+    return d / 2;
+}
+
+cv::CascadeClassifier detector() {
+    cv::CascadeClassifier c;
+    if (!c.load(cascadeFile))
+        throw std::runtime_error(std::string("The face detector's data is missing (") + cascadeFile +
+                                 "); install the package opencv-data.");
+    return c;
+}
+
+std::vector<FaceBox> detect(cv::CascadeClassifier& c, const unsigned char* grey, int width, int height,
+                            int stride) {
+    std::vector<FaceBox> out;
+    if (!grey || width <= 0 || height <= 0) return out;
+    cv::Mat m(height, width, CV_8U, const_cast<unsigned char*>(grey), static_cast<std::size_t>(stride));
+    cv::Mat even;
+    cv::equalizeHist(m, even);
+    std::vector<cv::Rect> found;
+    // Faces down to a twentieth of the picture's shorter side.
+    const int smallest = std::max(20, std::min(width, height) / 20);
+    c.detectMultiScale(even, found, 1.1, 3, 0, cv::Size(smallest, smallest));
+    for (const auto& r : found)
+        out.push_back({double(r.x) / width, double(r.y) / height, double(r.width) / width, double(r.height) / height});
+    std::sort(out.begin(), out.end(),
+              [](const FaceBox& a, const FaceBox& b) { return a.width * a.height > b.width * b.height; });
+    return out;
+}
+
+}  // namespace
+
+std::vector<FaceBox> findFaces(const unsigned char* grey, int width, int height, int stride) {
+    cv::CascadeClassifier c = detector();
+    return detect(c, grey, width, height, stride);
+}
+
+FaceAnalysis analyseFaces(const std::filesystem::path& video, double from, double to, std::stop_token stop,
+                          const std::function<void(double)>& progress, const FaceOptions& options) {
+    FaceAnalysis result;
+    result.start = result.analysedUntil = std::max(0.0, from);
+    cv::CascadeClassifier cascade = detector();
+    const SourceInfo sourceInfo = info(video);
+    const Orientation orientation = Reframe::orientation(sourceInfo.transform);
+
+    media::PictureReader reader(video, stop, result.start);
+    const AVStream* stream = reader.in->streams[reader.index];
+    const double o = media::origin(reader.in.get());
+    const double every = 1.0 / std::max(0.1, options.samplesPerSecond);
+    double nextSample = result.start;
+    PicturePlacer small, tiny;
+    PixelBuffer picture, colours;
+    cv::Mat grey;
+    std::optional<Histogram> last;
+    const double length = std::max(1e-6, to - result.start);
+
+    try {
+        media::decodeStream(reader.in, reader.index, reader.decoder.get(), [&](media::Frame f) {
+            const double t = media::frameTime(f.get(), stream, o);
+            if (!std::isfinite(t) || t < result.start - 1e-4) return true;
+            if (t >= to) return false;
+            if (f->width <= 0 || f->height <= 0) return true;
+            const Size upright = uprightSize(f->width, f->height, orientation);
+
+            colours.resize(histogramWidth, histogramHeight);
+            tiny.place(colours.view(), *f, orientation, {0, 0, histogramWidth, histogramHeight}, false);
+            Histogram h = histogram(colours);
+            if (last && distance(*last, h) > shotJump) {
+                result.shotChanges.push_back(t);
+                nextSample = t;  // look at the new shot's first picture
+            }
+            last = h;
+
+            if (t >= nextSample - 1e-4) {
+                const int w = std::min(options.width, static_cast<int>(upright.width)) & ~1;
+                const int hgt = std::max(2, static_cast<int>(std::lround(upright.height * w / upright.width)) & ~1);
+                picture.resize(w, hgt);
+                small.place(picture.view(), *f, orientation, {0, 0, double(w), double(hgt)}, false);
+                PixelView v = picture.view();
+                cv::Mat bgra(hgt, w, CV_8UC4, v.data, static_cast<std::size_t>(v.stride));
+                cv::cvtColor(bgra, grey, cv::COLOR_BGRA2GRAY);
+                result.samples.push_back({t, detect(cascade, grey.data, grey.cols, grey.rows,
+                                                    static_cast<int>(grey.step))});
+                while (nextSample <= t + 1e-4) nextSample += every;
+            }
+            result.analysedUntil = t;
+            if (progress) progress(std::clamp((t - result.start) / length, 0.0, 1.0));
+            return !stop.stop_requested();
+        });
+        // The whole stretch was read: the last picture lasts to its end.
+        if (!stop.stop_requested()) result.analysedUntil = std::max(result.analysedUntil, to);
+    } catch (const std::exception&) {
+        // A read failure half way keeps what was found before it.
+    }
+    return result;
+}
+
+std::vector<CameraShot> cameraShots(const FaceAnalysis& a) {
+    return Camera::plan(a.samples, a.shotChanges, a.start, a.analysedUntil);
+}
+
+}  // namespace orvana::VideoPipeline

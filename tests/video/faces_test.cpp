@@ -1,0 +1,103 @@
+#include "video/faces.h"
+
+#include "fixtures/videos.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace orvana;
+using namespace orvana::VideoPipeline;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A real face: the astronaut photo shipped with scikit-image's data.
+const char* const facePhoto = "/usr/lib/python3/dist-packages/skimage/data/astronaut.png";
+
+// A 640×360 clip with the photo's head and shoulders (130×150) laid over a
+// plain background at left edge x(t), an expression of t.
+orvana::testing::VideoSpec faceClip(double seconds, const std::string& x, const std::string& background = "",
+                            int rotation = 0) {
+    orvana::testing::VideoSpec s;
+    s.width = 640;
+    s.height = 360;
+    s.seconds = seconds;
+    s.audio = false;
+    s.source = "color=c=0x607080";
+    // The clip's file name is made from the filter, so the photo goes by a short name.
+    const fs::path photo = orvana::testing::fixtureFolder() / "a.png";
+    if (!fs::exists(photo)) fs::create_symlink(facePhoto, photo);
+    s.filter = (background.empty() ? "null" : background) + "[bg];movie=" + photo.string() +
+               ",crop=260:300:120:0,scale=130:150[f];[bg][f]overlay=x='" + x + "':y=60" +
+               (rotation ? ",transpose=2" : "");
+    s.rotation = rotation;
+    if (rotation) std::swap(s.width, s.height);
+    return s;
+}
+
+}  // namespace
+
+// The detector finds the real face where it is, across a shot change that
+// is placed on its exact picture, and also in a phone video stored on its
+// side; a clip without faces gives a centred path.
+TEST(Faces, FindsAFaceAndTheShotChange) {
+    if (!fs::exists(facePhoto)) GTEST_SKIP() << "python3-skimage's data is not installed";
+    // Face at 60…190 (centre 0.195) for 2 s, then on a brown background at 450…580 (0.8).
+    const auto clip = orvana::testing::video(faceClip(4, "60+390*gte(t,2)", "drawbox=c=brown:t=fill:enable='gte(t,2)'"));
+    const FaceAnalysis a = analyseFaces(clip, 0, 4, {});
+    ASSERT_EQ(a.shotChanges.size(), 1u);
+    EXPECT_NEAR(a.shotChanges[0], 2.0, 1.0 / 30 + 1e-6);
+    EXPECT_DOUBLE_EQ(a.analysedUntil, 4);
+    int found = 0;
+    for (const auto& s : a.samples) {
+        if (s.faces.empty()) continue;
+        ++found;
+        EXPECT_NEAR(s.faces[0].centreX(), s.time < 2 ? 0.195 : 0.8, 0.05) << s.time;
+    }
+    EXPECT_GE(found, static_cast<int>(a.samples.size()) - 1) << "of " << a.samples.size();
+    const CameraPath path{true, cameraShots(a)};
+    ASSERT_EQ(path.shots.size(), 2u);
+    EXPECT_NEAR(Camera::centreAt(path, 1), 0.195, 0.05);
+    EXPECT_NEAR(Camera::centreAt(path, 3), 0.8, 0.05);
+
+    // Stored a quarter turn anticlockwise, shown upright by its display matrix.
+    const auto phone = orvana::testing::video(faceClip(1, "250", "", 90));
+    const FaceAnalysis upright = analyseFaces(phone, 0, 1, {});
+    ASSERT_FALSE(upright.samples.empty());
+    ASSERT_FALSE(upright.samples[0].faces.empty()) << "looked for upright";
+
+    const FaceAnalysis none = analyseFaces(orvana::testing::video({.seconds = 1}), 0, 1, {});
+    for (const auto& shot : cameraShots(none)) EXPECT_TRUE(shot.centres.empty());
+}
+
+// An analysis stopped half way, or a file damaged half way, keeps what it
+// found before; the rest of the path is left to the centre.
+TEST(Faces, StoppedOrDamagedKeepsWhatWasFound) {
+    if (!fs::exists(facePhoto)) GTEST_SKIP() << "python3-skimage's data is not installed";
+    const auto clip = orvana::testing::video(faceClip(4, "100"));
+    std::stop_source stop;
+    const FaceAnalysis stopped = analyseFaces(clip, 0, 4, stop.get_token(), [&](double f) {
+        if (f >= 0.5) stop.request_stop();
+    });
+    EXPECT_GE(stopped.analysedUntil, 1.9);
+    EXPECT_LT(stopped.analysedUntil, 3);
+    const CameraPath path{true, cameraShots(stopped)};
+    EXPECT_NEAR(Camera::centreAt(path, 1), 165.0 / 640, 0.05);
+    EXPECT_DOUBLE_EQ(Camera::centreAt(path, 3.5), 0.5);
+
+    // The middle of the file overwritten with noise.
+    const fs::path damaged = orvana::testing::fixtureFolder() / "damaged-face.mp4";
+    fs::copy_file(clip, damaged, fs::copy_options::overwrite_existing);
+    {
+        std::fstream f(damaged, std::ios::in | std::ios::out | std::ios::binary);
+        const auto size = fs::file_size(damaged);
+        f.seekp(static_cast<std::streamoff>(size / 2));
+        for (int i = 0; i < 4000; ++i) f.put(static_cast<char>((i * 7919) & 0xff));
+    }
+    const FaceAnalysis a = analyseFaces(damaged, 0, 4, {});
+    ASSERT_FALSE(a.samples.empty());
+    EXPECT_FALSE(a.samples.front().faces.empty());
+    for (const auto& shot : cameraShots(a))
+        for (double c : shot.centres) EXPECT_TRUE(c >= 0 && c <= 1);
+}
