@@ -757,6 +757,9 @@ void EditorModel::setStyleY(double v) {
 void EditorModel::setUppercase(bool v) {
     setStyleField([&](CaptionStyle& s) { s.uppercase = v; }, {"Capital Letters", {}});
 }
+void EditorModel::setClearOfButtons(bool v) {
+    setStyleField([&](CaptionStyle& s) { s.clearOfButtons = v; }, {"Clear of App Buttons", {}});
+}
 
 QString EditorModel::aspect() const { return qs(std::string(rawText(project_.aspect))); }
 void EditorModel::setAspect(const QString& raw) {

@@ -106,6 +106,8 @@ class EditorModel : public QObject {
     Q_PROPERTY(QColor outlineColor READ outlineColor WRITE setOutlineColor NOTIFY projectChanged)
     Q_PROPERTY(double styleY READ styleY WRITE setStyleY NOTIFY projectChanged)
     Q_PROPERTY(bool uppercase READ uppercase WRITE setUppercase NOTIFY projectChanged)
+    // Rows beside the apps' right-hand buttons wrap short of them (vertical output).
+    Q_PROPERTY(bool clearOfButtons READ clearOfButtons WRITE setClearOfButtons NOTIFY projectChanged)
     Q_PROPERTY(QString aspect READ aspect WRITE setAspect NOTIFY projectChanged)      // raw name
     Q_PROPERTY(QString fill READ fill WRITE setFill NOTIFY projectChanged)            // raw name
     Q_PROPERTY(QString quality READ quality WRITE setQuality NOTIFY projectChanged)   // "hd", "uhd"
@@ -372,6 +374,8 @@ public:
     void setStyleY(double v);
     [[nodiscard]] bool uppercase() const { return project_.style.uppercase; }
     void setUppercase(bool v);
+    [[nodiscard]] bool clearOfButtons() const { return project_.style.clearOfButtons; }
+    void setClearOfButtons(bool v);
     [[nodiscard]] QString aspect() const;
     void setAspect(const QString& raw);
     [[nodiscard]] QString fill() const;

@@ -284,7 +284,8 @@ void ProjectStore::remove(const Uuid& id) {
 Project ProjectStore::makeProject(const fs::path& from, const fs::path& root, bool move,
                                   std::optional<std::string> name, std::stop_token stop) {
     Project p;
-    p.camera.follow = true;  // "Keep the speaker in frame" starts on
+    p.camera.follow = true;          // "Keep the speaker in frame" starts on
+    p.style.clearOfButtons = true;   // and captions clear of the apps' buttons
     const fs::path folder = root / p.id.text();
     std::string extension = from.extension().string();
     extension = extension.empty() ? "mov" : validUtf8(text::lowercaseAscii(extension.substr(1)));

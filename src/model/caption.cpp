@@ -118,6 +118,7 @@ CaptionStyle CaptionStyle::preset(StyleKind kind, const std::optional<CaptionSty
         pink{1, 0.18, 0.48, 1}, green{0.2, 0.95, 0.35, 1}, shade{0, 0, 0, 0.72};
     CaptionStyle s;
     s.kind = kind;
+    s.clearOfButtons = keeping && keeping->clearOfButtons;
     s.outline = {0, 0, 0, 1};
     s.uppercase = false;
     switch (kind) {
@@ -202,15 +203,17 @@ json toJson(const CaptionLine& l) {
 }
 
 json toJson(const CaptionStyle& s) {
-    return json{{"kind", std::string(rawText(s.kind))},
-                {"font", s.font},
-                {"size", s.size},
-                {"text", toJson(s.text)},
-                {"highlight", toJson(s.highlight)},
-                {"box", toJson(s.box)},
-                {"outline", toJson(s.outline)},
-                {"y", s.y},
-                {"uppercase", s.uppercase}};
+    json j{{"kind", std::string(rawText(s.kind))},
+           {"font", s.font},
+           {"size", s.size},
+           {"text", toJson(s.text)},
+           {"highlight", toJson(s.highlight)},
+           {"box", toJson(s.box)},
+           {"outline", toJson(s.outline)},
+           {"y", s.y},
+           {"uppercase", s.uppercase}};
+    if (s.clearOfButtons) j["clearOfButtons"] = true;
+    return j;
 }
 
 std::optional<RGBA> rgbaFromJson(const json& j) {
@@ -266,6 +269,7 @@ std::optional<CaptionStyle> styleFromJson(const json& j) {
     colour("box", s.box);
     colour("outline", s.outline);
     if (auto u = json_read::boolean(j, "uppercase")) s.uppercase = *u;
+    if (auto c = json_read::boolean(j, "clearOfButtons")) s.clearOfButtons = *c;
     double size = json_read::number(j, "size").value_or(s.size);
     s.size = !(size >= 0.04) ? 0.04 : size >= 0.14 ? 0.14 : size;
     double y = json_read::number(j, "y").value_or(s.y);

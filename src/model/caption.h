@@ -102,9 +102,13 @@ struct CaptionStyle {
     RGBA outline{0, 0, 0, 1};           // outline stroke
     double y = 0.75;                    // vertical centre, 0 top … 1 bottom
     bool uppercase = false;
+    // On a vertical frame, rows beside the apps' right-hand buttons wrap
+    // short of them (CaptionLayout::arrange). On for new projects; written
+    // to the file only when on, so older projects look as they did.
+    bool clearOfButtons = false;
 
-    // The complete style of a kind, keeping only the y of `keeping`
-    // (lowerThird always sits at 0.86).
+    // The complete style of a kind, keeping only the y and clearOfButtons
+    // of `keeping` (lowerThird always sits at 0.86).
     [[nodiscard]] static CaptionStyle preset(StyleKind kind,
                                              const std::optional<CaptionStyle>& keeping = std::nullopt);
 

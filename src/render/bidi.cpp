@@ -159,6 +159,11 @@ std::vector<std::size_t> visualOrder(std::span<const std::uint8_t> levels) {
 void reorder(LineLayout& layout, const LineBidi& bidi, const CaptionStyle& style, Size canvas) {
     const std::size_t n = layout.wordRects.size();
     if (bidi.wordLevels.size() != n || layout.wordRows.size() != n || bidi.plain()) return;
+    double right = canvas.width;
+    if (!layout.rowRects.empty())
+        if (auto edge = CaptionLayout::buttonsEdge(style, canvas, layout.rowRects.front().minY(),
+                                                   layout.rowRects.back().maxY()))
+            right = *edge;
     for (std::size_t row = 0; row < layout.rowRects.size(); ++row) {
         std::vector<std::size_t> words;
         for (std::size_t i = 0; i < n; ++i)
@@ -171,7 +176,9 @@ void reorder(LineLayout& layout, const LineBidi& bidi, const CaptionStyle& style
         const double gap = words.size() > 1 ? (rowRect.width - widths) / static_cast<double>(words.size() - 1) : 0;
         double x = rowRect.x;
         if (bidi.rightToLeft && style.kind == StyleKind::lowerThird) {
-            x = canvas.width - rowRect.maxX();
+            // Mirrored: against the right margin, or the apps' buttons when
+            // the rows keep clear of them.
+            x = std::min(canvas.width - rowRect.maxX(), right - rowRect.width);
             rowRect.x = x;
         }
         std::vector<std::uint8_t> levels;

@@ -1,5 +1,7 @@
 #include "render/layout.h"
 
+#include "model/placement.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -36,8 +38,12 @@ std::vector<double> sizeFactors(const std::vector<Word>& words, const CaptionSty
     return factors;
 }
 
-std::optional<LineLayout> arrange(const std::vector<double>& widths, const std::vector<double>& factors, double space,
-                                  double base, const CaptionStyle& style, Size canvas) {
+namespace {
+
+// arrange() with rows at most availW wide (0: the safe width).
+std::optional<LineLayout> arrangeWithin(const std::vector<double>& widths, const std::vector<double>& factors,
+                                        double space, double base, const CaptionStyle& style, Size canvas,
+                                        double availW) {
     const double W = canvas.width, H = canvas.height;
     // Written as negated comparisons so that NaN also means "no layout".
     if (!(base > 1) || !std::isfinite(base)) return std::nullopt;
@@ -50,7 +56,7 @@ std::optional<LineLayout> arrange(const std::vector<double>& widths, const std::
     if (!(rowHeight > 0)) return std::nullopt;
 
     double marginX = 0.06 * W, marginY = 0.06 * H;
-    double availW = std::max(W - 2 * marginX, 1.0);
+    if (!(availW > 0)) availW = std::max(W - 2 * marginX, 1.0);
     double availH = std::max(H - 2 * marginY, 1.0);
 
     double widest = *std::max_element(widths.begin(), widths.end());
@@ -96,6 +102,33 @@ std::optional<LineLayout> arrange(const std::vector<double>& widths, const std::
         out.rowRects.push_back(rowRect);
     }
     return out;
+}
+
+}  // namespace
+
+std::optional<double> buttonsEdge(const CaptionStyle& style, Size canvas, double top, double bottom) {
+    if (!style.clearOfButtons) return std::nullopt;
+    const auto c = CaptionPlacement::covered(canvas);
+    if (!c) return std::nullopt;
+    if (!(bottom > c->rightTop * canvas.height && top < (1 - c->bottom) * canvas.height)) return std::nullopt;
+    return (1 - c->right) * canvas.width;
+}
+
+std::optional<LineLayout> arrange(const std::vector<double>& widths, const std::vector<double>& factors, double space,
+                                  double base, const CaptionStyle& style, Size canvas) {
+    auto out = arrangeWithin(widths, factors, space, base, style, canvas, 0);
+    if (!out || out->rowRects.empty()) return out;
+    const auto edge = buttonsEdge(style, canvas, out->rowRects.front().minY(), out->rowRects.back().maxY());
+    double reach = 0;
+    for (const Rect& r : out->rowRects) reach = std::max(reach, r.maxX());
+    if (!edge || !(reach > *edge)) return out;
+    // Rows beside the buttons wrap short of them: centred rows keep their
+    // centre, so they may be twice the distance from the middle to the
+    // buttons wide; the lower third's run from its left margin.
+    const double marginX = 0.06 * canvas.width;
+    const double narrow = style.kind == StyleKind::lowerThird ? *edge - marginX : 2 * (*edge - canvas.width / 2);
+    auto narrowed = arrangeWithin(widths, factors, space, base, style, canvas, std::max(narrow, 1.0));
+    return narrowed ? narrowed : out;
 }
 
 double safeWidth(Size canvas) { return std::max(canvas.width - 2 * 0.06 * canvas.width, 1.0); }

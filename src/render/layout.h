@@ -46,9 +46,15 @@ namespace CaptionLayout {
 // The width a row may take on the canvas: all of it but the side margins.
 [[nodiscard]] double safeWidth(Size canvas);
 
+// The x the rows of a block spanning top…bottom (canvas pixels) must stay
+// left of: the edge of the apps' right-hand buttons on a vertical canvas
+// when the style keeps captions clear of them and the block is beside them.
+[[nodiscard]] std::optional<double> buttonsEdge(const CaptionStyle& style, Size canvas, double top, double bottom);
+
 // Places words measured at the base size (widths at base × factor, space
 // at base) on the canvas. No layout for no words, an empty canvas or a base
-// size of 1 or less.
+// size of 1 or less. With the style's clearOfButtons, rows that would run
+// under the apps' buttons beside them (buttonsEdge) are wrapped narrower.
 [[nodiscard]] std::optional<LineLayout> arrange(const std::vector<double>& widths, const std::vector<double>& factors,
                                                 double space, double base, const CaptionStyle& style, Size canvas);
 

@@ -94,6 +94,8 @@ TEST(CaptionStyle, ReadsForgivinglyAndClamps) {
          with([](CaptionStyle& s) { s.text = {0.5, 0.25, 0, 2}; })},  // components are not clamped
         {{{"font", "Georgia-Bold"}, {"uppercase", true}},
          with([](CaptionStyle& s) { s.font = "Georgia-Bold", s.uppercase = true; })},
+        {{{"clearOfButtons", true}}, with([](CaptionStyle& s) { s.clearOfButtons = true; })},
+        {{{"clearOfButtons", "yes"}}, defaults},
     };
     for (const auto& c : cases) {
         auto s = styleFromJson(c.in);
@@ -110,6 +112,13 @@ TEST(CaptionStyle, RoundTripsAndWritesEveryKey) {
     EXPECT_EQ(j["kind"], "gradient");
     EXPECT_EQ(j["highlight"], (json{{"r", 1}, {"g", 0.18}, {"b", 0.48}, {"a", 1}}));
     EXPECT_EQ(styleFromJson(json::parse(j.dump())), s);
+    // Keeping clear of the apps' buttons is written only when on, and a
+    // new style kind keeps it, as it keeps the position.
+    s.clearOfButtons = true;
+    j = toJson(s);
+    EXPECT_EQ(j["clearOfButtons"], true);
+    EXPECT_EQ(styleFromJson(json::parse(j.dump())), s);
+    EXPECT_TRUE(CaptionStyle::preset(StyleKind::pop, s).clearOfButtons);
 }
 
 TEST(CaptionStyle, Presets) {

@@ -141,3 +141,43 @@ TEST(CaptionLayout, RowsAreCentredExceptInTheLowerThird) {
         }
     }
 }
+
+// On a vertical frame, rows beside the apps' right-hand buttons (from 40 %
+// to 80 % down, the right 15 %) wrap short of them when the style asks;
+// rows above the buttons, other shapes and styles that do not ask keep the
+// full width.
+TEST(CaptionLayout, RowsKeepClearOfTheAppsButtons) {
+    const std::vector<double> widths{300, 300, 300}, factors{1, 1, 1};
+    struct {
+        StyleKind kind;
+        double y;
+        bool clear;
+        Size canvas;
+        bool narrowed;
+    } cases[] = {
+        {StyleKind::karaoke, 0.6, true, {1080, 1920}, true},
+        {StyleKind::karaoke, 0.75, true, {1080, 1920}, true},
+        {StyleKind::karaoke, 0.6, false, {1080, 1920}, false},
+        {StyleKind::karaoke, 0.2, true, {1080, 1920}, false},    // above the buttons
+        {StyleKind::karaoke, 0.95, true, {1080, 1920}, false},   // in the bottom band, below them
+        {StyleKind::karaoke, 0.6, true, {1920, 1080}, false},    // not vertical
+        {StyleKind::lowerThird, 0.6, true, {1080, 1920}, true},
+    };
+    for (const auto& c : cases) {
+        CaptionStyle style = styleOf(c.kind, c.y);
+        style.y = c.y;
+        style.clearOfButtons = c.clear;
+        auto l = CaptionLayout::arrange(widths, factors, 20, 60, style, c.canvas);
+        ASSERT_TRUE(l);
+        double reach = 0;
+        for (const Rect& r : l->rowRects) reach = std::max(reach, r.maxX());
+        const std::string what = std::string(rawText(c.kind)) + " y " + std::to_string(c.y);
+        // 940 wide in one row; beside the buttons 756 (centred) or 853 (from the left margin).
+        EXPECT_EQ(l->rowRects.size(), c.narrowed ? 2u : 1u) << what;
+        if (c.narrowed) {
+            EXPECT_LE(reach, 0.85 * 1080 + 1e-9) << what;
+            if (c.kind != StyleKind::lowerThird)
+                for (const Rect& r : l->rowRects) EXPECT_NEAR(r.midX(), 540, 1e-9) << what;
+        }
+    }
+}

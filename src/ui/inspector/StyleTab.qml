@@ -188,6 +188,18 @@ ColumnLayout {
         opacity: 0.75
         wrapMode: Text.Wrap
     }
+    Switch {
+        objectName: "clearOfButtons"
+        visible: tab.model.appButtonsArea !== undefined
+        text: "Keep lines clear of the side buttons"
+        checked: tab.model.clearOfButtons
+        Accessible.name: text
+        Accessible.description: "Lines beside the apps' buttons on the right are wrapped short of them"
+        onToggled: {
+            tab.model.clearOfButtons = checked
+            checked = Qt.binding(() => tab.model.clearOfButtons)
+        }
+    }
 
     Switch {
         objectName: "uppercase"
