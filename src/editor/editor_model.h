@@ -1,8 +1,10 @@
 // The editor model is the state behind the editor of one open project: the
 // project value being edited, the preview player with its live captioned
-// preview, the play head, the recognition languages, and five kinds of
+// preview, the play head, the recognition languages, and six kinds of
 // background job (saving, refreshing and rebuilding the preview, the
-// speech job that makes or re-times captions, exporting). Every edit assigns a new project value and then
+// speech job that makes or re-times captions, exporting, finding the
+// speaker for a Fill crop that follows faces; camera_commands.cpp). Every
+// edit assigns a new project value and then
 // runs one rule, changed(from), that schedules the save (600 ms after the
 // last change) and either refreshes the preview's captions (40 ms after the
 // last change) or, when the trim changed, rebuilds the preview (150 ms after
