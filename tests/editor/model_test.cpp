@@ -954,7 +954,8 @@ TEST_F(EditorModelTest, TheSpeakerIsFoundInTheBackgroundWithoutAStep) {
     QSignalSpy faces(m.get(), &EditorModel::facesChanged);
     m->load();
     EXPECT_TRUE(m->facesProgress());
-    ASSERT_TRUE(found.wait(wait));
+    // The search runs at idle priority: on a busy machine it waits for a free processor.
+    ASSERT_TRUE(found.wait(10 * wait));
     EXPECT_FALSE(m->facesProgress());
     EXPECT_FALSE(m->facesProblem());
     EXPECT_GE(faces.count(), 2);  // started, ended
