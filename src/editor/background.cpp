@@ -1,6 +1,17 @@
 #include "editor/background.h"
 
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace orvana {
+
+void runAtIdlePriority() {
+    sched_param none{};
+    if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &none) != 0)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
+}
 
 std::string failureMessage(const std::exception_ptr& e, const std::string& fallback) {
     try {

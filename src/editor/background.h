@@ -38,6 +38,11 @@ void onMainThread(F&& f) {
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::forward<F>(f), Qt::QueuedConnection);
 }
 
+// Runs the calling thread, and the threads it starts from now on, only
+// when the processor has nothing else to do: for work the user did not ask
+// for and does not wait on (a preview copy, finding the speaker).
+void runAtIdlePriority();
+
 // What a failed job tells the user: a CaptionError's own message, else
 // `fallback`, else the exception's text.
 [[nodiscard]] std::string failureMessage(const std::exception_ptr& e, const std::string& fallback = {});

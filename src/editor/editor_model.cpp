@@ -80,6 +80,10 @@ EditorModel::Services EditorModel::Services::installed() {
                                          VoiceProfile::withStandardProfile(ScriptAligner::Options{}), within);
     };
     s.exportsFolder = ExportController::defaultFolder();
+    s.analyseFaces = [](const std::filesystem::path& video, double from, double to, std::stop_token stop,
+                        const std::function<void(double)>& progress) {
+        return VideoPipeline::analyseFaces(video, from, to, std::move(stop), progress);
+    };
     return s;
 }
 
@@ -125,6 +129,8 @@ EditorModel::EditorModel(Project project, ProjectStore& store, Services services
         });
     });
     connect(&jobs_->rebuild, &QTimer::timeout, this, [this] { rebuild(); });
+    // How much of the picture a Fill crop shows depends on the canvas.
+    connect(this, &EditorModel::canvasChanged, this, &EditorModel::currentShotChanged);
     if (PreviewMediaQueue* media = services_.previewMedia) {
         connect(media, &PreviewMediaQueue::progressChanged, this, [this](const QString& id) {
             if (id.toStdString() == project_.id.text()) emit previewMediaChanged();
@@ -156,16 +162,19 @@ void EditorModel::editProject(const std::function<void(Project&)>& edit, const E
 }
 
 void EditorModel::assign(Project project, const EditHistory::Action* action) {
+    if (action) endPictureDrag();  // a drag not ended yet is a step of its own
     Project old = std::exchange(project_, std::move(project));
-    if (action) {
-        const bool undoable = history_.canUndo(), redoable = history_.canRedo();
-        const std::string undoName = history_.undoName();
-        const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-        history_.record(old, project_, *action, now);
-        if (undoable != history_.canUndo() || redoable != history_.canRedo() || undoName != history_.undoName())
-            emit historyChanged();
-    }
+    if (action) record(old, *action);
     changed(old);
+}
+
+void EditorModel::record(const Project& before, const EditHistory::Action& action) {
+    const bool undoable = history_.canUndo(), redoable = history_.canRedo();
+    const std::string undoName = history_.undoName();
+    const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    history_.record(before, project_, action, now);
+    if (undoable != history_.canUndo() || redoable != history_.canRedo() || undoName != history_.undoName())
+        emit historyChanged();
 }
 
 void EditorModel::undo() {
@@ -207,9 +216,13 @@ void EditorModel::changed(const Project& old) {
         old.trimStart != project_.trimStart || old.trimEnd != project_.trimEnd)
         lines_->setProject(project_);
     emit projectChanged();
+    emit currentShotChanged();
     updateCurrentLine();
 
     scheduleSave();
+    if (old.camera.follow != project_.camera.follow || old.fill != project_.fill ||
+        old.trimStart != project_.trimStart || old.trimEnd != project_.trimEnd)
+        findFacesIfNeeded();
     if (old.trimStart != project_.trimStart || old.trimEnd != project_.trimEnd) {
         jobs_->rebuild.start();
         return;
@@ -222,7 +235,7 @@ void EditorModel::changed(const Project& old) {
         seek(project_.timeline().toOutput(source));
     }
     if (old.lines == project_.lines && old.style == project_.style && old.aspect == project_.aspect &&
-        old.fill == project_.fill)
+        old.fill == project_.fill && old.camera == project_.camera)
         return;
     refreshPreview();
 }
@@ -308,6 +321,8 @@ QVariant EditorModel::previewMediaProgressValue() const {
 void EditorModel::load() {
     if (!observer_) observer_ = player_->addTimeObserver([this](double t) { onTimeReport(t); });
     if (services_.previewMedia) services_.previewMedia->want(project_.id, videoFile());
+    loaded_ = true;
+    findFacesIfNeeded();
     rebuild([this] {
         if (!languages_.empty() || !services_.languages) return;
         jobs_->background.start([list = services_.languages](const auto& context) {
@@ -405,6 +420,8 @@ void EditorModel::close() {
         observer_.reset();
     }
     jobs_->speech.requestStop();
+    loaded_ = false;
+    findFacesIfNeeded();  // stops the search: its result is no longer taken
     exports_->stop();
 }
 
@@ -454,6 +471,7 @@ void EditorModel::setTime(double t) {
     if (t == time_) return;
     time_ = t;
     emit timeChanged();
+    emit currentShotChanged();
     updateCurrentLine();
 }
 
@@ -467,6 +485,7 @@ void EditorModel::setReady(bool r) {
     if (r == ready_) return;
     ready_ = r;
     emit readyChanged();
+    emit currentShotChanged();
 }
 
 void EditorModel::setErrorText(std::optional<std::string> text) {

@@ -1,8 +1,10 @@
 // The editor model is the state behind the editor of one open project: the
 // project value being edited, the preview player with its live captioned
-// preview, the play head, the recognition languages, and five kinds of
+// preview, the play head, the recognition languages, and six kinds of
 // background job (saving, refreshing and rebuilding the preview, the
-// speech job that makes or re-times captions, exporting). Every edit assigns a new project value and then
+// speech job that makes or re-times captions, exporting, finding the
+// speaker for a Fill crop that follows faces; camera_commands.cpp). Every
+// edit assigns a new project value and then
 // runs one rule, changed(from), that schedules the save (600 ms after the
 // last change) and either refreshes the preview's captions (40 ms after the
 // last change) or, when the trim changed, rebuilds the preview (150 ms after
@@ -30,6 +32,7 @@
 #include "speech/aligner.h"
 #include "speech/transcriber.h"
 #include "video/export.h"
+#include "video/faces.h"
 
 #include <QColor>
 #include <QObject>
@@ -110,6 +113,18 @@ class EditorModel : public QObject {
     Q_PROPERTY(bool clearOfButtons READ clearOfButtons WRITE setClearOfButtons NOTIFY projectChanged)
     Q_PROPERTY(QString aspect READ aspect WRITE setAspect NOTIFY projectChanged)      // raw name
     Q_PROPERTY(QString fill READ fill WRITE setFill NOTIFY projectChanged)            // raw name
+    // "Keep the speaker in frame": a Fill crop follows the project's camera path.
+    Q_PROPERTY(bool followFaces READ followFaces WRITE setFollowFaces NOTIFY projectChanged)
+    // How far finding the speaker in the video is, 0…1, while it runs in
+    // the background (undefined otherwise), and the one quiet line a failed
+    // search leaves (empty otherwise; the crop stays centred then).
+    Q_PROPERTY(QVariant facesProgress READ facesProgressValue NOTIFY facesChanged)
+    Q_PROPERTY(QString facesProblem READ facesProblemValue NOTIFY facesChanged)
+    // The picture can be placed by hand at the play head: Fill, following
+    // on, the picture wider than the canvas, and a shot of the camera path
+    // there. placedByHand: that shot is placed by hand now.
+    Q_PROPERTY(bool canPlacePicture READ canPlacePicture NOTIFY currentShotChanged)
+    Q_PROPERTY(bool placedByHand READ placedByHand NOTIFY currentShotChanged)
     Q_PROPERTY(QString quality READ quality WRITE setQuality NOTIFY projectChanged)   // "hd", "uhd"
     Q_PROPERTY(QString codec READ codec WRITE setCodec NOTIFY projectChanged)         // "h264", "hevc"
     Q_PROPERTY(QString fileStem READ fileStem NOTIFY projectChanged)
@@ -167,6 +182,12 @@ public:
         // Where the preview's quick-to-seek copies of videos come from; none:
         // the preview always plays from the video itself.
         QPointer<PreviewMediaQueue> previewMedia;
+        // Finds the faces and shot changes in source seconds from…to of a
+        // video, as VideoPipeline::analyseFaces; none: the camera path is
+        // never analysed here (the crop stays where its shots say).
+        std::function<VideoPipeline::FaceAnalysis(const std::filesystem::path& video, double from, double to,
+                                                  std::stop_token stop, const std::function<void(double)>& progress)>
+            analyseFaces;
 
         [[nodiscard]] static Services installed();
     };
@@ -304,6 +325,24 @@ public:
     // canvas, as a fraction of its height (two rows when there are no
     // captions yet).
     [[nodiscard]] double tallestCaption() const;
+    // Placing the picture by hand (a sideways drag on the preview): the
+    // shot at the play head gets the crop centre that moves the picture by
+    // `dx` (a fraction of the canvas width, + to the right) from where it
+    // was at `from` (pictureCentre() when the drag began). The preview
+    // follows every call; endPictureDrag() makes the whole drag one step.
+    // Nothing happens unless canPlacePicture().
+    Q_INVOKABLE void dragPicture(double from, double dx);
+    Q_INVOKABLE void endPictureDrag();
+    // The crop centre shown at the play head, as the renderer holds it
+    // inside the picture (0.5 when the crop is centred).
+    Q_INVOKABLE double pictureCentre() const;
+    // "Reset to automatic": the shot at the play head follows the path
+    // again (one step).
+    Q_INVOKABLE void resetPicture();
+    [[nodiscard]] bool canPlacePicture() const;
+    [[nodiscard]] bool placedByHand() const;
+    [[nodiscard]] std::optional<double> facesProgress() const { return facesProgress_; }
+    [[nodiscard]] const std::optional<std::string>& facesProblem() const { return facesProblem_; }
     // Both ends of the trim as one change ("Whole video").
     Q_INVOKABLE void setTrim(double start, double end);
     // Finds the pauses longer than pauseLength() in the sound between the
@@ -338,6 +377,8 @@ public:
     void setErrorTextValue(const QString& text);
     [[nodiscard]] QVariant exportFractionValue() const;
     [[nodiscard]] QVariant previewMediaProgressValue() const;
+    [[nodiscard]] QVariant facesProgressValue() const;
+    [[nodiscard]] QString facesProblemValue() const;
     [[nodiscard]] QString exportedVideoValue() const;
     [[nodiscard]] QVariantList languageList() const;
     [[nodiscard]] int currentLineIndexValue() const;  // -1 when none
@@ -380,6 +421,8 @@ public:
     void setAspect(const QString& raw);
     [[nodiscard]] QString fill() const;
     void setFill(const QString& raw);
+    [[nodiscard]] bool followFaces() const { return project_.camera.follow; }
+    void setFollowFaces(bool on);
     [[nodiscard]] QString quality() const;
     void setQuality(const QString& raw);
     [[nodiscard]] QString codec() const;
@@ -423,6 +466,11 @@ signals:
     // or was cancelled. Emitted once per started export.
     void exportFinished(const QString& file);
     void previewMediaChanged();
+    void facesChanged();
+    void currentShotChanged();
+    // The camera path found in the video was stored into the project (not a
+    // step of the history).
+    void facesFound();
     // Observation points for tests and benchmarks: a save was written, the
     // preview's captions were replaced (refresh), the preview was rebuilt
     // (after a load or a trim change; `ok` false when preparing failed).
@@ -443,6 +491,18 @@ private:
     // language chosen on load, undo and redo themselves) is not a step.
     void assign(Project project, const EditHistory::Action* action);
     void changed(const Project& old);
+    // Records the change from `before` to the project now as one step.
+    void record(const Project& before, const EditHistory::Action& action);
+    // Starts finding the speaker when the project follows faces with Fill
+    // and its camera path does not cover the trim; stops a search that is
+    // no longer wanted.
+    void findFacesIfNeeded();
+    void setFacesState(std::optional<double> progress, std::optional<std::string> problem);
+    // The source seconds at the play head.
+    [[nodiscard]] double sourceTime() const;
+    // The width of the Fill crop as a fraction of the upright source's
+    // width (1 when nothing is cropped away sideways or nothing is known).
+    [[nodiscard]] double cropWidth() const;
     void scheduleSave();
     // Starts a save on a worker thread, or asks for one after the save on
     // its way.
@@ -519,6 +579,10 @@ private:
     EditHistory history_;
     double pauseLength_ = 0.6;  // seconds; what setRemovePauses(true) cuts
     bool showAppButtons_ = false;
+    bool loaded_ = false;  // between load() and close(): background searches may start
+    std::optional<double> facesProgress_;
+    std::optional<std::string> facesProblem_;
+    std::optional<Project> pictureDragStart_;  // the project when a picture drag began
     // Lays captions out to measure them for placing (tallestCaption), which
     // is kept until the project or the canvas changes.
     mutable std::unique_ptr<CaptionPainter> measure_;

@@ -7,14 +7,29 @@ namespace orvana {
 
 namespace {
 
-// Every field of a project but its lines. A field missing here would be
-// left alone by undo and redo.
+// Every field of a project but its lines and its camera path (below). A
+// field missing here would be left alone by undo and redo.
 constexpr auto headFields =
     std::make_tuple(&Project::id, &Project::name, &Project::created, &Project::updated, &Project::videoFile,
                     &Project::duration, &Project::trimStart, &Project::trimEnd, &Project::languageID,
                     &Project::maxWords, &Project::maxChars, &Project::style, &Project::aspect, &Project::fill, &Project::quality,
                     &Project::codec, &Project::vocabulary, &Project::cuts, &Project::fillers,
-                    &Project::known, &Project::madeWithVoice, &Project::camera);
+                    &Project::known, &Project::madeWithVoice);
+
+// Of the camera path, the user's part goes back and forth: the switch and
+// the placements by hand (a shot's `manual`, matched by the shot's start).
+// The shots themselves are found in the video, not by a step, and may have
+// been found after the step was made: undo and redo keep the ones there now.
+void applyCamera(CameraPath& out, const CameraPath& from, const CameraPath& to) {
+    if (from.follow != to.follow) out.follow = to.follow;
+    if (from.shots == to.shots) return;
+    auto placement = [](const CameraPath& path, double start) -> std::optional<double> {
+        const CameraShot* s = Camera::shotAt(path, start);
+        return s && s->start == start ? s->manual : std::nullopt;
+    };
+    for (CameraShot& s : out.shots)
+        if (auto was = placement(from, s.start), wanted = placement(to, s.start); was != wanted) s.manual = wanted;
+}
 
 template <class F>
 void eachHeadField(F&& f) {
@@ -24,6 +39,7 @@ void eachHeadField(F&& f) {
 Project withoutLines(const Project& p) {
     Project head;
     eachHeadField([&](auto field) { head.*field = p.*field; });
+    head.camera = p.camera;
     return head;
 }
 
@@ -60,6 +76,7 @@ Project EditHistory::apply(const Project& current, Step& step, bool forward) {
     eachHeadField([&](auto field) {
         if (!(from.*field == to.*field)) out.*field = to.*field;
     });
+    applyCamera(out.camera, from.camera, to.camera);
     auto& lines = out.lines;
     const auto start = static_cast<std::ptrdiff_t>(std::min(step.prefix, lines.size()));
     const auto end = static_cast<std::ptrdiff_t>(std::min(step.prefix + step.count, lines.size()));

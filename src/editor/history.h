@@ -10,7 +10,10 @@
 // not in the project now (the current value holds the other side; undo and
 // redo swap them). Editing one line of 600 keeps one line, not 600. Fields a
 // step did not change are left as they are on undo and redo, so a change
-// that is not a step (the language chosen on load) survives them.
+// that is not a step (the language chosen on load) survives them. Of the
+// camera path only the user's part goes back and forth (the switch, the
+// placements by hand); its shots are found in the video, not made by steps,
+// so the ones found last stay.
 //
 // Changes of one kind that follow each other within `mergeWindow` seconds
 // (a slider drag, typing a name) merge into one step; so does a burst of

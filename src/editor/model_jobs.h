@@ -8,6 +8,9 @@
 
 #include <QTimer>
 
+#include <optional>
+#include <utility>
+
 namespace orvana {
 
 struct EditorModel::Jobs {
@@ -16,6 +19,10 @@ struct EditorModel::Jobs {
     QTimer save, refresh, rebuild;
     JobKind rebuilding;  // preparing the preview for the trim
     JobKind speech;      // making or re-timing captions
+    JobKind faces;       // finding the speaker for the camera path
+    // The trim (source seconds) the current search is for; none when no
+    // search runs.
+    std::optional<std::pair<double, double>> facesSpan;
     // Last, so that its workers are stopped and joined before anything
     // above goes.
     BackgroundJobs<EditorModel> background;

@@ -1,13 +1,9 @@
 #include "editor/preview_media_queue.h"
 
+#include "editor/background.h"
 #include "model/error.h"
 
 #include <QMetaObject>
-
-#include <pthread.h>
-#include <sched.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <condition_variable>
 #include <deque>
@@ -19,18 +15,6 @@
 namespace orvana {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// Runs this thread, and the threads it starts (the decoder's and the
-// encoder's inherit it), only when the processor has nothing else to do.
-void yieldToOthers() {
-    sched_param none{};
-    if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &none) != 0)
-        setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
-}
-
-}  // namespace
 
 struct PreviewMediaQueue::Impl {
     struct Entry {
@@ -55,7 +39,7 @@ struct PreviewMediaQueue::Impl {
     std::jthread thread;
 
     void run(std::stop_token stop) {
-        yieldToOthers();
+        runAtIdlePriority();  // the decoder's and the encoder's threads inherit it
         for (;;) {
             Entry e;
             std::stop_source jobStop;

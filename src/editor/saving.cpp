@@ -129,6 +129,7 @@ void EditorModel::takeDiskVersion(const Project& onDisk) {
     if (mine.fill != base_.fill) merged.fill = mine.fill;
     if (mine.quality != base_.quality) merged.quality = mine.quality;
     if (mine.codec != base_.codec) merged.codec = mine.codec;
+    if (mine.camera != base_.camera) merged.camera = mine.camera;
     if (mine.trimStart != base_.trimStart || mine.trimEnd != base_.trimEnd) {
         merged.trimStart = mine.trimStart;
         merged.trimEnd = mine.trimEnd;

@@ -64,6 +64,7 @@ TEST_F(UndoTest, EveryActionIsOneStepUndoneAndRedoneExactly) {
         {"Trim", [](EditorModel& m) { m.setTrim(0.5, 3.0); }},
         {"Shape", [](EditorModel& m) { m.setAspect("square"); }},
         {"Text Colour", [](EditorModel& m) { m.setTextColor(Qt::red); }},
+        {"Keep the Speaker in Frame", [](EditorModel& m) { m.setFollowFaces(false); }},
     };
     for (const Case& c : cases) {
         auto m = open(p);
@@ -101,6 +102,42 @@ TEST_F(UndoTest, ADragOrTypingIsOneStepAndANewEditDropsTheRedo) {
     m->undo();
     EXPECT_DOUBLE_EQ(m->project().style.size, 0.08);
     EXPECT_EQ(m->project().lines, p.lines);
+}
+
+// The camera path's shots are found in the video, not made by steps, and
+// may be found anew after a step: undo and redo then move only the user's
+// part (the switch, the placements by hand, by the start of their shot)
+// and keep the shots found last.
+TEST(History, UndoKeepsTheShotsFoundAfterAStep) {
+    Project before;
+    before.camera = {true, {CameraShot{0, 2, 0.1, {0.3}, std::nullopt}, CameraShot{2, 4, 0.1, {0.6}, std::nullopt}}};
+    Project after = before;
+    after.camera.shots[1].manual = 0.7;  // placed by hand
+    EditHistory h;
+    h.record(before, after, {"Place the Picture", {}}, 0);
+
+    Project found = after;  // searched again meanwhile: other centres, one shot more, the placement kept
+    found.camera.shots = {CameraShot{0, 2, 0.1, {0.35}, std::nullopt}, CameraShot{2, 3, 0.1, {0.65}, 0.7},
+                          CameraShot{3, 4, 0.1, {0.2}, std::nullopt}};
+    const auto undone = h.undo(found);
+    ASSERT_TRUE(undone);
+    CameraPath expected = found.camera;
+    expected.shots[1].manual.reset();
+    EXPECT_EQ(undone->camera, expected);
+    const auto redone = h.redo(*undone);
+    ASSERT_TRUE(redone);
+    EXPECT_EQ(redone->camera, found.camera);
+
+    // The switch goes back alone; the shots found stay.
+    Project off = found;
+    off.camera.follow = false;
+    h.record(found, off, {"Keep the Speaker in Frame", {}}, 10);
+    Project refound = off;
+    refound.camera.shots.pop_back();
+    const auto on = h.undo(refound);
+    ASSERT_TRUE(on);
+    EXPECT_TRUE(on->camera.follow);
+    EXPECT_EQ(on->camera.shots, refound.camera.shots);
 }
 
 TEST_F(UndoTest, WhatTheUserDidNotDoIsNoStepAndSurvivesUndo) {

@@ -16,6 +16,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <nlohmann/json.hpp>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -917,6 +918,138 @@ TEST_F(EditorModelTest, OnAVerticalVideoBottomAndDraggingKeepCaptionsAboveTheApp
     EXPECT_EQ(m->styleY(), positionY(CaptionPosition::bottom));
     m->dragCaptions(0.3, 0.9);
     EXPECT_EQ(m->styleY(), 0.9);
+}
+
+// "Keep the speaker in frame" starts on for a new project, is one undo
+// step, and leaves the camera path's shots (and the user's placements) alone.
+TEST_F(EditorModelTest, KeepTheSpeakerInFrameIsOneUndoStep) {
+    Project p = newProject({.seconds = 1});
+    EXPECT_TRUE(p.camera.follow);
+    p.camera.shots = {CameraShot{0, 1, 0.5, {0.2, 0.3}, 0.7}};
+    auto m = open(p);
+    EXPECT_TRUE(m->followFaces());
+    m->setFollowFaces(false);
+    EXPECT_FALSE(m->project().camera.follow);
+    EXPECT_EQ(m->project().camera.shots, p.camera.shots);
+    m->undo();
+    EXPECT_EQ(m->project().camera, p.camera);
+}
+
+// The speaker is searched for in the background when a Fill project that
+// follows faces opens without a path for its trim. What is found goes into
+// the project without a step and keeps the shot the user placed by hand;
+// undoing a step made before it came keeps what was found.
+TEST_F(EditorModelTest, TheSpeakerIsFoundInTheBackgroundWithoutAStep) {
+    if (!std::filesystem::exists(testing::facePhoto)) GTEST_SKIP() << "python3-skimage's data is not installed";
+    Project p = newProject(testing::faceClip(2, "450"));  // the face's centre at 0.8
+    p.fill = FillMode::fill;
+    p.camera.shots = {CameraShot{0, 0.5, 0.1, {}, 0.3}};  // placed by hand; the rest not searched yet
+    store.save(p);
+    auto services = speech.services(exports.path());
+    services.analyseFaces = EditorModel::Services::installed().analyseFaces;
+    auto m = std::make_unique<EditorModel>(p, store, services);
+    m->setFollowFaces(false);
+    m->setFollowFaces(true);  // two steps, before anything is found
+    QSignalSpy found(m.get(), &EditorModel::facesFound);
+    QSignalSpy faces(m.get(), &EditorModel::facesChanged);
+    m->load();
+    EXPECT_TRUE(m->facesProgress());
+    // The search runs at idle priority: on a busy machine it waits for a free processor.
+    ASSERT_TRUE(found.wait(10 * wait));
+    EXPECT_FALSE(m->facesProgress());
+    EXPECT_FALSE(m->facesProblem());
+    EXPECT_GE(faces.count(), 2);  // started, ended
+
+    const auto& shots = m->project().camera.shots;
+    ASSERT_FALSE(shots.empty());
+    EXPECT_EQ(shots.front().start, 0);
+    EXPECT_NEAR(shots.back().end, 2, 1e-6) << "the whole trim";
+    EXPECT_EQ(shots.front().manual, 0.3) << "the placement by hand stays";
+    CameraPath automatic = m->project().camera;
+    automatic.shots.front().manual.reset();
+    EXPECT_NEAR(Camera::centreAt(automatic, 1.5), 0.8, 0.05) << "the face is followed";
+    EXPECT_EQ(m->undoText(), "Undo Keep the Speaker in Frame") << "finding is not a step";
+
+    const auto foundShots = shots;
+    m->undo();
+    EXPECT_FALSE(m->project().camera.follow);
+    EXPECT_EQ(m->project().camera.shots, foundShots) << "undo keeps what was found";
+    m->redo();
+    EXPECT_TRUE(m->project().camera.follow);
+    EXPECT_EQ(m->project().camera.shots, foundShots);
+
+    // Saved with the project, so the next opening does not search again.
+    m->flushSave();
+    EXPECT_EQ(stored(p).camera.shots, foundShots);
+    m->close();
+    auto again = std::make_unique<EditorModel>(stored(p), store, services);
+    again->load();
+    EXPECT_FALSE(again->facesProgress());
+}
+
+// Closing the project stops the search, and nothing it found is stored;
+// a video that cannot be searched leaves one quiet line and a centred crop.
+TEST_F(EditorModelTest, TheSearchForTheSpeakerStopsOnCloseAndAFailureIsOneLine) {
+    if (!std::filesystem::exists(testing::facePhoto)) GTEST_SKIP() << "python3-skimage's data is not installed";
+    auto services = speech.services(exports.path());
+    services.analyseFaces = EditorModel::Services::installed().analyseFaces;
+    {
+        Project p = newProject(testing::faceClip(20, "100+t*20"));
+        p.fill = FillMode::fill;
+        store.save(p);
+        auto m = std::make_unique<EditorModel>(p, store, services);
+        QSignalSpy found(m.get(), &EditorModel::facesFound);
+        QSignalSpy faces(m.get(), &EditorModel::facesChanged);
+        m->load();
+        ASSERT_TRUE(until([&] { return m->facesProgress() && *m->facesProgress() > 0; }));
+        m->close();
+        EXPECT_FALSE(m->facesProgress()) << "the line goes at once";
+        m.reset();  // joins the search
+        QCoreApplication::processEvents();
+        EXPECT_EQ(found.count(), 0);
+        EXPECT_TRUE(stored(p).camera.shots.empty());
+    }
+    {
+        Project p = newProject({.seconds = 1});
+        p.fill = FillMode::fill;
+        store.save(p);
+        const auto video = store.root() / p.id.text() / p.videoFile;
+        std::filesystem::remove(video);  // a new file: the fixture it was copied from stays whole
+        std::ofstream(video) << "not a video";
+        auto m = std::make_unique<EditorModel>(p, store, services);
+        m->load();
+        ASSERT_TRUE(until([&] { return !m->facesProgress(); }));
+        EXPECT_EQ(m->facesProblem().value_or(""), "The speaker could not be found, so the crop stays centred.");
+        EXPECT_TRUE(m->project().camera.shots.empty());
+        EXPECT_FALSE(m->canUndo());
+    }
+}
+
+// A project made before the camera path opens with following off, is
+// not searched, and is written back without a camera path.
+TEST_F(EditorModelTest, AnOlderProjectStaysAsItWasAfterOpeningAndSaving) {
+    Project p = newProject();
+    p.fill = FillMode::fill;
+    store.save(p);
+    const auto file = store.root() / p.id.text() / "project.json";
+    nlohmann::json j = nlohmann::json::parse(std::ifstream(file));
+    j.erase("camera");
+    std::ofstream(file, std::ios::trunc) << j.dump(2);
+    const Project old = readProjectFile(file);
+    EXPECT_FALSE(old.camera.follow);
+
+    auto services = speech.services(exports.path());
+    services.analyseFaces = EditorModel::Services::installed().analyseFaces;
+    auto m = std::make_unique<EditorModel>(old, store, services);
+    loadAndWait(*m);
+    EXPECT_FALSE(m->followFaces());
+    EXPECT_FALSE(m->facesProgress()) << "not searched";
+    m->setName("Renamed");
+    m->flushSave();
+    const nlohmann::json after = nlohmann::json::parse(std::ifstream(file));
+    EXPECT_FALSE(after.contains("camera"));
+    EXPECT_EQ(after.at("name"), "Renamed");
+    EXPECT_EQ(readProjectFile(file).camera, old.camera);
 }
 
 class EditorExportTest : public EditorModelTest {

@@ -67,7 +67,9 @@ struct ScriptedSpeech {
 
     // The installed services with this engine and aligner, US English as
     // the user's language, the fastest encoder preset, and exports into
-    // `exports` when given.
+    // `exports` when given. The speaker is not searched for (a test that
+    // wants it sets analyseFaces back), so a Fill project's camera path
+    // changes only when a test says so.
     EditorModel::Services services(const std::optional<std::filesystem::path>& exports = std::nullopt) {
         auto s = EditorModel::Services::installed();
         s.languages = [this] {
@@ -119,6 +121,7 @@ struct ScriptedSpeech {
         };
         s.encoders.h264Preset = "ultrafast";
         if (exports) s.exportsFolder = *exports;
+        s.analyseFaces = {};
         return s;
     }
 

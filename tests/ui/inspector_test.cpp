@@ -101,6 +101,79 @@ TEST_F(InspectorTest, DraggingOnThePreviewPlacesTheCaptionsWithinTheLimits) {
     EXPECT_FALSE(m.playing());
 }
 
+// With Fill following the speaker, a sideways drag on the preview places
+// the picture for the shot on screen (one step for the whole drag), a
+// drag up or down still moves the captions, and "Reset to automatic" gives
+// the shot back to the path. The switch is for Fill only.
+TEST_F(InspectorTest, DraggingThePictureSidewaysPlacesTheCropForTheShot) {
+    Project p = newProject({.width = 640, .height = 360});  // wide, made vertical: 0.316 of it shows
+    p.fill = FillMode::fill;
+    p.camera.shots = {CameraShot{0, 1, 0.1, {}, std::nullopt}, CameraShot{1, 2, 0.1, {}, std::nullopt}};
+    store.save(p);
+    EditorModel& m = open(p);
+    loadAndWait(m);
+    ASSERT_TRUE(m.canPlacePicture());
+    const double crop = 720.0 / (640 * 1280.0 / 360);
+
+    show("format");
+    QQuickItem* toggle = item("followFaces");
+    EXPECT_EQ(accessibleName(toggle), "Keep the speaker in frame");
+    EXPECT_TRUE(toggle->property("checked").toBool());
+    EXPECT_TRUE(item("placeHint")->isVisible());
+    EXPECT_FALSE(item("resetPicture")->isVisible());
+
+    show("preview");
+    QQuickItem* picture = item("preview");
+    const double w = picture->width(), h = picture->height();
+    const double y = m.styleY();
+    press(picture, {w / 2, h / 2});
+    moveTo(picture, {w / 2 + 20, h / 2 + 2});
+    moveTo(picture, {w / 2 + 40, h / 2 + 3});
+    moveTo(picture, {w / 2 + 60, h / 2 + 3});
+    release(picture, {w / 2 + 60, h / 2 + 3});
+    const auto& first = m.project().camera.shots.front();
+    ASSERT_TRUE(first.manual);
+    EXPECT_NEAR(*first.manual, 0.5 - 60 / w * crop, 1.5e-3) << "the picture moved right with the pointer";
+    EXPECT_FALSE(m.project().camera.shots.back().manual) << "only the shot on screen";
+    EXPECT_EQ(m.styleY(), y) << "the captions stay";
+    EXPECT_FALSE(m.playing()) << "a drag is not a tap";
+    EXPECT_EQ(m.undoText(), "Undo Place the Picture");
+    EXPECT_NEAR(m.pictureCentre(), *first.manual, 1e-9);
+
+    // A drag up or down moves the captions, not the picture.
+    const auto placed = m.project().camera;
+    press(picture, {w / 2, h / 2});
+    moveTo(picture, {w / 2 + 3, h * 0.3});
+    release(picture, {w / 2 + 3, h * 0.3});
+    EXPECT_NEAR(m.styleY(), 0.3, 1.5 / h);
+    EXPECT_EQ(m.project().camera, placed);
+    m.undo();
+
+    show("format");
+    QQuickItem* reset = item("resetPicture");
+    ASSERT_TRUE(reset->isVisible());
+    EXPECT_EQ(accessibleName(reset), "Reset to automatic");
+    EXPECT_FALSE(item("placeHint")->isVisible());
+    click(reset);
+    EXPECT_FALSE(m.project().camera.shots.front().manual);
+    EXPECT_FALSE(reset->isVisible());
+    m.undo();
+    EXPECT_EQ(m.project().camera, placed) << "the reset is one step";
+    m.undo();
+    EXPECT_EQ(m.project().camera, p.camera) << "the whole drag is one step";
+
+    // Fit and blurred fill show the whole picture: nothing to follow or place.
+    m.setFill("fit");
+    toggle = item("followFaces");
+    EXPECT_FALSE(toggle->isEnabled());
+    EXPECT_FALSE(m.canPlacePicture());
+    m.setFill("fill");
+    click(toggle);
+    EXPECT_FALSE(m.followFaces());
+    EXPECT_FALSE(m.canPlacePicture());
+    EXPECT_EQ(m.undoText(), "Undo Keep the Speaker in Frame");
+}
+
 TEST_F(InspectorTest, TheAppButtonsAreaIsShadedOnThePreviewOnlyAndNeverExported) {
     // Fit on a vertical canvas: black bars above and below the 4:3 picture.
     Project p = newProject();

@@ -10,33 +10,8 @@ using namespace orvana;
 using namespace orvana::VideoPipeline;
 namespace fs = std::filesystem;
 
-namespace {
-
-// A real face: the astronaut photo shipped with scikit-image's data.
-const char* const facePhoto = "/usr/lib/python3/dist-packages/skimage/data/astronaut.png";
-
-// A 640×360 clip with the photo's head and shoulders (130×150) laid over a
-// plain background at left edge x(t), an expression of t.
-orvana::testing::VideoSpec faceClip(double seconds, const std::string& x, const std::string& background = "",
-                            int rotation = 0) {
-    orvana::testing::VideoSpec s;
-    s.width = 640;
-    s.height = 360;
-    s.seconds = seconds;
-    s.audio = false;
-    s.source = "color=c=0x607080";
-    // The clip's file name is made from the filter, so the photo goes by a short name.
-    const fs::path photo = orvana::testing::fixtureFolder() / "a.png";
-    if (!fs::exists(photo)) fs::create_symlink(facePhoto, photo);
-    s.filter = (background.empty() ? "null" : background) + "[bg];movie=" + photo.string() +
-               ",crop=260:300:120:0,scale=130:150[f];[bg][f]overlay=x='" + x + "':y=60" +
-               (rotation ? ",transpose=2" : "");
-    s.rotation = rotation;
-    if (rotation) std::swap(s.width, s.height);
-    return s;
-}
-
-}  // namespace
+using orvana::testing::faceClip;
+using orvana::testing::facePhoto;
 
 // The detector finds the real face where it is, across a shot change that
 // is placed on its exact picture, and also in a phone video stored on its

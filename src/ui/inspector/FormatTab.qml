@@ -54,6 +54,57 @@ ColumnLayout {
         opacity: 0.75
         wrapMode: Text.Wrap
     }
+    ColumnLayout {
+        Layout.fillWidth: true
+        spacing: 4
+
+        Switch {
+            objectName: "followFaces"
+            text: "Keep the speaker in frame"
+            enabled: tab.model.fill === "fill"
+            checked: tab.model.followFaces
+            Accessible.name: text
+            onToggled: {
+                tab.model.followFaces = checked
+                checked = Qt.binding(() => tab.model.followFaces)
+            }
+        }
+        // While the video is searched for the speaker in the background, and
+        // the one line a failed search leaves.
+        Label {
+            objectName: "facesStatus"
+            readonly property var fraction: tab.model.facesProgress
+            Layout.fillWidth: true
+            visible: text !== ""
+            text: fraction !== undefined
+                  ? "Finding the speaker… " + Math.floor(Math.min(Math.max(fraction, 0), 1) * 100) + " %"
+                  : tab.model.facesProblem
+            font.pixelSize: 11
+            opacity: 0.75
+            wrapMode: Text.Wrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        Label {
+            objectName: "placeHint"
+            Layout.fillWidth: true
+            visible: tab.model.canPlacePicture && !tab.model.placedByHand
+            text: "Drag the picture sideways to place it yourself for this shot."
+            font.pixelSize: 11
+            opacity: 0.75
+            wrapMode: Text.Wrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        Button {
+            objectName: "resetPicture"
+            visible: tab.model.placedByHand
+            text: "Reset to automatic"
+            Accessible.name: text
+            Accessible.description: "The crop follows the speaker again in this shot."
+            onClicked: tab.model.resetPicture()
+        }
+    }
 
     MenuSeparator { Layout.fillWidth: true; padding: 0 }
 

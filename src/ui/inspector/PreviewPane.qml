@@ -7,7 +7,8 @@ import Orvana.Inspector
 
 // The playing preview with its captions burned in, and the play controls
 // under it. A click on the picture plays or pauses; a drag moves the
-// captions to the pointer's height.
+// captions to the pointer's height, or, sideways on a Fill crop that
+// follows the speaker, places the picture for the shot on screen.
 //
 // Keys: while the pane is shown, Space plays and pauses and Left/Right step
 // the paused play head by one frame, window-wide (Shortcut), except while
@@ -42,7 +43,9 @@ Item {
 
             Accessible.role: Accessible.Graphic
             Accessible.name: "Preview. Tap to play or pause, drag up or down to move the captions."
-            Accessible.description: "Preview. Tap to play or pause, drag up or down to move the captions."
+            Accessible.description: pane.model.canPlacePicture
+                                    ? "Preview. Tap to play or pause, drag up or down to move the captions, sideways to place the picture."
+                                    : "Preview. Tap to play or pause, drag up or down to move the captions."
 
             VideoOutput {
                 id: video
@@ -109,20 +112,35 @@ Item {
                 preventStealing: true
                 property point pressedAt
                 property bool dragging: false
-                // Where the captions were when the drag began.
+                // A sideways drag places the picture (when the crop can be
+                // placed here), any other drag moves the captions.
+                property bool placing: false
+                // Where the captions were, and where the crop looked, when the drag began.
                 property real startY: 0
+                property real startCentre: 0.5
 
                 onPressed: (mouse) => {
                     pressedAt = Qt.point(mouse.x, mouse.y)
                     startY = pane.model.styleY
+                    startCentre = pane.model.pictureCentre()
                     dragging = false
+                    placing = false
                 }
                 onPositionChanged: (mouse) => {
-                    if (!dragging && Inspector.isDrag(mouse.x - pressedAt.x, mouse.y - pressedAt.y))
+                    const dx = mouse.x - pressedAt.x, dy = mouse.y - pressedAt.y
+                    if (!dragging && Inspector.isDrag(dx, dy)) {
                         dragging = true
-                    if (dragging)
+                        placing = pane.model.canPlacePicture && Math.abs(dx) > Math.abs(dy)
+                    }
+                    if (!dragging)
+                        return
+                    if (placing)
+                        pane.model.dragPicture(startCentre, dx / width)
+                    else
                         Inspector.placeCaptions(pane.model, mouse.y, height, startY)
                 }
+                onReleased: if (placing) pane.model.endPictureDrag()
+                onCanceled: if (placing) pane.model.endPictureDrag()
                 onClicked: if (!dragging) pane.model.togglePlay()
             }
         }

@@ -1,0 +1,197 @@
+// The editor model's camera path: finding the speaker in the background,
+// and placing the picture by hand.
+//
+// What the search finds is derived from the video, not something the user
+// did: it goes into the project without a step of the history, and keeps
+// the shots the user placed by hand. The search runs on a worker at idle
+// priority, beside the preview copy's, and is stopped when the project
+// closes; destroying the model joins it (model_jobs.h).
+#include "editor/editor_model.h"
+
+#include "editor/model_jobs.h"
+#include "model/camera.h"
+#include "render/picture.h"
+#include "render/reframe.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvana {
+
+namespace {
+
+constexpr double slack = 1e-3;  // seconds two shot ends may be apart and still meet
+
+// Whether the path's shots cover from…to without a gap.
+bool covers(const CameraPath& path, double from, double to) {
+    const auto& s = path.shots;
+    if (s.empty() || s.front().start > from + slack || s.back().end < to - slack) return false;
+    for (std::size_t i = 1; i < s.size(); ++i)
+        if (s[i].start > s[i - 1].end + slack) return false;
+    return true;
+}
+
+// The shots found for from…to in place of the old ones there; a shot the
+// user placed by hand keeps its placement when a found shot starts where it
+// started. Old shots wholly outside from…to stay.
+std::vector<CameraShot> merged(std::vector<CameraShot> found, const CameraPath& old, double from, double to) {
+    for (CameraShot& s : found)
+        if (const CameraShot* before = Camera::shotAt(old, s.start);
+            before && before->manual && std::abs(before->start - s.start) < slack)
+            s.manual = before->manual;
+    std::vector<CameraShot> out;
+    for (const CameraShot& s : old.shots)
+        if (s.end <= from + slack) out.push_back(s);
+    out.insert(out.end(), found.begin(), found.end());
+    for (const CameraShot& s : old.shots)
+        if (s.start >= to - slack) out.push_back(s);
+    return out;
+}
+
+}  // namespace
+
+double EditorModel::sourceTime() const {
+    return project_.cuts.empty() ? time_ + project_.trimStart : project_.timeline().toSource(time_);
+}
+
+double EditorModel::cropWidth() const {
+    if (!prepared_ || project_.fill != FillMode::fill) return 1;
+    const Size& stored = prepared_->info.naturalSize;
+    const Size upright = uprightSize(static_cast<int>(stored.width), static_cast<int>(stored.height),
+                                     Reframe::orientation(prepared_->info.transform));
+    const Rect r = Reframe::videoRect(upright, canvas_, FillMode::fill, 0.5);
+    return r.width > canvas_.width ? canvas_.width / r.width : 1.0;
+}
+
+bool EditorModel::canPlacePicture() const {
+    return ready_ && project_.fill == FillMode::fill && project_.camera.follow && cropWidth() < 1 - 1e-6 &&
+           Camera::shotAt(project_.camera, sourceTime()) != nullptr;
+}
+
+bool EditorModel::placedByHand() const {
+    if (project_.fill != FillMode::fill || !project_.camera.follow) return false;
+    const CameraShot* s = Camera::shotAt(project_.camera, sourceTime());
+    return s && s->manual;
+}
+
+double EditorModel::pictureCentre() const {
+    if (project_.fill != FillMode::fill) return 0.5;
+    const double half = cropWidth() / 2;
+    return std::clamp(Camera::centreAt(project_.camera, sourceTime()), half, 1 - half);
+}
+
+void EditorModel::dragPicture(double from, double dx) {
+    if (!std::isfinite(from) || !std::isfinite(dx) || !canPlacePicture()) return;
+    const double width = cropWidth();
+    // The picture moves right when the crop looks further left.
+    double centre = std::clamp(from - dx * width, width / 2, 1 - width / 2);
+    centre = std::round(centre * 1e4) / 1e4;
+    Project p = project_;
+    const CameraShot* shot = Camera::shotAt(p.camera, sourceTime());
+    auto& placed = p.camera.shots[static_cast<std::size_t>(shot - p.camera.shots.data())].manual;
+    if (placed == centre) return;
+    placed = centre;
+    if (!pictureDragStart_) pictureDragStart_ = project_;
+    assign(std::move(p), nullptr);  // one step for the whole drag, when it ends
+}
+
+void EditorModel::endPictureDrag() {
+    if (!pictureDragStart_) return;
+    const Project start = std::move(*pictureDragStart_);
+    pictureDragStart_.reset();
+    record(start, {"Place the Picture", {}});
+}
+
+void EditorModel::resetPicture() {
+    if (!placedByHand()) return;
+    const double t = sourceTime();
+    editProject(
+        [&](Project& p) {
+            const CameraShot* shot = Camera::shotAt(p.camera, t);
+            p.camera.shots[static_cast<std::size_t>(shot - p.camera.shots.data())].manual.reset();
+        },
+        {"Reset to Automatic", {}});
+}
+
+void EditorModel::setFollowFaces(bool on) {
+    if (on != project_.camera.follow)
+        editProject([&](Project& p) { p.camera.follow = on; }, {"Keep the Speaker in Frame", {}});
+}
+
+QVariant EditorModel::facesProgressValue() const { return facesProgress_ ? QVariant(*facesProgress_) : QVariant(); }
+
+QString EditorModel::facesProblemValue() const {
+    return facesProblem_ ? QString::fromStdString(*facesProblem_) : QString();
+}
+
+void EditorModel::setFacesState(std::optional<double> progress, std::optional<std::string> problem) {
+    if (progress == facesProgress_ && problem == facesProblem_) return;
+    facesProgress_ = progress;
+    facesProblem_ = std::move(problem);
+    emit facesChanged();
+}
+
+void EditorModel::findFacesIfNeeded() {
+    const bool wanted = loaded_ && services_.analyseFaces && project_.fill == FillMode::fill &&
+                        project_.camera.follow && project_.trimEnd > project_.trimStart &&
+                        !covers(project_.camera, project_.trimStart, project_.trimEnd);
+    if (!wanted) {
+        if (jobs_->facesSpan) {
+            jobs_->faces.requestStop();  // what it finds is dropped
+            jobs_->facesSpan.reset();
+            setFacesState(std::nullopt, std::nullopt);
+        }
+        return;
+    }
+    const std::pair span{project_.trimStart, project_.trimEnd};
+    if (jobs_->facesSpan == span) return;  // already being searched
+    jobs_->faces.begin();
+    jobs_->facesSpan = span;
+    setFacesState(0.0, std::nullopt);
+    jobs_->background.start(jobs_->faces, [analyse = services_.analyseFaces, file = videoFile(),
+                                           span](const auto& context) {
+        runAtIdlePriority();  // the decoder's threads inherit it
+        std::optional<VideoPipeline::FaceAnalysis> found;
+        std::string problem;
+        int shown = -1;  // the percentage last reported
+        try {
+            found = analyse(file, span.first, span.second, context.stop(), [&](double f) {
+                const int percent = static_cast<int>(std::floor(std::clamp(f, 0.0, 1.0) * 100));
+                if (percent == shown) return;
+                shown = percent;
+                context.post([f](EditorModel& m) {
+                    if (m.facesProgress_) m.setFacesState(f, std::nullopt);
+                });
+            });
+        } catch (const std::exception& e) {
+            problem = e.what();
+        } catch (...) {
+            problem = "unknown failure";
+        }
+        context.finish([found = std::move(found), problem, span, stop = context.stop()](EditorModel* m, bool current) {
+            if (!m || !current) return;  // a newer search owns the state
+            m->jobs_->facesSpan.reset();
+            if (stop.stop_requested()) {
+                m->setFacesState(std::nullopt, std::nullopt);
+                return;
+            }
+            if (!found) {
+                qWarning("The speaker could not be found in %s: %s", m->videoFile().c_str(), problem.c_str());
+                m->setFacesState(std::nullopt, "The speaker could not be found, so the crop stays centred.");
+                return;
+            }
+            std::vector<CameraShot> shots = VideoPipeline::cameraShots(*found);
+            // A read failure half way: the rest is centred, and not searched
+            // again at every opening.
+            const double until = shots.empty() ? span.first : shots.back().end;
+            if (until < span.second - slack) shots.push_back(CameraShot{until, span.second, 0.1, {}, std::nullopt});
+            Project p = m->project_;
+            p.camera.shots = merged(std::move(shots), p.camera, span.first, span.second);
+            m->setFacesState(std::nullopt, std::nullopt);
+            m->assign(std::move(p), nullptr);  // found, not done by the user: no step
+            emit m->facesFound();
+        });
+    });
+}
+
+}  // namespace orvana
