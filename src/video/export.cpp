@@ -32,10 +32,11 @@ struct SourceFrame {
     double time = 0;  // source seconds
 };
 
-// `uhdLookahead`: frames x264 looks ahead above 1080p (x265's presets are
-// left as they are).
+// `uhdLookahead`: frames x264 looks ahead above 1080p; `uhdParams`: x265's
+// settings there.
 media::CodecContext openVideoEncoder(const std::string& name, const std::string& missing, Size canvas, int fps,
-                                     const std::string& preset, int crf, bool hevc, int uhdLookahead = 0) {
+                                     const std::string& preset, int crf, bool hevc, int uhdLookahead = 0,
+                                     const std::string& uhdParams = {}) {
     const AVCodec* codec = avcodec_find_encoder_by_name(name.c_str());
     if (!codec) throw CaptionError::exportFailed(missing);
     media::CodecContext ctx(avcodec_alloc_context3(codec));
@@ -48,8 +49,10 @@ media::CodecContext openVideoEncoder(const std::string& name, const std::string&
     av_opt_set(ctx->priv_data, "preset", preset.c_str(), 0);
     av_opt_set_int(ctx->priv_data, "crf", crf, 0);
     const bool large = canvas.width * canvas.height > 2.0 * 1920 * 1080;
-    if (hevc) av_opt_set(ctx->priv_data, "x265-params", "log-level=error", 0);
-    else if (large && uhdLookahead > 0) {
+    if (hevc) {
+        const std::string params = large && !uhdParams.empty() ? "log-level=error:" + uhdParams : "log-level=error";
+        av_opt_set(ctx->priv_data, "x265-params", params.c_str(), 0);
+    } else if (large && uhdLookahead > 0) {
         av_opt_set_int(ctx->priv_data, "rc-lookahead", uhdLookahead, 0);
         ctx->thread_count = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     }
@@ -116,7 +119,7 @@ void exportVideo(const Project& project, const std::filesystem::path& videoURL, 
 
     media::CodecContext encoder =
         hevc ? openVideoEncoder(enc.hevc, "HEVC is not available on this device. Choose H.264.", canvas, fps,
-                                enc.hevcPreset, enc.hevcCrf, true)
+                                enc.hevcPreset, enc.hevcCrf, true, 0, enc.hevcUhdParams)
              : openVideoEncoder(enc.h264, "the video encoder is not available.", canvas, fps, enc.h264Preset,
                                 enc.h264Crf, false, enc.h264UhdLookahead);
 

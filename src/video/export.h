@@ -38,6 +38,13 @@ struct EncoderSettings {
     // ffmpeg on 2 processors, 2160×3840 at preset medium: 1164 MB with 20
     // and its own thread count, 820 MB with 10 and 2 threads.
     int h264UhdLookahead = 10;
+    // x265 at 4K: its fast preset looks 15 frames ahead and puts up to 4
+    // B-frames between references, and every frame in flight holds a 4K
+    // picture and its half-size copies, about 25 MB each. Measured with
+    // ffmpeg on 2 processors, 2160×3840 at preset fast: 1144 MB for the
+    // encoder with the preset's own values, 820 MB looking 5 ahead with at
+    // most 2 B-frames, for a file about 3 % larger at the same quality.
+    std::string hevcUhdParams = "rc-lookahead=5:bframes=2";
 };
 
 // The canvas for a project's output shape with the given shorter side, for

@@ -809,7 +809,12 @@ TEST_F(EditorModelTest, PresetsAndStyleFieldsWriteTheProject) {
     auto m = open(newProject());
     m->setStyleY(0.3);
     m->applyPreset("bigWord");
-    EXPECT_EQ(m->project().style, CaptionStyle::preset(StyleKind::bigWord, CaptionStyle{.y = 0.3}));
+    EXPECT_EQ(m->project().style,
+              CaptionStyle::preset(StyleKind::bigWord, CaptionStyle{.y = 0.3, .clearOfButtons = true}));
+    m->setClearOfButtons(false);
+    EXPECT_FALSE(m->project().style.clearOfButtons);
+    m->undo();
+    EXPECT_TRUE(m->project().style.clearOfButtons) << "new projects keep lines clear of the side buttons";
     m->applyPreset("lowerThird");
     EXPECT_DOUBLE_EQ(m->project().style.y, 0.86);
     m->setTextColor(QColor::fromHsvF(0, 1, 1, 0.5));
