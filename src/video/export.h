@@ -43,7 +43,8 @@ struct EncoderSettings {
     // picture and its half-size copies, about 25 MB each. Measured with
     // ffmpeg on 2 processors, 2160×3840 at preset fast: 1144 MB for the
     // encoder with the preset's own values, 820 MB looking 5 ahead with at
-    // most 2 B-frames, for a file about 3 % larger at the same quality.
+    // most 2 B-frames; on camera-like footage at CRF 20 the file is about
+    // 5 % larger and 0.2 dB better (PSNR).
     std::string hevcUhdParams = "rc-lookahead=5:bframes=2";
 };
 
