@@ -1154,7 +1154,9 @@ TEST_F(EditorExportTest, AnExportStartedRightAfterACancelKeepsItsFile) {
         m->setQuality("hd");
         m->setCodec("h264");
         m->exportVideo(std::nullopt, [&](auto f) { results[1] = f, ++ended; });
-        ASSERT_TRUE(until([&] { return ended == 2; })) << round;
+        // Both exports share two cores; under the sanitizers the cancelled
+        // 4K frame alone can take longer than the usual wait.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 2; }, 6 * wait)) << round;
         EXPECT_FALSE(results[0]) << round;
         ASSERT_TRUE(results[1]) << round << ": " << m->errorText().value_or("");
         ASSERT_TRUE(std::filesystem::is_regular_file(*results[1])) << round;
