@@ -56,10 +56,8 @@ int reframe(const Args& a) {
     if (interrupts.token().stop_requested()) return interrupts.exitStatus();
     project = changeProject(*folder, [&](Project& p) {
         // Placements the user made stay with the shots they were made for.
-        CameraPath next = path;
-        for (auto& s : next.shots)
-            if (const CameraShot* old = Camera::shotAt(p.camera, s.start); old && old->start == s.start) s.manual = old->manual;
-        p.camera = std::move(next);
+        p.camera.shots = Camera::withFound(p.camera, path.shots, p.trimStart, p.trimEnd);
+        p.camera.follow = true;
     });
     printShots(project);
     return 0;

@@ -31,23 +31,6 @@ bool covers(const CameraPath& path, double from, double to) {
     return true;
 }
 
-// The shots found for from…to in place of the old ones there; a shot the
-// user placed by hand keeps its placement when a found shot starts where it
-// started. Old shots wholly outside from…to stay.
-std::vector<CameraShot> merged(std::vector<CameraShot> found, const CameraPath& old, double from, double to) {
-    for (CameraShot& s : found)
-        if (const CameraShot* before = Camera::shotAt(old, s.start);
-            before && before->manual && std::abs(before->start - s.start) < slack)
-            s.manual = before->manual;
-    std::vector<CameraShot> out;
-    for (const CameraShot& s : old.shots)
-        if (s.end <= from + slack) out.push_back(s);
-    out.insert(out.end(), found.begin(), found.end());
-    for (const CameraShot& s : old.shots)
-        if (s.start >= to - slack) out.push_back(s);
-    return out;
-}
-
 }  // namespace
 
 double EditorModel::sourceTime() const {
@@ -186,7 +169,7 @@ void EditorModel::findFacesIfNeeded() {
             const double until = shots.empty() ? span.first : shots.back().end;
             if (until < span.second - slack) shots.push_back(CameraShot{until, span.second, 0.1, {}, std::nullopt});
             Project p = m->project_;
-            p.camera.shots = merged(std::move(shots), p.camera, span.first, span.second);
+            p.camera.shots = Camera::withFound(p.camera, std::move(shots), span.first, span.second);
             m->setFacesState(std::nullopt, std::nullopt);
             m->assign(std::move(p), nullptr);  // found, not done by the user: no step
             emit m->facesFound();

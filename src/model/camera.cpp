@@ -275,6 +275,21 @@ CameraPath shifted(CameraPath path, double offset) {
     return path;
 }
 
+std::vector<CameraShot> withFound(const CameraPath& path, std::vector<CameraShot> found, double from, double to) {
+    constexpr double slack = 1e-3;
+    for (CameraShot& s : found)
+        if (const CameraShot* before = shotAt(path, s.start);
+            before && before->manual && std::abs(before->start - s.start) < slack)
+            s.manual = before->manual;
+    std::vector<CameraShot> out;
+    for (const CameraShot& s : path.shots)
+        if (s.end <= from + slack) out.push_back(s);
+    out.insert(out.end(), found.begin(), found.end());
+    for (const CameraShot& s : path.shots)
+        if (s.start >= to - slack) out.push_back(s);
+    return out;
+}
+
 std::string label(const CameraShot& shot) {
     std::string text = timeLabel(shot.start, true) + "\u2013" + timeLabel(shot.end, true) + "  ";
     if (shot.manual) {

@@ -96,6 +96,13 @@ struct Motion {
 // at the trim start).
 [[nodiscard]] CameraPath shifted(CameraPath path, double offset);
 
+// The path's shots with `found` (shots planned for source time from…to) in
+// place of those there; shots wholly outside from…to stay. A shot the user
+// placed by hand keeps its placement when a found shot starts where it
+// started (within a millisecond).
+[[nodiscard]] std::vector<CameraShot> withFound(const CameraPath& path, std::vector<CameraShot> found, double from,
+                                                double to);
+
 // How a shot reads in a list: "0:04.2–0:09.0  followed", "… centred",
 // "… placed at 31 %" (the same in every locale).
 [[nodiscard]] std::string label(const CameraShot& shot);

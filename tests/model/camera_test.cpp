@@ -167,6 +167,27 @@ TEST(CameraPlan, CentresWhatItCannotFollow) {
     EXPECT_NEAR(Camera::centreAt(edge, 1), 0.98, 1e-3);
 }
 
+// A new search replaces the shots of its stretch only, and a placement by
+// hand stays with the found shot that starts where its own shot started.
+TEST(CameraPath, FoundShotsKeepThePlacementsByHand) {
+    auto shot = [](double a, double b, std::optional<double> manual = std::nullopt) {
+        CameraShot s;
+        s.start = a;
+        s.end = b;
+        s.manual = manual;
+        return s;
+    };
+    const CameraPath old = following({shot(0, 2, 0.3), shot(2, 5, 0.7), shot(5, 8, 0.2), shot(8, 9, 0.9)});
+    // Found for 2…8: the shot at 2 keeps 0.7; the one at 5 is now at 5.5,
+    // so its placement goes; 0…2 and 8…9 are outside and stay as they were.
+    const auto out = Camera::withFound(old, {shot(2.0004, 5.5), shot(5.5, 8)}, 2, 8);
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[0], old.shots[0]);
+    EXPECT_EQ(out[1].manual, 0.7);
+    EXPECT_EQ(out[2].manual, std::nullopt);
+    EXPECT_EQ(out[3], old.shots[3]);
+}
+
 // The user's placement wins for its shot only; the lookup goes straight
 // between stored points.
 TEST(CameraPath, ManualPlacementAndLookup) {
