@@ -478,6 +478,7 @@ struct PreviewPlayer::Impl final : Reports {
 
     PreviewPlayer* q;                                // [main]
     QPointer<QVideoSink> sink;                       // [main]
+    QVideoFrame current;                             // [main] the frame last shown
     std::optional<VideoPipeline::PreparedVideo> item;  // [main]
     unsigned long long generation = 0;               // [main]
     bool playing = false;                            // [main]
@@ -526,6 +527,7 @@ struct PreviewPlayer::Impl final : Reports {
 
     void shown(unsigned long long gen, const QVideoFrame& frame, double time, long long id) override {
         if (gen != generation) return;
+        current = frame;
         if (sink) sink->setVideoFrame(frame);
         ++shownCount;
         emit q->frameShown(time);
@@ -595,6 +597,8 @@ QVideoSink* PreviewPlayer::videoSink() const { return d->sink; }
 void PreviewPlayer::setVideoSink(QVideoSink* sink) {
     if (d->sink == sink) return;
     d->sink = sink;
+    // A sink that comes after the first frame shows it at once.
+    if (sink && d->current.isValid()) sink->setVideoFrame(d->current);
     emit videoSinkChanged();
 }
 

@@ -106,6 +106,13 @@ TEST_F(PreviewPlayerTest, FramesReachTheSinkWithTheCaptionsOfTheSceneInForce) {
     EXPECT_GT(first.boxPixels(red), 500);
     EXPECT_EQ(player->currentTime(), 0);
     EXPECT_DOUBLE_EQ(player->duration(), 2);
+    // A sink attached after the first frame (the window's, made later)
+    // shows that frame at once, not black until the next one.
+    QVideoSink late;
+    player->setVideoSink(&late);
+    EXPECT_EQ(Shown(late).frameNumber(), 0);
+    EXPECT_GT(Shown(late).boxPixels(red), 500);
+    player->setVideoSink(&sink);
 
     // Playing: frames keep coming, with the caption, in order.
     QSignalSpy shown(player.get(), &PreviewPlayer::frameShown);
