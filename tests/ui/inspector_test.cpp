@@ -375,7 +375,7 @@ TEST_F(InspectorTest, MakeCaptionsFillsTheRowsAndTheSecondPressAsksFirst) {
     EXPECT_EQ(find("line-0"), nullptr);
 
     click(make);
-    EXPECT_TRUE(waitUntil([&] { return item("stopCaptions")->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return shown("stopCaptions") != nullptr; }));
     EXPECT_FALSE(item("makeCaptions")->isVisible());
     speech.release();
     EXPECT_TRUE(waitUntil([&] { return m.lineCount() > 0 && find("line-0"); }));
@@ -406,7 +406,7 @@ TEST_F(InspectorTest, StopHidesTheProgressAtOnceWithoutAnError) {
     loadAndWait(m);
     show("captions");
     click(item("makeCaptions"));
-    EXPECT_TRUE(waitUntil([&] { return item("stopCaptions")->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return shown("stopCaptions") != nullptr; }));
     click(item("stopCaptions"));
     EXPECT_FALSE(item("stopCaptions")->isVisible());
     EXPECT_TRUE(item("makeCaptions")->isVisible());
@@ -559,7 +559,7 @@ TEST_F(InspectorTest, TheRowMenuReTimesItsLineAndNothingStartsAnotherJobMeanwhil
     ASSERT_TRUE(speech.alignedWithin);
     EXPECT_EQ(*speech.alignedWithin, (ScriptAligner::Span{1.7, 3.0}));  // between its neighbours
 
-    EXPECT_TRUE(waitUntil([&] { return item("stopCaptions")->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return shown("stopCaptions") != nullptr; }));
     EXPECT_FALSE(item("useScript")->isEnabled());
     openRowMenu(0);
     EXPECT_FALSE(item("retime")->isEnabled());
@@ -712,7 +712,7 @@ TEST_F(InspectorTest, AnOpenCaptionMenuActsOnItsOwnLineOrOnNothing) {
         EditorModel& m = open(p);
         show("captions");
         if (c.deleteFirst) m.deleteLine(0);
-        ASSERT_TRUE(waitUntil([&] { return item("options-0") && item("line-0")->property("text") == QString::fromStdString(m.project().lines[0].text()); })) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return find("options-0") && find("line-0") && item("line-0")->property("text") == QString::fromStdString(m.project().lines[0].text()); })) << c.name;
         openRowMenu(0);
         c.meanwhile(m);
         const Lines before = m.project().lines;
@@ -900,7 +900,7 @@ TEST_F(InspectorTest, MoreFontsChoosesAnInstalledFamilyAndAMissingOneIsNamed) {
     ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
     typeText("lato");
     QQuickItem* lato = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (lato = item("family-Lato")) != nullptr && lato->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return (lato = shown("family-Lato")) != nullptr; }));
     EXPECT_EQ(lato->property("font").value<QFont>().family(), "Lato") << "each name is drawn in its own face";
     click(lato);
     EXPECT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
@@ -923,13 +923,13 @@ TEST_F(InspectorTest, MoreFontsChoosesAStyleOfAFamily) {
     ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
     typeText("lato");
     QQuickItem* styles = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (styles = item("styles-Lato")) != nullptr && styles->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return (styles = shown("styles-Lato")) != nullptr; }));
     EXPECT_EQ(accessibleName(styles), "Styles of Lato");
     click(styles);
 
     // The family's styles, each drawn in itself; "All fonts" goes back.
     QQuickItem* heavy = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (heavy = item("fontStyle-Heavy")) != nullptr && heavy->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return (heavy = shown("fontStyle-Heavy")) != nullptr; }));
     EXPECT_EQ(dialog->property("title").toString(), "Lato");
     EXPECT_EQ(accessibleName(heavy), "Lato Heavy");
     const QFont drawn = heavy->property("font").value<QFont>();
@@ -937,9 +937,9 @@ TEST_F(InspectorTest, MoreFontsChoosesAStyleOfAFamily) {
     EXPECT_EQ(drawn.styleName(), "Heavy");
     screenshot("font-styles");
     click(item("allFonts"));
-    ASSERT_TRUE(waitUntil([&] { return item("fontFamilies")->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return shown("fontFamilies") != nullptr; }));
     click(item("styles-Lato"));
-    ASSERT_TRUE(waitUntil([&] { return (heavy = item("fontStyle-Heavy")) != nullptr && heavy->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return (heavy = shown("fontStyle-Heavy")) != nullptr; }));
 
     click(heavy);
     EXPECT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
@@ -1161,7 +1161,7 @@ TEST_F(InspectorTest, TheCaptionsListShowsCutsAndTakesThemBack) {
     EditorModel& m = open(p);
     loadAndWait(m);
     show("captions");
-    ASSERT_TRUE(waitUntil([&] { return item("keepPause-1"); }));
+    ASSERT_TRUE(waitUntil([&] { return find("keepPause-1") != nullptr; }));
     EXPECT_FALSE(find("keepPause-0")) << "the cut inside a caption is in its menu";
     EXPECT_EQ(accessibleName(item("keepPause-1")), "Keep: Pause 0.2 s removed");
 
