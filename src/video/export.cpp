@@ -60,6 +60,14 @@ media::CodecContext openVideoEncoder(const std::string& name, const std::string&
     return ctx;
 }
 
+// How many frames of this size a queue between two stages holds: `most`,
+// or fewer for large pictures, so that a queue of 4:2:0 frames stays
+// within `budget` bytes; at least one.
+std::size_t queueLength(int width, int height, std::size_t most, double budget) {
+    const double frameBytes = std::max(1.0, 1.5 * width * height);
+    return std::clamp<std::size_t>(static_cast<std::size_t>(budget / frameBytes), 1, most);
+}
+
 }  // namespace
 
 double exportShortSide(ExportQuality quality) { return quality == ExportQuality::uhd ? 2160 : 1080; }
@@ -171,8 +179,12 @@ void exportVideo(const Project& project, const std::filesystem::path& videoURL, 
             av_dict_free(&options);
             media::check(r);
 
-            Channel<SourceFrame> decoded(6);
-            Channel<media::Frame> composed(3);
+            // A few frames between the stages smooth out their uneven pace;
+            // a 4K picture takes 12 MB, so queues of them are kept shorter
+            // (the encoder holds a dozen of its own at that size).
+            Channel<SourceFrame> decoded(queueLength(decoder->width, decoder->height, 6, 40e6));
+            Channel<media::Frame> composed(
+                queueLength(static_cast<int>(canvas.width), static_cast<int>(canvas.height), 3, 24e6));
             // From here on, every way out of the job (a return, or a throw
             // at any point, even while the threads are still being started)
             // wakes the threads from their queues and joins them.

@@ -43,9 +43,11 @@ struct EncoderSettings {
     // picture and its half-size copies, about 25 MB each. Measured with
     // ffmpeg on 2 processors, 2160×3840 at preset fast: 1144 MB for the
     // encoder with the preset's own values, 820 MB looking 5 ahead with at
-    // most 2 B-frames; on camera-like footage at CRF 20 the file is about
-    // 5 % larger and 0.2 dB better (PSNR).
-    std::string hevcUhdParams = "rc-lookahead=5:bframes=2";
+    // most 2 B-frames (on camera-like footage at CRF 20 the file about 5 %
+    // larger and 0.2 dB better by PSNR), and 55 MB less again looking 3
+    // ahead (the file 11 % smaller and 0.6 dB worse than looking 5 ahead):
+    // that is what brings a whole 4K export under 1 GB.
+    std::string hevcUhdParams = "rc-lookahead=3:bframes=2";
 };
 
 // The canvas for a project's output shape with the given shorter side, for
