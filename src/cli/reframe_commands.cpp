@@ -7,6 +7,7 @@
 
 #include "model/camera.h"
 #include "video/faces.h"
+#include "video/preview_media.h"
 
 #include <iostream>
 
@@ -17,9 +18,14 @@ namespace fs = std::filesystem;
 CameraPath followFaces(const Project& project, const fs::path& video, std::stop_token stop) {
     ProgressReporter progress;
     progress.report("Finding faces…", 0.0);
+    // The preview's copy, when the window or preview-media made one, holds
+    // the same pictures at the same times, small and upright: quicker to read.
+    const fs::path pictures =
+        PreviewMedia::find(PreviewMedia::folder(PreviewMedia::defaultRoot(), project.id.text()), video)
+            .value_or(video);
     VideoPipeline::FaceAnalysis found;
     try {
-        found = VideoPipeline::analyseFaces(video, project.trimStart, project.trimEnd, stop,
+        found = VideoPipeline::analyseFaces(pictures, project.trimStart, project.trimEnd, stop,
                                             [&](double f) { progress.report("Finding faces…", f); });
     } catch (const std::exception& e) {
         progress.finish();

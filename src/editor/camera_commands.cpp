@@ -128,10 +128,21 @@ void EditorModel::findFacesIfNeeded() {
     }
     const std::pair span{project_.trimStart, project_.trimEnd};
     if (jobs_->facesSpan == span) return;  // already being searched
+    // The search reads the preview's copy: the same pictures at the same
+    // times, upright and at most 1280 pixels on the shorter side, so a 4K
+    // phone video is searched at a fraction of the cost of decoding it.
+    // While the copy is being made the search waits for it (its end calls
+    // here again); without one it reads the video itself.
+    std::filesystem::path file = previewPictures();
+    if (file.empty() && services_.previewMedia && services_.previewMedia->progress(project_.id)) {
+        setFacesState(0.0, std::nullopt);
+        return;
+    }
+    if (file.empty()) file = videoFile();
     jobs_->faces.begin();
     jobs_->facesSpan = span;
     setFacesState(0.0, std::nullopt);
-    jobs_->background.start(jobs_->faces, [analyse = services_.analyseFaces, file = videoFile(),
+    jobs_->background.start(jobs_->faces, [analyse = services_.analyseFaces, file = std::move(file),
                                            span](const auto& context) {
         runAtIdlePriority();  // the decoder's threads inherit it
         std::optional<VideoPipeline::FaceAnalysis> found;

@@ -136,8 +136,12 @@ EditorModel::EditorModel(Project project, ProjectStore& store, Services services
             if (id.toStdString() == project_.id.text()) emit previewMediaChanged();
         });
         // The copy is ready: the player goes on from it at the frame on screen.
+        // A speaker search waiting for the copy starts, from it or, when it
+        // could not be made, from the video.
         connect(media, &PreviewMediaQueue::finished, this, [this](const QString& id, bool ok) {
-            if (!ok || id.toStdString() != project_.id.text() || !player_->hasItem()) return;
+            if (id.toStdString() != project_.id.text()) return;
+            findFacesIfNeeded();
+            if (!ok || !player_->hasItem()) return;
             if (auto pictures = previewPictures(); !pictures.empty()) player_->usePictures(pictures);
         });
     }

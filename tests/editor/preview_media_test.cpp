@@ -246,4 +246,42 @@ TEST(PreviewMediaEditor, TheEditorPlaysFromTheCopyOnceItIsMadeAndMakesItAgainFor
     ::unsetenv("XDG_CACHE_HOME");
 }
 
+// The speaker search of a project being copied waits for the copy and
+// reads it (the same pictures at the same times, small and upright), and
+// finds what it would find in the video.
+TEST(PreviewMediaEditor, TheSpeakerIsSearchedForInTheCopyOnceItIsMade) {
+    if (!fs::exists(testing::facePhoto)) GTEST_SKIP() << "python3-skimage's data is not installed";
+    testing::TempDir library, exports, cache;
+    ProjectStore store{fs::path(library.path())};
+    PreviewMediaQueue queue{fs::path(cache.path())};
+    testing::ScriptedSpeech speech;
+    auto services = speech.services(exports.path());
+    services.previewMedia = &queue;
+    std::vector<fs::path> read;  // by the search's thread, looked at after it has reported
+    const auto analyse = EditorModel::Services::installed().analyseFaces;
+    services.analyseFaces = [&read, analyse](const fs::path& video, double from, double to, std::stop_token stop,
+                                             const std::function<void(double)>& progress) {
+        read.push_back(video);
+        return analyse(video, from, to, std::move(stop), progress);
+    };
+    Project p = ProjectStore::makeProject(testing::video(testing::faceClip(2, "450")), store.root(), false);
+    p.fill = FillMode::fill;
+    p.camera.follow = true;
+    store.add(p);
+    const fs::path copy = PreviewMedia::file(PreviewMedia::folder(queue.root(), p.id.text()));
+
+    auto m = std::make_unique<EditorModel>(p, store, services);
+    QSignalSpy made(&queue, &PreviewMediaQueue::finished);
+    QSignalSpy found(m.get(), &EditorModel::facesFound);
+    m->load();
+    EXPECT_TRUE(m->facesProgress()) << "shown as under way while it waits";
+    ASSERT_TRUE(made.wait(10 * wait));
+    EXPECT_EQ(found.count(), 0) << "not searched before the copy was there";
+    ASSERT_TRUE(found.count() > 0 || found.wait(10 * wait));
+    EXPECT_EQ(read, std::vector<fs::path>{copy});
+    ASSERT_FALSE(m->project().camera.shots.empty());
+    EXPECT_NEAR(Camera::centreAt(m->project().camera, 1.5), 0.8, 0.05) << "the face is followed";
+    m->close();
+}
+
 }  // namespace orvana
