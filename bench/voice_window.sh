@@ -52,8 +52,11 @@ else
   echo "profile not kept (the held-out check measured no gain)"
 fi
 shown=$(sed -n 's/^orvana: first frame \([0-9]*\) ms.*/\1/p' "$work/err")
+# Stretches that began after the first frame: the one the window's start
+# runs through its first frame is not the learning's.
 busy=$(sed -n 's/^orvana: main thread busy \([0-9]*\) ms, until \([0-9]*\) ms.*/\1 \2/p' "$work/err" |
-  awk -v shown="$shown" '$2 > shown {print $1}' | sort -n | tail -1)
-echo "while learning: longest main-thread stretch over 50 ms after the first frame: ${busy:-none}"
+  awk -v shown="$shown" '$2 - $1 >= shown {print $1}' | sort -n | tail -1)
+echo "first frame ${shown} ms after start"
+echo "while learning: longest main-thread stretch over 50 ms begun after the first frame: ${busy:-none}"
 echo "  frame gaps over 50 ms: $(grep -c 'frame gap' "$work/err" || true)"
 grep -E 'busy|gap' "$work/err" | sed 's/^/    /' | head -20
