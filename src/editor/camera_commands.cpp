@@ -123,6 +123,8 @@ void EditorModel::findFacesIfNeeded() {
             jobs_->faces.requestStop();  // what it finds is dropped
             jobs_->facesSpan.reset();
             setFacesState(std::nullopt, std::nullopt);
+        } else if (facesProgress_) {
+            setFacesState(std::nullopt, facesProblem_);  // no longer waiting for the preview's copy
         }
         return;
     }

@@ -275,6 +275,10 @@ TEST(PreviewMediaEditor, TheSpeakerIsSearchedForInTheCopyOnceItIsMade) {
     QSignalSpy found(m.get(), &EditorModel::facesFound);
     m->load();
     EXPECT_TRUE(m->facesProgress()) << "shown as under way while it waits";
+    m->setFollowFaces(false);
+    EXPECT_FALSE(m->facesProgress()) << "not waiting once it is not wanted";
+    m->setFollowFaces(true);
+    EXPECT_TRUE(m->facesProgress());
     ASSERT_TRUE(made.wait(10 * wait));
     EXPECT_EQ(found.count(), 0) << "not searched before the copy was there";
     ASSERT_TRUE(found.count() > 0 || found.wait(10 * wait));
