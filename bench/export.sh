@@ -5,11 +5,14 @@
 #  - the ffmpeg command doing the same work: split, cover-scale + gblur + eq
 #    for the backdrop, fit-scale overlay, karaoke subtitles through libass,
 #    the same x264 preset and quality, AAC sound (target: ours ≤ 0.65×);
-#  - the encoder alone on our composed frames, read raw from memory: the
-#    physical floor (target: ours ≤ 1.10×);
+#  - the encoder alone on our composed frames, read raw from memory
+#    (target: ours ≤ 1.10×);
+#  - the floor any tool has: the same process decoding the source (to
+#    nothing) while encoding our frames, with no work between the two;
 #  - a phone-like source (5 s 3840×2160 60 fps HEVC) to vertical 1080×1920
 #    at 60 fps with blurred fill and captions, against ffmpeg doing the same
-#    filters without any captions (target: ours ≤ 0.65×);
+#    filters without any captions (target: ours ≤ 0.65×), and against the
+#    same floor (decoding it while encoding our frames);
 #  - peak memory of the same export at uhd, H.264 and HEVC (target: under 1000 MB).
 # Prints the median of ROUNDS (default 5) interleaved rounds.
 set -euo pipefail
@@ -89,19 +92,26 @@ frames=/dev/shm/orvana-bench-frames.yuv
 ff -i "$data/lossless.mp4" -f rawvideo -pix_fmt yuv420p "$frames"
 floor()  { ff -f rawvideo -pix_fmt yuv420p -s 1080x1920 -r 30 -i "$frames" -c:v libx264 -preset $preset -crf $crf \
              -movflags +faststart "$data/floor.mp4"; }
+# Decoding and encoding alone: ffmpeg decodes the source into nothing while
+# it encodes our frames, both in one process on the same cores.
+both()   { ff -f rawvideo -pix_fmt yuv420p -s 1080x1920 -r "$2" -i "$frames" -i "$1" -map 0:v -c:v libx264 \
+             -preset $preset -crf $crf -movflags +faststart "$data/both.mp4" -map 1:v -f null -; }
 
 seconds() { local t0 t1; t0=$(date +%s.%N); "$@"; t1=$(date +%s.%N); echo "$t1 - $t0" | bc -l; }
 median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
-o=() t=() f=()
+o=() t=() f=() b=()
 for ((i = 0; i < rounds; i++)); do
-  o+=("$(seconds ours)"); t+=("$(seconds theirs)"); f+=("$(seconds floor)")
+  o+=("$(seconds ours)"); t+=("$(seconds theirs)"); f+=("$(seconds floor)"); b+=("$(seconds both "$data/source.mp4" 30)")
 done
 rm -f "$frames"
 mo=$(printf '%s\n' "${o[@]}" | median); mt=$(printf '%s\n' "${t[@]}" | median); mf=$(printf '%s\n' "${f[@]}" | median)
+mb=$(printf '%s\n' "${b[@]}" | median)
 printf 'export vertical/blur/karaoke hd, 10 s, x264 %s crf %s: orvana %.2f s, ffmpeg+libass %.2f s, encoder alone %.2f s\n' \
   "$preset" "$crf" "$mo" "$mt" "$mf"
 printf 'ratio to ffmpeg: %.3f (target <= 0.65); ratio to the encoder alone: %.3f (target <= 1.10)\n' \
   "$(echo "$mo / $mt" | bc -l)" "$(echo "$mo / $mf" | bc -l)"
+printf 'floor: decoding the source while encoding our frames %.2f s = %.3f x the encoder alone, %.3f x ffmpeg+libass; orvana %.3f x that floor\n' \
+  "$mb" "$(echo "$mb / $mf" | bc -l)" "$(echo "$mb / $mt" | bc -l)" "$(echo "$mo / $mb" | bc -l)"
 
 # The phone-like case: 4K60 HEVC, as a phone records it, to vertical at 60 fps.
 if [ ! -f "$data/phone.mp4" ]; then
@@ -126,13 +136,19 @@ phoneFilters+="[bg][fg]overlay=0:656[v]"
 oursPhone()   { "$cli" export "$phone" -o "$data/ours-phone.mp4" 2>/dev/null; }
 theirsPhone() { ff -i "$data/phone.mp4" -filter_complex "$phoneFilters" -map "[v]" -map 0:a -c:v libx264 -preset $preset \
                   -crf $crf -pix_fmt yuv420p -c:a aac -b:a 192k -movflags +faststart "$data/ffmpeg-phone.mp4"; }
-po=() pt=()
+"$build/bench/lossless_export" "$phone" "$data/lossless-phone.mp4"
+ff -i "$data/lossless-phone.mp4" -f rawvideo -pix_fmt yuv420p "$frames"
+po=() pt=() pb=()
 for ((i = 0; i < rounds; i++)); do
-  po+=("$(seconds oursPhone)"); pt+=("$(seconds theirsPhone)")
+  po+=("$(seconds oursPhone)"); pt+=("$(seconds theirsPhone)"); pb+=("$(seconds both "$data/phone.mp4" 60)")
 done
+rm -f "$frames"
 mpo=$(printf '%s\n' "${po[@]}" | median); mpt=$(printf '%s\n' "${pt[@]}" | median)
+mpb=$(printf '%s\n' "${pb[@]}" | median)
 printf 'phone-like 4K60 HEVC, 5 s, to vertical 60 fps blur: orvana with captions %.2f s, ffmpeg without captions %.2f s\n' "$mpo" "$mpt"
 printf 'phone-like ratio to ffmpeg: %.3f (target <= 0.65)\n' "$(echo "$mpo / $mpt" | bc -l)"
+printf 'phone-like floor: decoding it while encoding our frames %.2f s = %.3f x ffmpeg; orvana %.3f x that floor\n' \
+  "$mpb" "$(echo "$mpb / $mpt" | bc -l)" "$(echo "$mpo / $mpb" | bc -l)"
 
 for codec in h264 hevc; do
   peak=$( { /usr/bin/time -f '%M' "$cli" export "$project" -o "$data/uhd.mp4" --quality uhd --codec $codec 2>&1 >/dev/null; } | tail -n 1)
