@@ -249,55 +249,148 @@ media::CodecContext openEncoder(const Settings& s, Size size, AVRational timeBas
     return ctx;
 }
 
-// Writes the copy of `source` to job.output().
-// Sets `sourceFault` when what failed was the source.
+// The source's pictures: its first video stream and a decoder for it.
+struct SourcePictures {
+    media::Input in;
+    int index = -1;
+    const AVStream* stream = nullptr;
+    media::CodecContext decoder;
+    double origin = 0;  // the source's clock: its container's start
+    // Where the pictures should end, source time: a stream that stops well
+    // before this was cut off. NaN when the file does not say.
+    double end = NAN;
+
+    SourcePictures(const fs::path& source, const VideoPipeline::SourceInfo& info, Size copySize, std::stop_token stop)
+        : in(source, std::move(stop)) {
+        in.completeStreamInfo(true);
+        index = in.firstVideoStream();
+        if (index < 0) throw CaptionError::notAVideo();
+        in.readOnly(index);
+        stream = in->streams[index];
+        decoder = media::openDecoder(stream);
+        if (!decoder) throw CaptionError::notAVideo();
+        // Decoding the source is most of the work. Where the copy is at
+        // most two thirds of the source's size, the deblocking and
+        // sample-adaptive offset filters are left out: what they smooth is
+        // averaged away when the picture is shrunk, and decoding a phone's
+        // 4K HEVC takes a twentieth less.
+        const Size upright = transformedSize(info.naturalSize, info.transform);
+        if (std::min(copySize.width, copySize.height) * 1.5 <= std::min(std::abs(upright.width), std::abs(upright.height)))
+            decoder->skip_loop_filter = AVDISCARD_ALL;
+        origin = media::origin(in.get());
+        if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+            end = static_cast<double>(stream->duration + (stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0)) *
+                      av_q2d(stream->time_base) -
+                  origin;
+    }
+
+    // The copy's time base: the source stream's own.
+    [[nodiscard]] AVRational timeBase() const {
+        AVRational tb = stream->time_base;
+        return tb.num > 0 && tb.den > 0 ? tb : AVRational{1, 90000};
+    }
+};
+
+// The copy's file: the encoder and the MP4 it writes into.
+struct CopyWriter {
+    media::CodecContext encoder;
+    VideoPipeline::OutputContext out;
+    AVStream* stream = nullptr;
+
+    CopyWriter(const fs::path& file, const Settings& settings, Size size, AVRational timeBase, AVRational rate)
+        : encoder(openEncoder(settings, size, timeBase, rate)) {
+        AVFormatContext* raw = nullptr;
+        const std::string url = "file:" + fs::absolute(file).string();
+        media::check(avformat_alloc_output_context2(&raw, nullptr, "mp4", url.c_str()));
+        out.reset(raw);
+        stream = avformat_new_stream(out.get(), nullptr);
+        if (!stream) throw std::bad_alloc();
+        media::check(avcodec_parameters_from_context(stream->codecpar, encoder.get()));
+        stream->time_base = encoder->time_base;
+        stream->avg_frame_rate = rate;
+        media::check(avio_open2(&out->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, nullptr));
+        media::check(avformat_write_header(out.get(), nullptr));
+    }
+
+    void write(const AVFrame* picture) {
+        media::check(avcodec_send_frame(encoder.get(), picture));
+        VideoPipeline::writeEncoded(encoder.get(), out.get(), stream);
+    }
+
+    // Drains the encoder and closes the file whole.
+    void finish() {
+        write(nullptr);
+        media::check(av_write_trailer(out.get()));
+        media::check(avio_closep(&out->pb));
+    }
+};
+
+// Decodes every picture of the source into `decoded`, stamped with its
+// source time in the copy's time base, each moment once; reports the share
+// read. Throws SourceFault for a source that cannot be read, is damaged or
+// ends early.
+void readPictures(SourcePictures& src, AVRational timeBase, double length, VideoPipeline::Channel<Decoded>& decoded,
+                  VideoPipeline::Halt& halt, VideoPipeline::JobContext& job) {
+    media::Packet packet = media::makePacket();
+    media::Frame frame = media::makeFrame();
+    int64_t lastPts = AV_NOPTS_VALUE;
+    double lastTime = NAN;
+    auto receive = [&]() -> bool {
+        for (;;) {
+            int r = avcodec_receive_frame(src.decoder.get(), frame.get());
+            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
+            if (r < 0) throw SourceFault("a picture of the video cannot be decoded: " + media::errorText(r));
+            if (frame->decode_error_flags || (frame->flags & AV_FRAME_FLAG_CORRUPT))
+                throw SourceFault("a picture of the video is damaged");
+            const double t = media::frameTime(frame.get(), src.stream, src.origin);
+            media::Frame taken = media::makeFrame();
+            av_frame_move_ref(taken.get(), frame.get());
+            if (!std::isfinite(t)) continue;
+            const auto pts = static_cast<int64_t>(std::llround(t / av_q2d(timeBase)));
+            if (lastPts != AV_NOPTS_VALUE && pts <= lastPts) continue;  // a repeated moment
+            lastPts = pts;
+            lastTime = t;
+            job.publish(t / length);
+            if (!decoded.push({std::move(taken), pts}, halt.token())) return false;
+        }
+    };
+    bool going = true;
+    while (going && !halt.requested()) {
+        int r = av_read_frame(src.in.get(), packet.get());
+        if (r == AVERROR_EOF) break;
+        if (r < 0) {
+            if (halt.requested()) break;
+            throw SourceFault("the video cannot be read: " + media::errorText(r));
+        }
+        if (packet->stream_index == src.index) {
+            r = avcodec_send_packet(src.decoder.get(), packet.get());
+            av_packet_unref(packet.get());
+            if (r < 0 && r != AVERROR(EAGAIN))
+                throw SourceFault("a picture of the video cannot be decoded: " + media::errorText(r));
+            going = receive();
+        } else {
+            av_packet_unref(packet.get());
+        }
+    }
+    if (!going || halt.requested()) return;
+    media::check(avcodec_send_packet(src.decoder.get(), nullptr));
+    receive();
+    if (!std::isfinite(lastTime)) throw SourceFault("the video holds no picture that can be decoded");
+    if (std::isfinite(src.end) && lastTime < src.end - 1.0)
+        throw SourceFault("the video ends early, at " + std::to_string(static_cast<int>(lastTime)) + " s of " +
+                          std::to_string(static_cast<int>(src.end)) + " s; it may be damaged");
+}
+
+// Writes the copy of `source` to job.output(): read → scale and turn
+// upright → encode, on three threads. Sets `sourceFault` when what failed
+// was the source.
 void transcode(const fs::path& source, const VideoPipeline::SourceInfo& info, VideoPipeline::JobContext& job,
                const Settings& settings, bool& sourceFault) {
     VideoPipeline::Halt halt(job.stopToken());
-    media::Input in(source, halt.token());
-    in.completeStreamInfo(true);
-    const int index = in.firstVideoStream();
-    if (index < 0) throw CaptionError::notAVideo();
-    in.readOnly(index);
-    const AVStream* stream = in->streams[index];
-    media::CodecContext decoder = media::openDecoder(stream);
-    if (!decoder) throw CaptionError::notAVideo();
-
     const Size size = pictureSize(info);
-    // Decoding the source is most of the work. Where the copy is at most
-    // two thirds of the source's size, the deblocking and sample-adaptive
-    // offset filters are left out: what they smooth is averaged away when
-    // the picture is shrunk, and decoding a phone's 4K HEVC takes a
-    // twentieth less.
-    const Size upright = transformedSize(info.naturalSize, info.transform);
-    if (std::min(size.width, size.height) * 1.5 <= std::min(std::abs(upright.width), std::abs(upright.height)))
-        decoder->skip_loop_filter = AVDISCARD_ALL;
-    AVRational timeBase = stream->time_base;
-    if (timeBase.num <= 0 || timeBase.den <= 0) timeBase = {1, 90000};
-    media::CodecContext encoder = openEncoder(settings, size, timeBase, stream->avg_frame_rate);
-
-    AVFormatContext* rawOut = nullptr;
-    const std::string url = "file:" + fs::absolute(job.output()).string();
-    media::check(avformat_alloc_output_context2(&rawOut, nullptr, "mp4", url.c_str()));
-    VideoPipeline::OutputContext out(rawOut);
-    AVStream* outStream = avformat_new_stream(out.get(), nullptr);
-    if (!outStream) throw std::bad_alloc();
-    media::check(avcodec_parameters_from_context(outStream->codecpar, encoder.get()));
-    outStream->time_base = encoder->time_base;
-    outStream->avg_frame_rate = stream->avg_frame_rate;
-    media::check(avio_open2(&out->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, nullptr));
-    media::check(avformat_write_header(out.get(), nullptr));
-
-    // The source's time of a frame, in the copy's time base, from the
-    // source's origin: the copy's frames carry the source's times.
-    const double origin = media::origin(in.get());
-    const double length = std::max(info.duration, 1e-3);
-    // Where the pictures should end: a stream that stops well before this
-    // was cut off.
-    double streamEnd = NAN;
-    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
-        streamEnd = static_cast<double>(stream->duration + (stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0)) *
-                        av_q2d(stream->time_base) - origin;
+    SourcePictures src(source, info, size, halt.token());
+    const AVRational timeBase = src.timeBase();
+    CopyWriter writer(job.output(), settings, size, timeBase, src.stream->avg_frame_rate);
 
     VideoPipeline::Channel<Decoded> decoded(4);
     VideoPipeline::Channel<media::Frame> shaped(3);
@@ -306,58 +399,10 @@ void transcode(const fs::path& source, const VideoPipeline::SourceInfo& info, Vi
         shaped.close();
         halt.request();
     });
-    double lastTime = NAN;
 
     stages.start([&] {
         try {
-            media::Packet packet = media::makePacket();
-            media::Frame frame = media::makeFrame();
-            int64_t lastPts = AV_NOPTS_VALUE;
-            auto receive = [&]() -> bool {
-                for (;;) {
-                    int r = avcodec_receive_frame(decoder.get(), frame.get());
-                    if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
-                    if (r < 0) throw SourceFault("a picture of the video cannot be decoded: " + media::errorText(r));
-                    if (frame->decode_error_flags || (frame->flags & AV_FRAME_FLAG_CORRUPT))
-                        throw SourceFault("a picture of the video is damaged");
-                    const double t = media::frameTime(frame.get(), stream, origin);
-                    media::Frame taken = media::makeFrame();
-                    av_frame_move_ref(taken.get(), frame.get());
-                    if (!std::isfinite(t)) continue;
-                    const auto pts = static_cast<int64_t>(std::llround(t / av_q2d(timeBase)));
-                    if (lastPts != AV_NOPTS_VALUE && pts <= lastPts) continue;  // a repeated moment
-                    lastPts = pts;
-                    lastTime = t;
-                    job.publish(t / length);
-                    if (!decoded.push({std::move(taken), pts}, halt.token())) return false;
-                }
-            };
-            bool going = true;
-            while (going && !halt.requested()) {
-                int r = av_read_frame(in.get(), packet.get());
-                if (r == AVERROR_EOF) break;
-                if (r < 0) {
-                    if (halt.requested()) break;
-                    throw SourceFault("the video cannot be read: " + media::errorText(r));
-                }
-                if (packet->stream_index == index) {
-                    r = avcodec_send_packet(decoder.get(), packet.get());
-                    av_packet_unref(packet.get());
-                    if (r < 0 && r != AVERROR(EAGAIN))
-                        throw SourceFault("a picture of the video cannot be decoded: " + media::errorText(r));
-                    going = receive();
-                } else {
-                    av_packet_unref(packet.get());
-                }
-            }
-            if (going && !halt.requested()) {
-                media::check(avcodec_send_packet(decoder.get(), nullptr));
-                receive();
-                if (!std::isfinite(lastTime)) throw SourceFault("the video holds no picture that can be decoded");
-                if (std::isfinite(streamEnd) && lastTime < streamEnd - 1.0)
-                    throw SourceFault("the video ends early, at " + std::to_string(static_cast<int>(lastTime)) +
-                                      " s of " + std::to_string(static_cast<int>(streamEnd)) + " s; it may be damaged");
-            }
+            readPictures(src, timeBase, std::max(info.duration, 1e-3), decoded, halt, job);
         } catch (const SourceFault&) {
             sourceFault = true;
             halt.fail(std::current_exception());
@@ -382,20 +427,14 @@ void transcode(const fs::path& source, const VideoPipeline::SourceInfo& info, Vi
     });
 
     try {
-        while (auto f = shaped.pop(halt.token())) {
-            media::check(avcodec_send_frame(encoder.get(), f->get()));
-            VideoPipeline::writeEncoded(encoder.get(), out.get(), outStream);
-        }
+        while (auto f = shaped.pop(halt.token())) writer.write(f->get());
     } catch (...) {
         halt.fail(std::current_exception());
     }
     stages.finish();
     halt.rethrow();
     if (job.stopRequested()) return;
-    media::check(avcodec_send_frame(encoder.get(), nullptr));
-    VideoPipeline::writeEncoded(encoder.get(), out.get(), outStream);
-    media::check(av_write_trailer(out.get()));
-    media::check(avio_closep(&out->pb));
+    writer.finish();
 }
 
 }  // namespace
