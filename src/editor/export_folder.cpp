@@ -32,17 +32,7 @@ namespace {
 constexpr std::string_view prefix = "export-";
 constexpr const char* rootLockName = ".lock";
 
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f) : fd(f) {}
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-    Fd(Fd&& other) noexcept : fd(other.release()) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int release() { return std::exchange(fd, -1); }
-};
+using Fd = files::Descriptor;
 
 [[noreturn]] void refuse(const fs::path& root, const std::string& why) {
     throw CaptionError::exportFailed(root.string() + ": " + why);
@@ -52,31 +42,14 @@ int openFolder(int at, const char* name) {
     return ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// Makes the folders of `root` that are missing, each readable by the user
-// alone, as the XDG rules ask of the cache folder itself.
-void makeMissing(const fs::path& root) {
-    std::vector<fs::path> missing;
-    for (fs::path p = root; !p.empty(); p = p.parent_path()) {
-        struct stat st {};
-        if (::lstat(p.c_str(), &st) == 0) break;
-        if (errno != ENOENT) refuse(root, files::systemMessage(errno));
-        missing.push_back(p);
-        if (p == p.parent_path()) break;
-    }
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it)
-        if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) refuse(root, files::systemMessage(errno));
-}
-
-// The exports folder opened, once it is known to be a folder of this user's
-// that only this user can read.
+// The exports folder opened, made when missing, once it is known to be a
+// folder of this user's that only this user can read.
 Fd openRoot(const fs::path& root) {
-    Fd dir(openFolder(AT_FDCWD, root.c_str()));
-    if (dir.fd < 0) refuse(root, errno == ELOOP || errno == ENOTDIR ? "not a folder" : files::systemMessage(errno));
-    struct stat st {};
-    if (::fstat(dir.fd, &st) != 0) refuse(root, files::systemMessage(errno));
-    if (st.st_uid != ::geteuid()) refuse(root, "the folder belongs to another user");
-    if ((st.st_mode & 077) != 0 && ::fchmod(dir.fd, 0700) != 0) refuse(root, files::systemMessage(errno));
-    return dir;
+    try {
+        return files::privateFolder(root);
+    } catch (const files::FolderRefused& e) {
+        throw CaptionError::exportFailed(e.what());
+    }
 }
 
 std::string randomName() {
@@ -90,33 +63,26 @@ std::string randomName() {
 
 }  // namespace
 
-fs::path ExportFolder::userDefault() {
-    if (auto cache = files::cacheHome()) return *cache / "Orvana" / "Exports";
-    // No home folder at all: a folder of this user's own in the temp folder.
-    std::error_code ec;
-    const fs::path temp = fs::temp_directory_path(ec);
-    return (ec ? fs::path("/tmp") : temp) / ("Orvana-" + std::to_string(::geteuid())) / "Exports";
-}
+fs::path ExportFolder::userDefault() { return files::programCache() / "Exports"; }
 
 std::unique_ptr<ExportFolder> ExportFolder::claim(const fs::path& root) {
-    makeMissing(root);
     Fd dir = openRoot(root);
-    Fd rootLock(::openat(dir.fd, rootLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (rootLock.fd < 0) refuse(root, files::systemMessage(errno));
-    while (::flock(rootLock.fd, LOCK_SH) != 0)
+    Fd rootLock(::openat(dir.get(), rootLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!rootLock) refuse(root, files::systemMessage(errno));
+    while (::flock(rootLock.get(), LOCK_SH) != 0)
         if (errno != EINTR) refuse(root, files::systemMessage(errno));
 
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = randomName();
         // mkdir fails on a name that exists: the folder is this export's alone.
-        if (::mkdirat(dir.fd, name.c_str(), 0700) != 0) {
+        if (::mkdirat(dir.get(), name.c_str(), 0700) != 0) {
             if (errno == EEXIST) continue;
             refuse(root, files::systemMessage(errno));
         }
-        Fd folder(openFolder(dir.fd, name.c_str()));
-        if (folder.fd < 0 || ::flock(folder.fd, LOCK_EX | LOCK_NB) != 0) {
+        Fd folder(openFolder(dir.get(), name.c_str()));
+        if (!folder || ::flock(folder.get(), LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
-            ::unlinkat(dir.fd, name.c_str(), AT_REMOVEDIR);
+            ::unlinkat(dir.get(), name.c_str(), AT_REMOVEDIR);
             refuse(root, files::systemMessage(error));
         }
         return std::unique_ptr<ExportFolder>(new ExportFolder(root / name, folder.release()));
@@ -127,9 +93,9 @@ std::unique_ptr<ExportFolder> ExportFolder::claim(const fs::path& root) {
 void ExportFolder::removeLeftovers(const fs::path& root) {
     Fd dir(openFolder(AT_FDCWD, root.c_str()));
     struct stat st {};
-    if (dir.fd < 0 || ::fstat(dir.fd, &st) != 0 || st.st_uid != ::geteuid()) return;
-    Fd rootLock(::openat(dir.fd, rootLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (rootLock.fd < 0) return;
+    if (!dir || ::fstat(dir.get(), &st) != 0 || st.st_uid != ::geteuid()) return;
+    Fd rootLock(::openat(dir.get(), rootLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!rootLock) return;
 
     std::vector<std::string> names;
     std::error_code ec;
@@ -138,15 +104,15 @@ void ExportFolder::removeLeftovers(const fs::path& root) {
         if (name.starts_with(prefix)) names.push_back(std::move(name));
     }
     for (const std::string& name : names) {
-        while (::flock(rootLock.fd, LOCK_EX) != 0)
+        while (::flock(rootLock.get(), LOCK_EX) != 0)
             if (errno != EINTR) return;
-        Fd folder(openFolder(dir.fd, name.c_str()));
+        Fd folder(openFolder(dir.get(), name.c_str()));
         struct stat fst {};
         // A folder nobody holds is a finished export's, or one whose program
         // is gone; one of another user's is not ours to judge.
-        const bool leftover = folder.fd >= 0 && ::fstat(folder.fd, &fst) == 0 && fst.st_uid == ::geteuid() &&
-                              ::flock(folder.fd, LOCK_EX | LOCK_NB) == 0;
-        ::flock(rootLock.fd, LOCK_UN);
+        const bool leftover = folder && ::fstat(folder.get(), &fst) == 0 && fst.st_uid == ::geteuid() &&
+                              ::flock(folder.get(), LOCK_EX | LOCK_NB) == 0;
+        ::flock(rootLock.get(), LOCK_UN);
         if (leftover) fs::remove_all(root / name, ec);
     }
 }

@@ -29,16 +29,7 @@ namespace {
     throw fs::filesystem_error(what, p, std::error_code(error, std::generic_category()));
 }
 
-// An open file descriptor that closes itself.
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f) : fd(f) {}
-    Fd(Fd&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
-    Fd& operator=(Fd&&) = delete;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
+using Fd = Descriptor;
 
 void writeAll(int fd, const char* data, std::size_t size, const fs::path& p) {
     while (size > 0) {
@@ -65,12 +56,10 @@ void replaceWith(const fs::path& to, Fill fill) {
     try {
         {
             Fd out{::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)};
-            if (out.fd < 0) fail("open", tmp, errno);
-            fill(out.fd, tmp);
-            if (::fsync(out.fd) != 0) fail("fsync", tmp, errno);
-            int fd = out.fd;
-            out.fd = -1;
-            if (::close(fd) != 0) fail("close", tmp, errno);
+            if (!out) fail("open", tmp, errno);
+            fill(out.get(), tmp);
+            if (::fsync(out.get()) != 0) fail("fsync", tmp, errno);
+            if (::close(out.release()) != 0) fail("close", tmp, errno);
         }
         if (::rename(tmp.c_str(), to.c_str()) != 0) fail("rename", to, errno);
     } catch (...) {
@@ -81,7 +70,7 @@ void replaceWith(const fs::path& to, Fill fill) {
     // Make the rename itself durable.
     auto dir = to.parent_path().empty() ? fs::path(".") : to.parent_path();
     Fd d{::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (d.fd >= 0) ::fsync(d.fd);
+    if (d) ::fsync(d.get());
 }
 
 }  // namespace
@@ -146,9 +135,9 @@ namespace {
 // The regular file at `from`, open for reading.
 Fd openSource(const fs::path& from) {
     Fd in{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (in.fd < 0) fail("open", from, errno);
+    if (!in) fail("open", from, errno);
     struct stat st {};
-    if (::fstat(in.fd, &st) != 0) fail("stat", from, errno);
+    if (::fstat(in.get(), &st) != 0) fail("stat", from, errno);
     if (!S_ISREG(st.st_mode)) fail("open", from, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     return in;
 }
@@ -158,7 +147,7 @@ Fd openSource(const fs::path& from) {
 void copyAtomically(const fs::path& from, const fs::path& to, const std::stop_token& stop,
                     const CopyProgress& progress) {
     Fd in = openSource(from);
-    replaceWith(to, [&](int fd, const fs::path& tmp) { copyContents(in.fd, fd, from, tmp, stop, progress); });
+    replaceWith(to, [&](int fd, const fs::path& tmp) { copyContents(in.get(), fd, from, tmp, stop, progress); });
 }
 
 void placeCopy(const fs::path& from, const fs::path& to, const std::stop_token& stop, const CopyProgress& progress) {
@@ -166,7 +155,7 @@ void placeCopy(const fs::path& from, const fs::path& to, const std::stop_token& 
     struct stat source {};
     struct stat folder {};
     const fs::path dir = to.parent_path().empty() ? fs::path(".") : to.parent_path();
-    if (::fstat(in.fd, &source) == 0 && ::stat(dir.c_str(), &folder) == 0 && source.st_dev == folder.st_dev) {
+    if (::fstat(in.get(), &source) == 0 && ::stat(dir.c_str(), &folder) == 0 && source.st_dev == folder.st_dev) {
         const fs::path tmp = temporaryBeside(to);
         if (::link(from.c_str(), tmp.c_str()) == 0) {
             // The second name shares the first one's permissions: a saved
@@ -178,13 +167,13 @@ void placeCopy(const fs::path& from, const fs::path& to, const std::stop_token& 
                 fail("rename", to, error);
             }
             Fd d{::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-            if (d.fd >= 0) ::fsync(d.fd);
+            if (d) ::fsync(d.get());
             if (progress) progress(static_cast<std::uint64_t>(source.st_size), static_cast<std::uint64_t>(source.st_size));
             return;
         }
         // No links here (FAT, exFAT, some network file systems): copied.
     }
-    replaceWith(to, [&](int fd, const fs::path& tmp) { copyContents(in.fd, fd, from, tmp, stop, progress); });
+    replaceWith(to, [&](int fd, const fs::path& tmp) { copyContents(in.get(), fd, from, tmp, stop, progress); });
 }
 
 namespace {
@@ -199,5 +188,99 @@ std::optional<fs::path> baseFolder(const char* variable, const char* underHome) 
 
 std::optional<fs::path> dataHome() { return baseFolder("XDG_DATA_HOME", ".local/share"); }
 std::optional<fs::path> cacheHome() { return baseFolder("XDG_CACHE_HOME", ".cache"); }
+
+fs::path programCache() {
+    if (auto cache = cacheHome()) return *cache / "Orvana";
+    std::error_code ec;
+    const fs::path temp = fs::temp_directory_path(ec);
+    return (ec || !temp.is_absolute() ? fs::path("/tmp") : temp) / ("Orvana-" + std::to_string(::geteuid()));
+}
+
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.release();
+    }
+    return *this;
+}
+
+Descriptor::~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+namespace {
+
+[[noreturn]] void refuse(const fs::path& folder, const std::string& why) {
+    throw FolderRefused(folder.string() + ": " + why);
+}
+
+[[noreturn]] void refuseOpen(const fs::path& folder, int error) {
+    refuse(folder, error == ELOOP || error == ENOTDIR ? "not a folder" : systemMessage(error));
+}
+
+struct stat statOf(int fd, const fs::path& folder) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) refuse(folder, systemMessage(errno));
+    return st;
+}
+
+// The folder a private folder sits in: this user's, or root's (/tmp, /home).
+void checkHolder(int fd, const fs::path& folder) {
+    const struct stat st = statOf(fd, folder);
+    if (st.st_uid != ::geteuid() && st.st_uid != 0) refuse(folder, "the folder belongs to another user");
+}
+
+void checkOwn(int fd, const fs::path& folder) {
+    if (statOf(fd, folder).st_uid != ::geteuid()) refuse(folder, "the folder belongs to another user");
+}
+
+}  // namespace
+
+Descriptor privateFolder(const fs::path& folder) {
+    const fs::path target = folder.lexically_normal();
+    if (target.empty()) refuse(folder, systemMessage(ENOENT));
+    // The folders to make, deepest first, and the one that exists above them.
+    std::vector<fs::path> missing;
+    fs::path existing = target;
+    for (;;) {
+        struct stat st {};
+        if (::lstat(existing.c_str(), &st) == 0) break;
+        if (errno != ENOENT) refuse(existing, systemMessage(errno));
+        missing.push_back(existing);
+        const fs::path up = existing.has_parent_path() ? existing.parent_path() : fs::path(".");
+        if (up == existing) refuse(existing, systemMessage(ENOENT));
+        existing = up;
+    }
+    if (missing.empty()) {
+        Descriptor dir{::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+        if (!dir) refuseOpen(target, errno);
+        Descriptor holder{::openat(dir.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+        if (!holder) refuse(target, systemMessage(errno));
+        checkHolder(holder.get(), target.has_parent_path() ? target.parent_path() : fs::path("."));
+        checkOwn(dir.get(), target);
+        if ((statOf(dir.get(), target).st_mode & 077) != 0 && ::fchmod(dir.get(), 0700) != 0)
+            refuse(target, systemMessage(errno));
+        return dir;
+    }
+    // The user's own folders above (a home, a cache folder linked to
+    // another disk) are followed; from here down every step is made and
+    // opened relative to the one before, never through a link.
+    Descriptor dir{::open(existing.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (!dir) refuseOpen(existing, errno);
+    checkHolder(dir.get(), existing);
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        const std::string name = it->filename().string();
+        // Another process may make the same folder meanwhile: it is then
+        // taken when it is this user's.
+        if (::mkdirat(dir.get(), name.c_str(), 0700) != 0 && errno != EEXIST) refuse(*it, systemMessage(errno));
+        Descriptor next{::openat(dir.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+        if (!next) refuseOpen(*it, errno);
+        checkOwn(next.get(), *it);
+        dir = std::move(next);
+    }
+    if ((statOf(dir.get(), target).st_mode & 077) != 0 && ::fchmod(dir.get(), 0700) != 0)
+        refuse(target, systemMessage(errno));
+    return dir;
+}
 
 }  // namespace orvana::files

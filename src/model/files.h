@@ -1,13 +1,18 @@
 // Writing files so that a crash or a full disk at any moment leaves either
-// the old file or the complete new one, never a truncated mix.
+// the old file or the complete new one, never a truncated mix; the user's
+// XDG folders, and the private folders that hold what the program can make
+// again (caches, exports in progress).
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <stop_token>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace orvana::files {
 
@@ -50,6 +55,46 @@ void copyContents(int in, int out, const std::filesystem::path& from, const std:
 // path in either variable is ignored; nothing when neither gives a folder.
 [[nodiscard]] std::optional<std::filesystem::path> dataHome();
 [[nodiscard]] std::optional<std::filesystem::path> cacheHome();
+
+// The program's own cache folder: cacheHome() + "Orvana", or, with no home
+// at all, "Orvana-<uid>" in the system's temporary folder, a name of this
+// user's own (privateFolder() refuses it when another user made it first).
+[[nodiscard]] std::filesystem::path programCache();
+
+// An open file descriptor, closed when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
+    Descriptor& operator=(Descriptor&& other) noexcept;
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor();
+    [[nodiscard]] int get() const { return fd_; }
+    [[nodiscard]] explicit operator bool() const { return fd_ >= 0; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+// Why privateFolder() would not use a folder: "PATH: why", where PATH is
+// the folder at fault ("…/Exports: the folder belongs to another user").
+struct FolderRefused : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A folder that only this user can read, for files the program can make
+// again. The folders missing on the way are made, each with mode 0700 (as
+// the XDG rules ask of the cache folder itself); the folders that exist
+// above are left exactly as they are, links among them followed (a cache
+// folder on another disk). `folder` itself must be a folder, not a
+// symbolic link, and belong to this user, and the folder it sits in to this
+// user or to root, so that nobody else can rename it or put another in its
+// place; when it is open to others its mode is narrowed to 0700. Returns it
+// open (O_DIRECTORY, O_NOFOLLOW), for calls relative to it that cannot be
+// sent elsewhere by a link put in its place later. Throws FolderRefused.
+[[nodiscard]] Descriptor privateFolder(const std::filesystem::path& folder);
 
 // The system's message for an errno value.
 [[nodiscard]] std::string systemMessage(int error);

@@ -57,7 +57,6 @@ void write(const fs::path& key, const fs::path& dictionary, const std::set<std::
     std::FILE* in = std::fopen(dictionary.c_str(), "r");
     if (!in) return;
     std::error_code ec;
-    fs::create_directories(key.parent_path(), ec);
     const fs::path partial = key.string() + "." + std::to_string(::getpid()) + ".partial";
     std::FILE* out = std::fopen(partial.c_str(), "w");
     bool ok = out != nullptr;

@@ -31,8 +31,9 @@ namespace orvana::SpeechDictionaryCache {
 
 // Writes the lines of `dictionary` whose word is in `words` as the trimmed
 // dictionary for `key`, through a partial file renamed into place when
-// complete. Failures leave nothing behind and are not reported: the cache
-// only saves time.
+// complete. The cache folder must exist (the application makes it, see
+// models.h's trimmedDictionaryKey). Failures leave nothing behind and are
+// not reported: the cache only saves time.
 void write(const std::filesystem::path& key, const std::filesystem::path& dictionary, const std::set<std::string>& words);
 
 }  // namespace orvana::SpeechDictionaryCache

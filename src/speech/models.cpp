@@ -1,5 +1,7 @@
 #include "speech/models.h"
 
+#include "speech/dictionary_cache.h"
+
 #include "model/files.h"
 #include "model/text.h"
 #include "speech/locale.h"
@@ -12,9 +14,16 @@ namespace orvana {
 
 namespace fs = std::filesystem;
 
-fs::path standardCacheFolder() {
-    if (auto cache = files::cacheHome()) return *cache / "Orvana" / "SpeechModels";
-    return {};
+fs::path standardCacheFolder() { return files::programCache() / "SpeechModels"; }
+
+fs::path trimmedDictionaryKey(const SpeechModel& model, const fs::path& cache) {
+    if (cache.empty()) return {};
+    try {
+        (void)files::privateFolder(cache);
+    } catch (const files::FolderRefused&) {
+        return {};
+    }
+    return SpeechDictionaryCache::key(model, cache);
 }
 
 std::vector<fs::path> standardModelRoots() {

@@ -37,9 +37,15 @@ struct SpeechModel {
 [[nodiscard]] std::optional<SpeechModel> readModelFolder(const std::filesystem::path& folder);
 
 // Where models' trimmed dictionaries are kept (see dictionary_cache.h):
-// $XDG_CACHE_HOME/Orvana/SpeechModels (default ~/.cache/…); empty when
-// there is no home either.
+// the program's cache folder + "SpeechModels" (files::programCache(),
+// by default ~/.cache/Orvana/SpeechModels), made private to the user.
 [[nodiscard]] std::filesystem::path standardCacheFolder();
+
+// The key of `model`'s trimmed dictionary in `cache` (dictionary_cache.h),
+// with `cache` made first, a private folder of the user's
+// (files::privateFolder); empty when it cannot be, and then no trimmed
+// dictionary is kept.
+[[nodiscard]] std::filesystem::path trimmedDictionaryKey(const SpeechModel& model, const std::filesystem::path& cache);
 
 // The complete models in the roots: root by root, folders in name order;
 // a tag found again later is passed over. Missing roots are skipped.

@@ -138,7 +138,7 @@ std::unique_ptr<SpeechEngine::Session> PocketSphinxEngine::begin(const std::stri
         setup.model = std::move(m);
         setup.workers = options_.workers > 0 ? options_.workers : defaultWorkers();
         setup.split = options_.split;
-        const fs::path key = SpeechDictionaryCache::key(setup.model, options_.cache);
+        const fs::path key = trimmedDictionaryKey(setup.model, options_.cache);
         setup.trimmed = SpeechDictionaryCache::find(key);
         if (setup.trimmed.empty()) setup.newTrimmed = key;
         if (!options_.voice.empty() && setup.model.tag == options_.voiceLanguage) setup.model.acoustic = options_.voice;

@@ -436,7 +436,7 @@ std::size_t Learning::heldOutErrors(const fs::path& acoustic, std::size_t& words
     setup.model.acoustic = acoustic;
     setup.workers = options_.workers > 0 ? options_.workers : PocketSphinxEngine::defaultWorkers();
     // The trimmed dictionary loads sooner, as in transcription.
-    const fs::path key = SpeechDictionaryCache::key(model_, options_.cache);
+    const fs::path key = trimmedDictionaryKey(model_, options_.cache);
     setup.trimmed = SpeechDictionaryCache::find(key);
     if (setup.trimmed.empty()) setup.newTrimmed = key;
     SpeechWorker::WorkerProcess worker(options_.worker, setup);
