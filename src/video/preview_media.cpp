@@ -3,6 +3,8 @@
 #include "video/preview_media.h"
 
 #include "model/error.h"
+#include "model/files.h"
+#include "model/uuid.h"
 #include "render/picture.h"
 #include "render/reframe.h"
 #include "video/channel.h"
@@ -17,9 +19,13 @@ extern "C" {
 
 #include <nlohmann/json.hpp>
 
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -36,7 +42,9 @@ namespace {
 constexpr int recordVersion = 1;
 
 constexpr const char* copyName = "preview.mp4";
-constexpr const char* partName = "preview.part.mp4";
+// A copy being written is named "preview.<letters>.part.mp4", a name of
+// its maker's own.
+constexpr std::string_view partPrefix = "preview.", partSuffix = ".part.mp4";
 constexpr const char* recordName = "source.json";
 
 // What identifies a source file as it is now.
@@ -104,16 +112,36 @@ void writeRecord(const fs::path& folder, const Record& r) {
     fs::rename(temp, folder / recordName);
 }
 
-// Makes `folder` and any missing parent readable by the user alone.
-void makePrivateFolder(const fs::path& folder) {
-    std::error_code ec;
-    if (fs::is_directory(folder, ec)) {
-        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
-        return;
+// Waits for the folder's lock (flock on its descriptor): one maker of a
+// copy at a time, in this process or in another (a second window, the
+// command line). Released when the descriptor is closed.
+void lockFolder(const files::Descriptor& dir, const fs::path& folder, const std::stop_token& stop) {
+    std::mutex m;
+    std::condition_variable_any never;
+    std::unique_lock lock(m);
+    for (;;) {
+        if (::flock(dir.get(), LOCK_EX | LOCK_NB) == 0) return;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK)
+            throw std::system_error(errno, std::generic_category(), "cannot lock " + folder.string());
+        // Another maker holds it: looked at again a little later, or at once on a stop.
+        never.wait_for(lock, stop, std::chrono::milliseconds(100), [] { return false; });
+        if (stop.stop_requested()) throw Cancelled();
     }
-    if (folder.has_parent_path() && folder.parent_path() != folder) makePrivateFolder(folder.parent_path());
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        throw std::system_error(errno, std::generic_category(), "cannot make " + folder.string());
+}
+
+// Removes the part files that makers stopped by a crash left. Only while
+// the folder's lock is held, so none of them is being written.
+void removeStaleParts(const fs::path& folder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() > partPrefix.size() + partSuffix.size() && name.starts_with(partPrefix) &&
+            name.ends_with(partSuffix)) {
+            std::error_code ignored;
+            fs::remove(it->path(), ignored);
+        }
+    }
 }
 
 // Which way stored pictures are turned to stand upright, as the compositor turns them.
@@ -439,14 +467,7 @@ void transcode(const fs::path& source, const VideoPipeline::SourceInfo& info, Vi
 
 }  // namespace
 
-fs::path defaultRoot() {
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    if (cache && *cache && fs::path(cache).is_absolute()) return fs::path(cache) / "Orvana" / "Preview";
-    const char* home = std::getenv("HOME");
-    if (home && *home) return fs::path(home) / ".cache" / "Orvana" / "Preview";
-    std::error_code ec;
-    return fs::temp_directory_path(ec) / "Orvana" / "Preview";
-}
+fs::path defaultRoot() { return files::programCache() / "Preview"; }
 
 fs::path folder(const fs::path& root, const std::string& projectID) { return root / projectID; }
 
@@ -483,12 +504,24 @@ void make(const fs::path& source, const fs::path& folder, std::stop_token stop, 
         (void)fs::status(source, ec);
         throw std::runtime_error(source.string() + ": " + (ec ? ec.message() : std::string("not a regular file")));
     }
-    makePrivateFolder(folder);
+    const files::Descriptor dir = files::privateFolder(folder);
+    lockFolder(dir, folder, stop);
+    // Made meanwhile by the maker that held the lock.
+    switch (state(folder, source)) {
+    case State::ready:
+        if (progress) progress(1.0);
+        return;
+    case State::failed:
+        throw std::runtime_error(readRecord(folder).value_or(Record{}).error);
+    case State::missing:
+        break;
+    }
+    removeStaleParts(folder);
     std::error_code ignored;
     fs::remove(folder / recordName, ignored);
     fs::remove(file(folder), ignored);
 
-    const fs::path part = folder / partName;
+    const fs::path part = folder / (std::string(partPrefix) + Uuid::random().text().substr(0, 12) + std::string(partSuffix));
     bool sourceFault = false;
     try {
         const VideoPipeline::SourceInfo info = VideoPipeline::info(source);
@@ -501,8 +534,9 @@ void make(const fs::path& source, const fs::path& folder, std::stop_token stop, 
         fs::remove(part, ignored);
         throw;
     } catch (const std::exception& e) {
+        // Only this call's own part file: the copy's place was emptied
+        // above, under the lock, and nobody else writes there meanwhile.
         fs::remove(part, ignored);
-        fs::remove(file(folder), ignored);
         // A fault of the source stays one until the source changes; a
         // failure to write may pass.
         if (const auto* c = dynamic_cast<const CaptionError*>(&e); c && c->kind() == CaptionError::Kind::notAVideo)
@@ -517,7 +551,7 @@ void make(const fs::path& source, const fs::path& folder, std::stop_token stop, 
     }
 }
 
-void reserve(const fs::path& folder) { makePrivateFolder(folder); }
+void reserve(const fs::path& folder) { (void)files::privateFolder(folder); }
 
 void remove(const fs::path& folder) {
     std::error_code ignored;

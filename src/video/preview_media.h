@@ -23,9 +23,8 @@
 
 namespace orvana::PreviewMedia {
 
-// $XDG_CACHE_HOME/Orvana/Preview; with no (absolute) XDG_CACHE_HOME,
-// ~/.cache/Orvana/Preview; with no home either, the system's temporary
-// folder + Orvana/Preview.
+// The program's cache folder + "Preview" (files::programCache():
+// $XDG_CACHE_HOME/Orvana/Preview, by default ~/.cache/Orvana/Preview).
 [[nodiscard]] std::filesystem::path defaultRoot();
 
 // The folder of one project's preview media under `root`.
@@ -72,13 +71,18 @@ struct Settings {
     int keyInterval = 2;
 };
 
-// Makes the copy of `source` in `folder` (made private to the user if
-// missing), replacing what was there. The copy is written beside its final
-// name and renamed into place only once whole, so a stop, a failure or a
-// crash never leaves a partial copy that looks finished. Reports the share
-// done as VideoPipeline::run does.
+// Makes the copy of `source` in `folder` (a private folder of the user's,
+// files::privateFolder()), replacing what was there. One maker at a time
+// per folder, in this process or another: a second waits for the first
+// (giving up on a stop) and returns once the copy is ready, or throws the
+// first's recorded failure. The copy is written under a part file name of
+// this call's own and renamed into place only once whole, so a stop, a
+// failure or a crash never leaves a partial copy that looks finished, and
+// a failure removes only what this call wrote. Reports the share done as
+// VideoPipeline::run does.
 //
-// Throws Cancelled when stopped; CaptionError::notAVideo for a source with
+// Throws Cancelled when stopped; files::FolderRefused when the folder
+// cannot be a private one; CaptionError::notAVideo for a source with
 // no moving pictures; std::runtime_error with the reason when the source
 // cannot be read or is damaged (it ends early, a picture cannot be
 // decoded), when the source changed while it was read, or when the copy
@@ -90,7 +94,7 @@ void make(const std::filesystem::path& source, const std::filesystem::path& fold
           const VideoPipeline::Progress& progress = {}, const Settings& settings = {});
 
 // Makes the folder, readable by the user alone, so that a later run sees
-// that a copy is wanted there. Throws std::system_error.
+// that a copy is wanted there. Throws files::FolderRefused.
 void reserve(const std::filesystem::path& folder);
 
 // Removes the folder and all it holds; a missing folder is fine. Never throws.

@@ -3,14 +3,20 @@
 #include "library/store.h"
 #include "video/preview_media.h"
 #include "model/error.h"
+#include "support/env.h"
 #include "support/process.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <thread>
 
 using namespace orvana;
@@ -136,11 +142,141 @@ TEST(CliLibrary, PreviewMediaIsMadeWhereTheWindowLooksAndCtrlCLeavesNone) {
     ASSERT_TRUE(job.waitFor("Preparing smooth playback", 60)) << job.err();
     job.signal(SIGINT);
     EXPECT_EQ(job.wait(), 130) << job.err();
-    EXPECT_FALSE(fs::exists(copyFolder(slow) / "preview.part.mp4"));
-    EXPECT_FALSE(fs::exists(PreviewMedia::file(copyFolder(slow))));
+    for (const auto& e : fs::directory_iterator(copyFolder(slow)))
+        EXPECT_EQ(e.path().filename(), "source.json") << "left behind";
 
     auto notAProject = run({ORVANA_CLI, "preview-media", tmp.path()});
     EXPECT_NE(notAProject.status, 0);
     EXPECT_FALSE(notAProject.err.empty());
     ::unsetenv("XDG_CACHE_HOME");
+}
+
+// The copy's cache folders are made private to the user, and only the ones
+// made for it: the folders above keep their modes (a home without a
+// .cache, a shared temporary folder with its sticky bit when there is no
+// home at all). A link in place of the copy's folder, or a folder of
+// another user's on the way, is refused, and nothing is written there.
+TEST(CliLibrary, PreviewMediaMakesOnlyItsOwnFoldersPrivate) {
+    TempDir tmp;
+    const fs::path library = fs::path(tmp.path()) / "Library";
+    auto made = run({ORVANA_CLI, "new", orvana::testing::video({.seconds = 1, .audio = false}).string(), "--library",
+                     library.string()});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string id = fs::path(made.out.substr(0, made.out.size() - 1)).filename().string();
+    auto mode = [](const fs::path& p) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+        return st.st_mode & 07777;
+    };
+
+    struct Case {
+        const char* name;
+        std::optional<std::string> home;  // HOME; XDG_CACHE_HOME is never set
+        fs::path above;                   // a folder that exists, with its mode
+        unsigned aboveMode;
+        fs::path cache;                   // where the copy's folder is made
+        std::function<void(const fs::path& copyFolder)> before;
+        const char* refused;  // what the failure says, or null when it is made
+    };
+    const fs::path home = fs::path(tmp.path()) / "home", temp = fs::path(tmp.path()) / "shared";
+    const fs::path homeCache = home / ".cache" / "Orvana" / "Preview" / id;
+    const fs::path tempCache = temp / ("Orvana-" + std::to_string(::geteuid())) / "Preview" / id;
+    const fs::path elsewhere = fs::path(tmp.path()) / "elsewhere";
+    const Case cases[] = {
+        {"a home without .cache", home.string(), home, 0755, homeCache, {}, nullptr},
+        {"no home at all", std::nullopt, temp, 01777, tempCache, {}, nullptr},
+        {"a link in place of the copy's folder", home.string(), home, 0755, homeCache,
+         [&](const fs::path& folder) {
+             fs::create_directories(folder.parent_path());
+             fs::create_directories(elsewhere);
+             fs::create_directory_symlink(elsewhere, folder);
+         },
+         "not a folder"},
+        {"the program's cache folder is another user's", std::nullopt, temp, 01777, tempCache,
+         [&](const fs::path& folder) {
+             const fs::path theirs = folder.parent_path().parent_path();
+             fs::create_directories(theirs);
+             ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+         },
+         "the folder belongs to another user"},
+        {"the copy's folder is another user's", home.string(), home, 0755, homeCache,
+         [&](const fs::path& folder) {
+             fs::create_directories(folder);
+             ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+         },
+         "the folder belongs to another user"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const fs::path& p : {home, temp, elsewhere}) fs::remove_all(p);
+        fs::create_directories(home);
+        fs::create_directories(temp);
+        fs::permissions(temp, static_cast<fs::perms>(01777));
+        fs::permissions(c.above, static_cast<fs::perms>(c.aboveMode));
+        if (c.before) c.before(c.cache);
+        orvana::testing::ScopedEnv noCache("XDG_CACHE_HOME", std::nullopt), setHome("HOME", c.home),
+            setTemp("TMPDIR", temp.string());
+        auto result = run({ORVANA_CLI, "preview-media", id, "--library", library.string()});
+        EXPECT_EQ(mode(c.above), c.aboveMode);
+        if (!c.refused) {
+            ASSERT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(result.out, PreviewMedia::file(c.cache).string() + "\n");
+            for (fs::path p = c.cache; p != c.above; p = p.parent_path()) EXPECT_EQ(mode(p), 0700u) << p;
+        } else {
+            EXPECT_NE(result.status, 0);
+            EXPECT_NE(result.err.find(c.refused), std::string::npos) << result.err;
+            EXPECT_FALSE(fs::exists(elsewhere / "preview.mp4"));
+            EXPECT_TRUE(!fs::exists(elsewhere) || fs::is_empty(elsewhere));
+        }
+    }
+}
+
+// The window and preview-media (or two windows) making the same project's
+// copy: one makes it while the other waits and then takes it; one that
+// gives up waiting leaves the other's copy alone.
+TEST(CliLibrary, TwoMakersOfOneCopyMakeItOnce) {
+    TempDir tmp;
+    const fs::path library = fs::path(tmp.path()) / "Library";
+    orvana::testing::ScopedEnv cache("XDG_CACHE_HOME", (fs::path(tmp.path()) / "cache").string());
+    auto made = run({ORVANA_CLI, "new",
+                     orvana::testing::video({.width = 1280, .height = 720, .seconds = 12, .audio = false}).string(),
+                     "--library", library.string()});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const fs::path project = made.out.substr(0, made.out.size() - 1);
+    const fs::path video = project / "video.mp4";
+    const fs::path folder = PreviewMedia::folder(PreviewMedia::defaultRoot(), project.filename().string());
+    auto frames = [](const fs::path& file) {
+        auto probe = run({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v", "-show_entries",
+                          "stream=nb_read_frames", "-of", "csv=p=0", file.string()});
+        return probe.status == 0 ? std::stoi(probe.out) : -1;
+    };
+    auto partsIn = [&] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(folder)) n += e.path().filename().string().ends_with(".part.mp4");
+        return n;
+    };
+
+    for (const bool givesUp : {false, true}) {
+        SCOPED_TRACE(givesUp ? "the second gives up" : "the second waits");
+        PreviewMedia::remove(folder);
+        orvana::testing::Background other({ORVANA_CLI, "preview-media", project.string()},
+                                          (fs::path(tmp.path()) / "err").string());
+        ASSERT_TRUE(other.started());
+        ASSERT_TRUE(other.waitFor("Preparing smooth playback", 60)) << other.err();
+        std::stop_source stop;
+        if (givesUp) stop.request_stop();
+        if (givesUp) {
+            try {
+                PreviewMedia::make(video, folder, stop.get_token());  // returns when the other finished first
+            } catch (const Cancelled&) {
+            }
+        } else {
+            PreviewMedia::make(video, folder, stop.get_token());
+            EXPECT_EQ(PreviewMedia::state(folder, video), PreviewMedia::State::ready) << "once the other made it";
+        }
+        EXPECT_EQ(other.wait(), 0) << other.err();
+        EXPECT_EQ(PreviewMedia::state(folder, video), PreviewMedia::State::ready);
+        EXPECT_EQ(frames(PreviewMedia::file(folder)), 360) << "whole";
+        EXPECT_EQ(partsIn(), 0);
+    }
 }
