@@ -20,12 +20,12 @@ CameraPath followFaces(const Project& project, const fs::path& video, std::stop_
     progress.report("Finding faces…", 0.0);
     // The preview's copy, when the window or preview-media made one, holds
     // the same pictures at the same times, small and upright: quicker to read.
-    const fs::path pictures =
+    const fs::path copy =
         PreviewMedia::find(PreviewMedia::folder(PreviewMedia::defaultRoot(), project.id.text()), video)
-            .value_or(video);
+            .value_or(fs::path());
     VideoPipeline::FaceAnalysis found;
     try {
-        found = VideoPipeline::analyseFaces(pictures, project.trimStart, project.trimEnd, stop,
+        found = VideoPipeline::analyseFaces(video, copy, project.trimStart, project.trimEnd, stop,
                                             [&](double f) { progress.report("Finding faces…", f); });
     } catch (const std::exception& e) {
         progress.finish();

@@ -134,24 +134,24 @@ void EditorModel::findFacesIfNeeded() {
     // times, upright and at most 1280 pixels on the shorter side, so a 4K
     // phone video is searched at a fraction of the cost of decoding it.
     // While the copy is being made the search waits for it (its end calls
-    // here again); without one it reads the video itself.
-    std::filesystem::path file = previewPictures();
-    if (file.empty() && services_.previewMedia && services_.previewMedia->progress(project_.id)) {
+    // here again); without one, or where it cannot be read, it reads the
+    // video itself.
+    std::filesystem::path copy = previewPictures();
+    if (copy.empty() && services_.previewMedia && services_.previewMedia->progress(project_.id)) {
         setFacesState(0.0, std::nullopt);
         return;
     }
-    if (file.empty()) file = videoFile();
     jobs_->faces.begin();
     jobs_->facesSpan = span;
     setFacesState(0.0, std::nullopt);
-    jobs_->background.start(jobs_->faces, [analyse = services_.analyseFaces, file = std::move(file),
+    jobs_->background.start(jobs_->faces, [analyse = services_.analyseFaces, video = videoFile(), copy = std::move(copy),
                                            span](const auto& context) {
         runAtIdlePriority();  // the decoder's threads inherit it
         std::optional<VideoPipeline::FaceAnalysis> found;
         std::string problem;
         int shown = -1;  // the percentage last reported
         try {
-            found = analyse(file, span.first, span.second, context.stop(), [&](double f) {
+            found = analyse(video, copy, span.first, span.second, context.stop(), [&](double f) {
                 const int percent = static_cast<int>(std::floor(std::clamp(f, 0.0, 1.0) * 100));
                 if (percent == shown) return;
                 shown = percent;

@@ -80,9 +80,9 @@ EditorModel::Services EditorModel::Services::installed() {
                                          VoiceProfile::withStandardProfile(ScriptAligner::Options{}), within);
     };
     s.exportsFolder = ExportController::defaultFolder();
-    s.analyseFaces = [](const std::filesystem::path& video, double from, double to, std::stop_token stop,
-                        const std::function<void(double)>& progress) {
-        return VideoPipeline::analyseFaces(video, from, to, std::move(stop), progress);
+    s.analyseFaces = [](const std::filesystem::path& video, const std::filesystem::path& copy, double from, double to,
+                        std::stop_token stop, const std::function<void(double)>& progress) {
+        return VideoPipeline::analyseFaces(video, copy, from, to, std::move(stop), progress);
     };
     return s;
 }

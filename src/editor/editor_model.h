@@ -183,10 +183,12 @@ public:
         // the preview always plays from the video itself.
         QPointer<PreviewMediaQueue> previewMedia;
         // Finds the faces and shot changes in source seconds from…to of a
-        // video, as VideoPipeline::analyseFaces; none: the camera path is
+        // video, read from its preview copy where one is given and can be
+        // read, as VideoPipeline::analyseFaces; none: the camera path is
         // never analysed here (the crop stays where its shots say).
-        std::function<VideoPipeline::FaceAnalysis(const std::filesystem::path& video, double from, double to,
-                                                  std::stop_token stop, const std::function<void(double)>& progress)>
+        std::function<VideoPipeline::FaceAnalysis(const std::filesystem::path& video, const std::filesystem::path& copy,
+                                                  double from, double to, std::stop_token stop,
+                                                  const std::function<void(double)>& progress)>
             analyseFaces;
 
         [[nodiscard]] static Services installed();

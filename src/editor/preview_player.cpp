@@ -198,7 +198,7 @@ private:
         upright_ = false;
         if (!pictures.empty()) {
             try {
-                openFile(pictures, reads);
+                openFile(pictures, reads, media::Clock::sourceTimes);
                 upright_ = true;
                 return;
             } catch (const Cancelled&) {
@@ -209,10 +209,10 @@ private:
                 reset();
             }
         }
-        openFile(source_, reads);
+        openFile(source_, reads, media::Clock::container);
     }
 
-    void openFile(const std::filesystem::path& file, std::stop_token reads) {
+    void openFile(const std::filesystem::path& file, std::stop_token reads, media::Clock clock) {
         input_.emplace(file, reads);
         input_->completeStreamInfo(true);
         index_ = input_->firstVideoStream();
@@ -221,6 +221,7 @@ private:
         codec_ = media::openDecoder((*input_)->streams[index_]);
         if (!codec_) throw CaptionError::notAVideo();
         decoder_.emplace(*input_, index_, codec_.get());
+        origin_ = media::origin(input_->get(), clock);
         const AVRational rate = (*input_)->streams[index_]->avg_frame_rate;
         frameLength_ = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : fps_ > 1 ? 1 / fps_ : 1.0 / 30;
     }
@@ -262,7 +263,7 @@ private:
     std::optional<Held> pull() {
         if (next_.frame) return std::exchange(next_, {});
         while (media::Frame f = decoder_->next()) {
-            const double t = media::frameTime(f.get(), (*input_)->streams[index_], media::origin(input_->get()));
+            const double t = media::frameTime(f.get(), (*input_)->streams[index_], origin_);
             if (std::isfinite(t)) return Held{std::move(f), t - start_};
         }
         return std::nullopt;
@@ -271,7 +272,7 @@ private:
     // The source's presentation time (stream time base) of item seconds.
     [[nodiscard]] int64_t sourcePts(double seconds) const {
         const AVStream* s = (*input_)->streams[index_];
-        return static_cast<int64_t>(std::floor((seconds + start_ + media::origin(input_->get())) / av_q2d(s->time_base)));
+        return static_cast<int64_t>(std::floor((seconds + start_ + origin_) / av_q2d(s->time_base)));
     }
 
     // Decodes up to the frame on screen at `target` into last_ (the next
@@ -281,7 +282,7 @@ private:
         // The decoder stands just after last_ (and next_, if held).
         const bool decodeOn = last_.frame && target >= last_.time && target < last_.time + decodeOnLimit;
         if (!decodeOn) {
-            media::seekTo(input_->get(), index_, start_ + target);
+            media::seekTo(input_->get(), index_, start_ + target, origin_);
             decoder_->restart();
             last_ = {};
             next_ = {};
@@ -316,7 +317,7 @@ private:
         if (dropped == AV_NOPTS_VALUE) return false;
         if (!last_.frame || last_.time > target + slack) return true;
         const AVStream* s = (*input_)->streams[index_];
-        const double droppedTime = static_cast<double>(dropped) * av_q2d(s->time_base) - media::origin(input_->get()) - start_;
+        const double droppedTime = static_cast<double>(dropped) * av_q2d(s->time_base) - origin_ - start_;
         return droppedTime > last_.time - slack;
     }
 
@@ -463,6 +464,7 @@ private:
     bool upright_ = false;  // reading preview media, whose pictures stand upright
     std::optional<media::Input> input_;
     int index_ = -1;
+    double origin_ = 0;  // the stamp, in seconds, of source time 0 in input_
     media::CodecContext codec_;
     std::optional<media::StreamDecoder> decoder_;
     Held last_;      // the source frame on screen (or last skipped), kept for redraws

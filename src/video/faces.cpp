@@ -84,17 +84,21 @@ std::vector<FaceBox> findFaces(const unsigned char* grey, int width, int height,
     return detect(c, grey, width, height, stride);
 }
 
-FaceAnalysis analyseFaces(const std::filesystem::path& video, double from, double to, std::stop_token stop,
-                          const std::function<void(double)>& progress, const FaceOptions& options) {
+namespace {
+
+// Analyses source seconds from…to of the pictures in `file`, read by `clock`.
+FaceAnalysis analyse(const std::filesystem::path& file, media::Clock clock, double from, double to,
+                     const std::stop_token& stop, const std::function<void(double)>& progress,
+                     const FaceOptions& options) {
     FaceAnalysis result;
     result.start = result.analysedUntil = std::max(0.0, from);
     cv::CascadeClassifier cascade = detector();
-    const SourceInfo sourceInfo = info(video);
+    const SourceInfo sourceInfo = info(file);
     const Orientation orientation = Reframe::orientation(sourceInfo.transform);
 
-    media::PictureReader reader(video, stop, result.start);
+    media::PictureReader reader(file, stop, result.start, clock);
     const AVStream* stream = reader.in->streams[reader.index];
-    const double o = media::origin(reader.in.get());
+    const double o = reader.origin;
     const double every = 1.0 / std::max(0.1, options.samplesPerSecond);
     double nextSample = result.start;
     PicturePlacer small, tiny;
@@ -142,6 +146,43 @@ FaceAnalysis analyseFaces(const std::filesystem::path& video, double from, doubl
         // A read failure half way keeps what was found before it.
     }
     return result;
+}
+
+}  // namespace
+
+FaceAnalysis analyseFaces(const std::filesystem::path& video, double from, double to, std::stop_token stop,
+                          const std::function<void(double)>& progress, const FaceOptions& options) {
+    return analyse(video, media::Clock::container, from, to, stop, progress, options);
+}
+
+FaceAnalysis analyseFaces(const std::filesystem::path& video, const std::filesystem::path& copy, double from,
+                          double to, std::stop_token stop, const std::function<void(double)>& progress,
+                          const FaceOptions& options) {
+    if (copy.empty()) return analyseFaces(video, from, to, std::move(stop), progress, options);
+    FaceAnalysis found;
+    found.start = found.analysedUntil = std::max(0.0, from);
+    try {
+        found = analyse(copy, media::Clock::sourceTimes, from, to, stop, progress, options);
+    } catch (const std::exception&) {
+        if (stop.stop_requested()) return found;
+        // A copy that cannot be opened: the video itself is read, as the
+        // player does.
+    }
+    if (stop.stop_requested() || found.analysedUntil >= to) return found;
+    // The copy could not be read on from here (damaged since it was
+    // made): the rest comes from the video.
+    const double restFrom = found.analysedUntil > found.start ? found.analysedUntil + 1e-3 : found.start;
+    const double whole = std::max(1e-6, to - found.start);
+    FaceAnalysis rest = analyse(
+        video, media::Clock::container, restFrom, to, stop,
+        [&](double f) {
+            if (progress) progress(std::clamp((restFrom - found.start + f * (to - restFrom)) / whole, 0.0, 1.0));
+        },
+        options);
+    found.samples.insert(found.samples.end(), rest.samples.begin(), rest.samples.end());
+    found.shotChanges.insert(found.shotChanges.end(), rest.shotChanges.begin(), rest.shotChanges.end());
+    found.analysedUntil = rest.analysedUntil;
+    return found;
 }
 
 std::vector<CameraShot> cameraShots(const FaceAnalysis& a) {

@@ -45,6 +45,17 @@ struct FaceOptions {
                                         std::stop_token stop, const std::function<void(double)>& progress = {},
                                         const FaceOptions& options = {});
 
+// The same, reading the pictures from `copy`, the video's preview copy
+// (video/preview_media.h: the same pictures at the same times, small and
+// upright, so quicker to search), where it can be read: a copy that cannot
+// be opened, or that cannot be read on from some point (damaged since it
+// was made), leaves the rest to be read from `video` itself. An empty
+// `copy` reads the video.
+[[nodiscard]] FaceAnalysis analyseFaces(const std::filesystem::path& video, const std::filesystem::path& copy,
+                                        double from, double to, std::stop_token stop,
+                                        const std::function<void(double)>& progress = {},
+                                        const FaceOptions& options = {});
+
 // The camera path's shots for an analysis.
 [[nodiscard]] std::vector<CameraShot> cameraShots(const FaceAnalysis& analysis);
 

@@ -186,14 +186,18 @@ double frameTime(const AVFrame* f, const AVStream* s, double origin) {
     return static_cast<double>(ts) * av_q2d(s->time_base) - origin;
 }
 
-void seekTo(AVFormatContext* ic, int stream, double seconds) {
+double origin(const AVFormatContext* ic, Clock clock) { return clock == Clock::container ? origin(ic) : 0; }
+
+void seekTo(AVFormatContext* ic, int stream, double seconds) { seekTo(ic, stream, seconds, origin(ic)); }
+
+void seekTo(AVFormatContext* ic, int stream, double seconds, double origin) {
     const AVStream* s = ic->streams[stream];
-    auto ts = static_cast<int64_t>(std::floor((std::max(seconds, 0.0) + origin(ic)) / av_q2d(s->time_base)));
+    auto ts = static_cast<int64_t>(std::floor((std::max(seconds, 0.0) + origin) / av_q2d(s->time_base)));
     if (seconds <= 0 && s->start_time != AV_NOPTS_VALUE) ts = std::min(ts, s->start_time);
     av_seek_frame(ic, stream, ts, AVSEEK_FLAG_BACKWARD);
 }
 
-PictureReader::PictureReader(const std::filesystem::path& source, std::stop_token stop, double from)
+PictureReader::PictureReader(const std::filesystem::path& source, std::stop_token stop, double from, Clock clock)
     : in(source, std::move(stop)) {
     in.completeStreamInfo(true);
     index = in.firstVideoStream();
@@ -201,7 +205,8 @@ PictureReader::PictureReader(const std::filesystem::path& source, std::stop_toke
     in.readOnly(index);
     decoder = openDecoder(in->streams[index]);
     if (!decoder) throw CaptionError::notAVideo();
-    seekTo(in.get(), index, from);
+    origin = media::origin(in.get(), clock);
+    seekTo(in.get(), index, from, origin);
 }
 
 CodecContext openDecoder(const AVStream* stream, int threads) {

@@ -137,6 +137,16 @@ private:
 // time in the pipeline uses (a file whose first packet is stamped 1.4 s
 // still shows its first picture at 0).
 [[nodiscard]] double origin(const AVFormatContext* ic);
+
+// How the stamps of a file of pictures give source time. A source's own
+// count from its container's start (origin() above). The preview copy's
+// stamps are the source's times already: the copy holds the pictures only,
+// so its container starts where they start, which is not the source's
+// start when the sound begins first (a phone's recording whose first
+// picture comes 0.4 s after its sound).
+enum class Clock { container, sourceTimes };
+// The origin of a file read by `clock`: origin(ic), or 0.
+[[nodiscard]] double origin(const AVFormatContext* ic, Clock clock);
 // A decoded frame's source time, or NaN when it carries no timestamp.
 [[nodiscard]] double frameTime(const AVFrame* f, const AVStream* s, double origin);
 // Places the reader at the last key frame of `stream` at or before
@@ -145,17 +155,22 @@ private:
 // A failed seek leaves the reader where it was, which only costs reading
 // time for a reader that then decodes forward to where it wanted to be.
 void seekTo(AVFormatContext* ic, int stream, double seconds);
+// The same in a file whose source time 0 is at stamp `origin` seconds.
+void seekTo(AVFormatContext* ic, int stream, double seconds, double origin);
 
-// The pictures of a source: its first video stream with a decoder, the
-// reader placed at the last key frame before `from` (source seconds).
-// Throws what Input throws, and CaptionError::notAVideo when the file has
-// no video stream or no decoder for it.
+// The pictures of a source (or of its preview copy, read by its clock):
+// its first video stream with a decoder, the reader placed at the last key
+// frame before `from` (source seconds). Throws what Input throws, and
+// CaptionError::notAVideo when the file has no video stream or no decoder
+// for it.
 struct PictureReader {
     Input in;
     int index = -1;
     CodecContext decoder;
+    double origin = 0;  // the stamp, in seconds, of source time 0
 
-    PictureReader(const std::filesystem::path& source, std::stop_token stop, double from);
+    PictureReader(const std::filesystem::path& source, std::stop_token stop, double from,
+                  Clock clock = Clock::container);
 };
 
 // Sends every packet of stream `index` to its decoder and hands each decoded

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
 namespace orvana {
 namespace {
@@ -118,6 +119,39 @@ TEST(PreviewMediaPlayer, TheCopyShowsWhatTheSourceShowsAndIsTakenUpAtTheFrameOnS
     player.replaceItem(video, overlayFor(video), fs::path(dir.path()) / "missing.mp4");
     ASSERT_TRUE(seekAndWait(player, 0.6));
     EXPECT_EQ(frameNumber(shown(sink)), 18);
+}
+
+// Pictures that start after the sound (a phone's recording): the copy's
+// own container starts with them, but a frame is shown at the same moment
+// from the copy as from the source, so pictures, sound and captions stay
+// together once the player goes over to the copy.
+TEST(PreviewMediaPlayer, PicturesThatStartAfterTheSoundShowAtTheirTimeFromTheCopy) {
+    testing::TempDir dir;
+    testing::VideoSpec spec = turnedAndNumbered(1);
+    spec.audio = true;
+    spec.videoDelay = 0.5;
+    const auto video = VideoPipeline::prepare(testing::video(spec), 0, 1.5);
+    const fs::path folder = fs::path(dir.path()) / "copy";
+    PreviewMedia::make(video.source, folder);
+
+    QVideoSink sink;
+    PreviewPlayer player;
+    player.setVideoSink(&sink);
+    QSignalSpy frames(&player, &PreviewPlayer::frameShown);
+    player.replaceItem(video, overlayFor(video));
+    ASSERT_TRUE(frames.wait(wait));
+    ASSERT_TRUE(seekAndWait(player, 0.5 + 15 / 30.0));
+    ASSERT_EQ(frameNumber(shown(sink)), 15) << "from the source";
+
+    frames.clear();
+    player.usePictures(PreviewMedia::file(folder));
+    ASSERT_TRUE(frames.wait(wait));
+    ASSERT_EQ(player.pictures(), PreviewMedia::file(folder));
+    EXPECT_EQ(frameNumber(shown(sink)), 15) << "the same moment from the copy";
+    for (int n : {3, 20, 27}) {
+        ASSERT_TRUE(seekAndWait(player, 0.5 + n / 30.0));
+        EXPECT_EQ(frameNumber(shown(sink)), n);
+    }
 }
 
 class PreviewMediaQueueTest : public ::testing::Test {
@@ -259,10 +293,10 @@ TEST(PreviewMediaEditor, TheSpeakerIsSearchedForInTheCopyOnceItIsMade) {
     services.previewMedia = &queue;
     std::vector<fs::path> read;  // by the search's thread, looked at after it has reported
     const auto analyse = EditorModel::Services::installed().analyseFaces;
-    services.analyseFaces = [&read, analyse](const fs::path& video, double from, double to, std::stop_token stop,
-                                             const std::function<void(double)>& progress) {
-        read.push_back(video);
-        return analyse(video, from, to, std::move(stop), progress);
+    services.analyseFaces = [&read, analyse](const fs::path& video, const fs::path& copy, double from, double to,
+                                             std::stop_token stop, const std::function<void(double)>& progress) {
+        read.push_back(copy);
+        return analyse(video, copy, from, to, std::move(stop), progress);
     };
     Project p = ProjectStore::makeProject(testing::video(testing::faceClip(2, "450")), store.root(), false);
     p.fill = FillMode::fill;
@@ -284,6 +318,36 @@ TEST(PreviewMediaEditor, TheSpeakerIsSearchedForInTheCopyOnceItIsMade) {
     ASSERT_TRUE(found.count() > 0 || found.wait(10 * wait));
     EXPECT_EQ(read, std::vector<fs::path>{copy});
     ASSERT_FALSE(m->project().camera.shots.empty());
+    EXPECT_NEAR(Camera::centreAt(m->project().camera, 1.5), 0.8, 0.05) << "the face is followed";
+    m->close();
+}
+
+// A copy marked ready that cannot be read (damaged since it was made)
+// leaves the speaker search to the video itself, as it leaves the player.
+TEST(PreviewMediaEditor, ACopyThatCannotBeReadLeavesTheSpeakerSearchToTheVideo) {
+    if (!fs::exists(testing::facePhoto)) GTEST_SKIP() << "python3-skimage's data is not installed";
+    testing::TempDir library, exports, cache;
+    ProjectStore store{fs::path(library.path())};
+    PreviewMediaQueue queue{fs::path(cache.path())};
+    testing::ScriptedSpeech speech;
+    auto services = speech.services(exports.path());
+    services.previewMedia = &queue;
+    services.analyseFaces = EditorModel::Services::installed().analyseFaces;
+    Project p = ProjectStore::makeProject(testing::video(testing::faceClip(2, "450")), store.root(), false);
+    p.fill = FillMode::fill;
+    p.camera.follow = true;
+    store.add(p);
+    const fs::path folder = PreviewMedia::folder(queue.root(), p.id.text()), video = store.root() / p.id.text() / p.videoFile;
+    PreviewMedia::make(video, folder);
+    const auto size = fs::file_size(PreviewMedia::file(folder));
+    std::ofstream(PreviewMedia::file(folder), std::ios::binary | std::ios::trunc) << std::string(size, 'x');
+    ASSERT_EQ(queue.ready(p.id, video), PreviewMedia::file(folder));
+
+    auto m = std::make_unique<EditorModel>(p, store, services);
+    QSignalSpy found(m.get(), &EditorModel::facesFound);
+    m->load();
+    ASSERT_TRUE(found.wait(10 * wait)) << m->facesProblem().value_or("");
+    EXPECT_FALSE(m->facesProblem());
     EXPECT_NEAR(Camera::centreAt(m->project().camera, 1.5), 0.8, 0.05) << "the face is followed";
     m->close();
 }

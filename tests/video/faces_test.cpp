@@ -1,6 +1,8 @@
 #include "video/faces.h"
 
 #include "fixtures/videos.h"
+#include "support/process.h"
+#include "video/preview_media.h"
 
 #include <gtest/gtest.h>
 
@@ -75,4 +77,45 @@ TEST(Faces, StoppedOrDamagedKeepsWhatWasFound) {
     EXPECT_FALSE(a.samples.front().faces.empty());
     for (const auto& shot : cameraShots(a))
         for (double c : shot.centres) EXPECT_TRUE(c >= 0 && c <= 1);
+}
+
+// Read from the preview copy, the search finds what it finds in the video:
+// the shot change at the same moment even where the pictures start after
+// the sound (the copy's own container then starts later than the
+// video's); and a copy damaged since it was made leaves the search to the
+// video itself.
+TEST(Faces, TheCopyGivesWhatTheVideoGives) {
+    if (!fs::exists(facePhoto)) GTEST_SKIP() << "python3-skimage's data is not installed";
+    // Face at 0.195 until the brown shot at 1.5 s of the pictures, then at
+    // 0.8; the pictures start 0.5 s into the sound, so the shot at 2.0 s.
+    auto spec = faceClip(3, "60+390*gte(t,1.5)", "drawbox=c=brown:t=fill:enable='gte(t,1.5)'");
+    spec.audio = true;
+    spec.videoDelay = 0.5;
+    const auto clip = orvana::testing::video(spec);
+    orvana::testing::TempDir dir;
+    const fs::path folder = fs::path(dir.path()) / "copy";
+    PreviewMedia::make(clip, folder);
+    const fs::path copy = PreviewMedia::file(folder);
+
+    const FaceAnalysis fromVideo = analyseFaces(clip, 0, 3.5, {});
+    ASSERT_EQ(fromVideo.shotChanges.size(), 1u);
+    EXPECT_NEAR(fromVideo.shotChanges[0], 2.0, 1.0 / 30 + 1e-6);
+
+    auto expectSame = [&](const FaceAnalysis& a) {
+        ASSERT_EQ(a.shotChanges.size(), 1u);
+        EXPECT_NEAR(a.shotChanges[0], fromVideo.shotChanges[0], 1e-3);
+        const CameraPath path{true, cameraShots(a)};
+        EXPECT_NEAR(Camera::centreAt(path, 1.2), 0.195, 0.05);
+        EXPECT_NEAR(Camera::centreAt(path, 3), 0.8, 0.05);
+    };
+    {
+        SCOPED_TRACE("from the copy");
+        expectSame(analyseFaces(clip, copy, 0, 3.5, {}));
+    }
+    {
+        SCOPED_TRACE("from a copy that cannot be read");
+        const auto size = fs::file_size(copy);
+        std::ofstream(copy, std::ios::binary | std::ios::trunc) << std::string(size, 'x');
+        expectSame(analyseFaces(clip, copy, 0, 3.5, {}));
+    }
 }

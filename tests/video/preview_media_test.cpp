@@ -33,14 +33,15 @@ struct Picture {
     std::vector<std::uint8_t> plane;  // the luma of 8-bit pictures
 };
 
-// Every picture of the file's first video stream, in order.
-std::vector<Picture> pictures(const fs::path& file) {
+// Every picture of the file's first video stream, in order, at its source
+// time as read by `clock`.
+std::vector<Picture> pictures(const fs::path& file, media::Clock clock = media::Clock::container) {
     media::Input in(file, {});
     in.completeStreamInfo(true);
     const int index = in.firstVideoStream();
     auto decoder = media::openDecoder(in->streams[index], 1);
     std::vector<Picture> out;
-    const double origin = media::origin(in.get());
+    const double origin = media::origin(in.get(), clock);
     media::decodeStream(in, index, decoder.get(), [&](media::Frame f) {
         Picture p{media::frameTime(f.get(), in->streams[index], origin), f->width, f->height, f->format,
                   f->colorspace, f->key_frame != 0, {}};
@@ -56,6 +57,15 @@ std::vector<Picture> pictures(const fs::path& file) {
 VideoSpec silent(VideoSpec s) {
     s.audio = false;
     return s;
+}
+
+// The part files a maker writes before its copy is whole.
+std::vector<fs::path> parts(const fs::path& folder) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+        if (e.path().filename().string().ends_with(".part.mp4")) out.push_back(e.path());
+    return out;
 }
 
 }  // namespace
@@ -85,6 +95,7 @@ TEST(PreviewMedia, CopiesEveryFrameAtItsTimeUprightAndSmallEnough) {
                  .filter = "setpts='if(lt(N,20),N/30,20/30+(N-20)/10)/TB'",
                  .encoderOptions = {"-preset", "ultrafast", "-vsync", "vfr"}}),
          {320, 240}},
+        {"pictures that start after the sound", {.seconds = 1, .videoDelay = 0.5}, {320, 240}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,7 +110,7 @@ TEST(PreviewMedia, CopiesEveryFrameAtItsTimeUprightAndSmallEnough) {
         EXPECT_EQ(reports.back(), 1.0);
         EXPECT_EQ(PreviewMedia::pictureSize(VideoPipeline::info(video)), c.expected);
 
-        const auto source = pictures(video), copy = pictures(PreviewMedia::file(folder));
+        const auto source = pictures(video), copy = pictures(PreviewMedia::file(folder), media::Clock::sourceTimes);
         ASSERT_EQ(copy.size(), source.size());
         for (std::size_t i = 0; i < copy.size(); ++i) {
             SCOPED_TRACE(i);
@@ -110,7 +121,7 @@ TEST(PreviewMedia, CopiesEveryFrameAtItsTimeUprightAndSmallEnough) {
             EXPECT_EQ(copy[i].colorspace, AVCOL_SPC_BT709);
             EXPECT_TRUE(copy[i].key || (i > 0 && copy[i - 1].key)) << "a frame that needs two others";
         }
-        EXPECT_FALSE(fs::exists(folder / "preview.part.mp4"));
+        EXPECT_EQ(parts(folder), std::vector<fs::path>{});
         EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
     }
 }
@@ -214,7 +225,7 @@ TEST(PreviewMedia, AFullDiskLeavesNothingBehind) {
     const fs::path video = orvana::testing::video(silent({.width = 640, .height = 360, .seconds = 3}));
     const fs::path folder = disk / "copy";
     EXPECT_THROW(PreviewMedia::make(video, folder), std::exception);
-    EXPECT_FALSE(fs::exists(folder / "preview.part.mp4"));
+    EXPECT_EQ(parts(folder), std::vector<fs::path>{});
     EXPECT_FALSE(fs::exists(PreviewMedia::file(folder)));
     EXPECT_EQ(PreviewMedia::state(folder, video), PreviewMedia::State::missing);  // worth trying again
 }
