@@ -1,9 +1,11 @@
 #include "model/numbers.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -102,6 +104,48 @@ bool isSubunit(std::string_view word, const Currency& c) {
 }
 
 bool isClockMarker(std::string_view word) { return word == "a.m." || word == "p.m." || word == "am" || word == "pm"; }
+
+bool isOneOf(std::string_view word, std::span<const std::string_view> words) {
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+// Words that say when, before a year: "in nineteen ninety nine", "born in
+// twenty twenty", "since", "from", "until", "by twenty thirty", "the class
+// of twenty ten".
+bool isYearCue(std::string_view word) {
+    static constexpr std::string_view cues[]{"in", "since", "from", "until", "till", "by", "of", "during"};
+    return isOneOf(word, cues);
+}
+
+// Words that say what a number counts. A year counts nothing, so two
+// numbers before one ("twenty thirty minutes", "of fifteen twenty people")
+// are two numbers, not a year.
+bool isCountedThing(std::string_view word) {
+    static constexpr std::string_view things[]{
+        "seconds", "minutes", "hours", "days", "weeks", "months", "years", "percent", "per", "people", "times",
+        "points", "miles", "metres", "feet", "dollars", "euros", "pounds", "pence", "cents", "quid"};
+    return isOneOf(word, things);
+}
+
+// Words of paying, costing, earning and owing: a few words before
+// "pounds" in its clause, they make it money ("it cost twenty pounds").
+bool isMoneyWord(std::string_view word) {
+    static constexpr std::string_view words[]{
+        "cost", "costs", "costing", "paid", "pay", "pays", "paying", "price", "priced", "prices", "spent", "spend",
+        "spends", "spending", "charge", "charged", "charges", "fee", "fees", "fined", "owe", "owes", "owed", "bought",
+        "buy", "buys", "buying", "sold", "sell", "sells", "selling", "earn", "earns", "earned", "won", "win", "raised",
+        "worth", "salary", "wage", "wages", "rent", "budget", "afford", "donated", "tax", "saved", "save", "money",
+        "cash"};
+    return isOneOf(word, words);
+}
+
+// Other currencies, and the pound's own pence: in a sentence with one of
+// them, pounds are money too ("ten dollars or twenty pounds").
+bool isOtherMoney(std::string_view word) {
+    static constexpr std::string_view words[]{
+        "dollars", "dollar", "euros", "euro", "cents", "cent", "pence", "pennies", "penny", "quid"};
+    return isOneOf(word, words);
+}
 
 // --- Tokens ------------------------------------------------------------------
 
@@ -391,8 +435,9 @@ private:
         if (auto time = clockTime(i)) return time;
         const auto year = this->year(i);
         const auto card = cardinal(i);
-        // A pair that reads further as a year than as one number is one.
-        if (year && (!card || year->end > card->end)) return yearWritten(i, *year);
+        // A pair that reads further as a year than as one number is one
+        // where a year is spoken of; elsewhere the words are numbers.
+        if (year && (!card || year->end > card->end) && isYearHere(i, *year)) return yearWritten(i, *year);
         if (!card) return std::nullopt;
         const Amount amount = this->amount(i, *card);
         if (!card->ordinal) {
@@ -402,6 +447,14 @@ private:
         }
         if (amount.decimal) return withScale(i, amount, amount.text, amount.end - 1);
         return plain(i, *card, amount);
+    }
+
+    // Whether the pair from token i is said as a year: after a word that
+    // says when, or at the end of a clause, and not before what it counts.
+    [[nodiscard]] bool isYearHere(std::size_t i, const Year& year) const {
+        const bool clauseEnds = !has(year.end, i);
+        if (!clauseEnds && isCountedThing(word(year.end))) return false;
+        return clauseEnds || (i > 0 && joins(i) && isYearCue(word(i - 1)));
     }
 
     [[nodiscard]] Reading yearWritten(std::size_t i, const Year& year) const {
@@ -460,8 +513,11 @@ private:
         if (!has(k, i)) return std::nullopt;
         const auto unit = currency(word(k));
         if (!unit) return std::nullopt;
+        // Pounds and pence said together are money.
         if (!a.decimal && !a.scaleWord)
             if (auto sum = withSubunits(i, k, a, *unit)) return sum;
+        // Pounds alone weigh as often as they pay.
+        if (unit->symbol == "£" && !speaksOfMoney(i, k)) return std::nullopt;
         if (card.article) return stays();  // "a dollar" stays
         // "$5 million": the currency word goes with the scale word.
         return withScale(i, a, std::string(unit->symbol) + a.text, k);
@@ -487,6 +543,24 @@ private:
         return std::nullopt;
     }
 
+    // Whether money is spoken of around the amount from token i with its
+    // currency word at k: "worth" after it ("twenty pounds worth of"), a
+    // word of money among the few before it in its clause ("it cost
+    // twenty pounds"), or another currency in its sentence.
+    [[nodiscard]] bool speaksOfMoney(std::size_t i, std::size_t k) const {
+        constexpr std::size_t before = 4, around = 12;
+        if (has(k + 1, i) && word(k + 1) == "worth") return true;
+        for (std::size_t j = i; j > 0 && i - j < before && joins(j); --j)
+            if (isMoneyWord(word(j - 1))) return true;
+        // The sentence: back to the last sentence's end, on to this one's.
+        auto ends = [&](std::size_t j) { return t_[j].closing.find_first_of(".!?") != std::string::npos; };
+        for (std::size_t j = i; j > 0 && i - j < around && !ends(j - 1); --j)
+            if (isOtherMoney(word(j - 1))) return true;
+        for (std::size_t j = k + 1; j < t_.size() && j - k <= around && !ends(j - 1); ++j)
+            if (isOtherMoney(word(j))) return true;
+        return false;
+    }
+
     // "fifty cents", "five pence": digits, the word stays.
     [[nodiscard]] Reading subunits(std::size_t i, const Amount& a) const {
         const std::size_t k = a.end;
@@ -509,6 +583,7 @@ private:
     [[nodiscard]] bool nextToNumber(std::size_t from, std::size_t end) const {
         auto counts = [&](std::size_t k) {
             const Meaning m = at(k);
+            if (word(k) == "oh") return has(k + 1, k) && digitWord(word(k + 1)).has_value();  // "nineteen oh five"
             return (m.kind != Kind::none && !m.ordinal) || isCountingPlural(word(k)) || word(k) == "zero";
         };
         return (from > 0 && joins(from) && counts(from - 1)) || (end < t_.size() && joins(end) && counts(end));
