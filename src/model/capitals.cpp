@@ -6,6 +6,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <unordered_set>
@@ -97,36 +98,101 @@ std::string capitalised(const std::string& word) {
     return out + word.substr(i);
 }
 
+// Where a piece's closing punctuation begins (its size when it has none).
+std::size_t bareEnd(std::string_view text) {
+    std::size_t end = text.size();
+    while (end > 0 && isClosing(text[end - 1])) --end;
+    return end;
+}
+
+// The piece's text with its word (the text before `end`) written as
+// `spelling` and its closing punctuation kept. A sentence's first word
+// keeps its capital under an all-lower-case spelling.
+std::string respelled(const std::string& text, std::size_t end, std::string spelling) {
+    std::size_t i = 0;
+    const char32_t first = text::detail::nextScalar(text, i);
+    if (u_isUUppercase(static_cast<UChar32>(first)) && !hasUpperCase(spelling)) {
+        std::size_t j = 0;
+        const char32_t spelled0 = text::detail::nextScalar(spelling, j);
+        std::string capital;
+        text::appendScalar(capital, static_cast<char32_t>(u_totitle(static_cast<UChar32>(spelled0))));
+        spelling = capital + spelling.substr(j);
+    }
+    return spelling + text.substr(end);
+}
+
+// A spelling of several words: its words in lower case and as written.
+struct Sequence {
+    std::vector<std::string> heard, written;
+};
+
+// The spellings of several words (keys with a space), by their first
+// word, longest first; `own` wins over `spellings` for the same key.
+std::unordered_map<std::string, std::vector<Sequence>> sequences(const Spellings& spellings, const Spellings& own) {
+    std::unordered_map<std::string, std::vector<Sequence>> out;
+    auto add = [&](const std::string& key, const std::string& spelling) {
+        Sequence s{text::splitWhiteSpace(key), text::splitWhiteSpace(spelling)};
+        if (s.heard.size() < 2 || s.heard.size() != s.written.size()) return;
+        out[s.heard.front()].push_back(std::move(s));
+    };
+    for (const auto& [key, spelling] : own)
+        if (key.find(' ') != std::string::npos) add(key, spelling);
+    for (const auto& [key, spelling] : spellings)
+        if (key.find(' ') != std::string::npos && !own.contains(key)) add(key, spelling);
+    for (auto& [first, list] : out)
+        std::stable_sort(list.begin(), list.end(),
+                         [](const Sequence& a, const Sequence& b) { return a.heard.size() > b.heard.size(); });
+    return out;
+}
+
+// The number of pieces from `k` on that `s` spells: all its words, heard in
+// a row with no sentence or clause ending between them; 0 when they are not.
+std::size_t heardAt(const std::vector<Piece>& pieces, std::size_t k, const Sequence& s) {
+    if (pieces.size() - k < s.heard.size()) return 0;
+    for (std::size_t n = 0; n < s.heard.size(); ++n) {
+        const std::string& text = pieces[k + n].text;
+        const std::size_t end = bareEnd(text);
+        if (end < text.size() && n + 1 < s.heard.size()) return 0;
+        if (lowercased(std::string_view(text).substr(0, end)) != s.heard[n]) return 0;
+    }
+    return s.heard.size();
+}
+
 }  // namespace
 
 std::vector<Piece> apply(std::vector<Piece> pieces, const Spellings& spellings, const Spellings& own) {
     for (std::size_t k = 1; k < pieces.size(); ++k)
         if (isTitle(pieces[k - 1].text)) pieces[k].text = capitalised(pieces[k].text);
     if (spellings.empty() && own.empty()) return pieces;
-    for (auto& p : pieces) {
-        std::size_t end = p.text.size();
-        while (end > 0 && isClosing(p.text[end - 1])) --end;
-        if (end == 0) continue;
-        const std::string_view word = std::string_view(p.text).substr(0, end);
-        const std::string lower = lowercased(word);
-        auto found = own.find(lower);
-        if (found == own.end()) {
-            found = spellings.find(lower);
-            if (found == spellings.end()) continue;
+    const auto several = sequences(spellings, own);
+    for (std::size_t k = 0; k < pieces.size();) {
+        auto& p = pieces[k];
+        const std::size_t end = bareEnd(p.text);
+        if (end == 0) {
+            ++k;
+            continue;
         }
-        std::string written = found->second;
-        if (written.empty()) continue;
-        // A sentence's first word keeps its capital under an all-lower-case spelling.
-        std::size_t i = 0;
-        const char32_t first = text::detail::nextScalar(word, i);
-        if (u_isUUppercase(static_cast<UChar32>(first)) && !hasUpperCase(written)) {
-            std::size_t j = 0;
-            const char32_t own0 = text::detail::nextScalar(written, j);
-            std::string capital;
-            text::appendScalar(capital, static_cast<char32_t>(u_totitle(static_cast<UChar32>(own0))));
-            written = capital + written.substr(j);
+        const std::string lower = lowercased(std::string_view(p.text).substr(0, end));
+        // A sequence heard here is written as a whole, each word in its piece.
+        std::size_t spelled = 0;
+        if (const auto found = several.find(lower); found != several.end())
+            for (const auto& s : found->second)
+                if ((spelled = heardAt(pieces, k, s)) > 0) {
+                    for (std::size_t n = 0; n < spelled; ++n) {
+                        auto& q = pieces[k + n];
+                        q.text = respelled(q.text, bareEnd(q.text), s.written[n]);
+                    }
+                    break;
+                }
+        if (spelled > 0) {
+            k += spelled;
+            continue;
         }
-        p.text = written + p.text.substr(end);
+        const std::string* spelling = nullptr;
+        if (const auto mine = own.find(lower); mine != own.end()) spelling = &mine->second;
+        else if (const auto listed = spellings.find(lower); listed != spellings.end()) spelling = &listed->second;
+        if (spelling && !spelling->empty()) p.text = respelled(p.text, end, *spelling);
+        ++k;
     }
     return pieces;
 }

@@ -40,10 +40,15 @@ using Spellings = std::unordered_map<std::string, std::string>;
 // The pieces with each word that `spellings` or `own` lists written as
 // listed; `own` (the user's own spellings, keyed by lower-case word) wins.
 // Words are looked up in lower case without their closing punctuation,
-// which stays. A word that began with a capital (a sentence's first) keeps
-// one when its new spelling is all lower case. The word after a title
-// ("Mr", "Mrs.", "Dr") is a name and begins with a capital ("Mr john" →
-// "Mr John"). Times are unchanged. Pure.
+// which stays. A key of several words joined by single spaces ("new york"
+// → "New York") is a name only as a whole: it is written where all its
+// words are heard in a row, each in its own piece, with no closing
+// punctuation before the last, and the longest such key heard wins; its
+// words alone are left to the single-word keys. A word that began with a
+// capital (a sentence's first) keeps one when its new spelling is all lower
+// case. The word after a title ("Mr", "Mrs.", "Dr") is a name and begins
+// with a capital ("Mr john" → "Mr John"). Pieces and times are unchanged.
+// Pure.
 [[nodiscard]] std::vector<CaptionBuilder::Piece> apply(std::vector<CaptionBuilder::Piece> pieces,
                                                        const Spellings& spellings, const Spellings& own = {});
 

@@ -1,9 +1,11 @@
 #include "model/numbers.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -102,6 +104,48 @@ bool isSubunit(std::string_view word, const Currency& c) {
 }
 
 bool isClockMarker(std::string_view word) { return word == "a.m." || word == "p.m." || word == "am" || word == "pm"; }
+
+bool isOneOf(std::string_view word, std::span<const std::string_view> words) {
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+// Words that say when, before a year: "in nineteen ninety nine", "born in
+// twenty twenty", "since", "from", "until", "by twenty thirty", "the class
+// of twenty ten".
+bool isYearCue(std::string_view word) {
+    static constexpr std::string_view cues[]{"in", "since", "from", "until", "till", "by", "of", "during"};
+    return isOneOf(word, cues);
+}
+
+// Words that say what a number counts. A year counts nothing, so two
+// numbers before one ("twenty thirty minutes", "of fifteen twenty people")
+// are two numbers, not a year.
+bool isCountedThing(std::string_view word) {
+    static constexpr std::string_view things[]{
+        "seconds", "minutes", "hours", "days", "weeks", "months", "years", "percent", "per", "people", "times",
+        "points", "miles", "metres", "feet", "dollars", "euros", "pounds", "pence", "cents", "quid"};
+    return isOneOf(word, things);
+}
+
+// Words of paying, costing, earning and owing: a few words before
+// "pounds" in its clause, they make it money ("it cost twenty pounds").
+bool isMoneyWord(std::string_view word) {
+    static constexpr std::string_view words[]{
+        "cost", "costs", "costing", "paid", "pay", "pays", "paying", "price", "priced", "prices", "spent", "spend",
+        "spends", "spending", "charge", "charged", "charges", "fee", "fees", "fined", "owe", "owes", "owed", "bought",
+        "buy", "buys", "buying", "sold", "sell", "sells", "selling", "earn", "earns", "earned", "won", "win", "raised",
+        "worth", "salary", "wage", "wages", "rent", "budget", "afford", "donated", "tax", "saved", "save", "money",
+        "cash"};
+    return isOneOf(word, words);
+}
+
+// Other currencies, and the pound's own pence: in a sentence with one of
+// them, pounds are money too ("ten dollars or twenty pounds").
+bool isOtherMoney(std::string_view word) {
+    static constexpr std::string_view words[]{
+        "dollars", "dollar", "euros", "euro", "cents", "cent", "pence", "pennies", "penny", "quid"};
+    return isOneOf(word, words);
+}
 
 // --- Tokens ------------------------------------------------------------------
 
@@ -372,90 +416,174 @@ public:
     }
 
     // A number with what says what it is, from token i, or nothing when
-    // the words stay as spoken.
+    // the words stay as spoken. Each kind of number has its recogniser
+    // below; the first that knows the words decides.
     [[nodiscard]] std::optional<std::vector<Output>> number(std::size_t i) const {
-        if (auto time = clockTime(i)) return time;
-        const auto year = this->year(i);
-        const auto card = cardinal(i);
-        if (year && (!card || year->end > card->end)) {
-            if (nextToNumber(i, year->end)) return std::nullopt;
-            return std::vector<Output>{{digits(year->value), i, year->end - 1}};
-        }
-        if (!card) return std::nullopt;
-
-        // The amount, with a decimal part when "point" and digits follow.
-        std::string amount = card->countOfScale ? grouped(*card->countOfScale) : grouped(card->value);
-        std::size_t k = card->end;
-        bool decimal = false;
-        std::optional<std::size_t> scaleWord;  // the token of a million or billion that stays a word
-        if (card->countOfScale) scaleWord = card->end - 1;
-        if (!card->ordinal && !card->countOfScale && has(k, i) && word(k) == "point" && has(k + 1, i) &&
-            digitWord(word(k + 1))) {
-            amount += '.';
-            ++k;
-            while (has(k, i) && digitWord(word(k))) amount += static_cast<char>('0' + *digitWord(word(k++)));
-            decimal = true;
-            if (has(k, i) && (word(k) == "million" || word(k) == "billion")) scaleWord = k++;
-        }
-        // A million or billion after the digits stays a word ("25 million"),
-        // over the tokens from it to `last`.
-        auto withScale = [&](std::string text, std::size_t last) {
-            if (!scaleWord) return std::vector<Output>{{std::move(text), i, last}};
-            return std::vector<Output>{{std::move(text), i, *scaleWord - 1}, {word(*scaleWord), *scaleWord, last}};
-        };
-
-        if (!card->ordinal) {
-            // "percent", "per cent"
-            if (!scaleWord && has(k, i) && word(k) == "percent") return std::vector<Output>{{amount + "%", i, k}};
-            if (!scaleWord && has(k + 1, i) && word(k) == "per" && word(k + 1) == "cent")
-                return std::vector<Output>{{amount + "%", i, k + 1}};
-            if (has(k, i)) {
-                if (const auto money = currency(word(k))) {
-                    // Dollars and cents: "four dollars (and) fifty cents",
-                    // "four dollars fifty".
-                    if (!decimal && !scaleWord) {
-                        std::size_t c = k + 1;
-                        const bool said = has(c, i) && word(c) == "and";
-                        if (said) ++c;
-                        if (has(c, i)) {
-                            const auto cents = cardinal(c);
-                            if (cents && !cents->ordinal && !cents->countOfScale && cents->value >= 1 &&
-                                cents->value <= 99) {
-                                const std::string text = std::string(money->symbol) + amount + "." +
-                                                         (cents->value < 10 ? "0" : "") + digits(cents->value);
-                                if (has(cents->end, i) && isSubunit(word(cents->end), *money))
-                                    return std::vector<Output>{{text, i, cents->end}};
-                                // Without the word for cents only where nothing more follows.
-                                if (!said && cents->value >= 10 && !nextToNumber(c, cents->end))
-                                    return std::vector<Output>{{text, i, cents->end - 1}};
-                            }
-                        }
-                    }
-                    if (card->article) return std::nullopt;  // "a dollar" stays
-                    // "$5 million": the currency word goes with the scale word.
-                    return withScale(std::string(money->symbol) + amount, k);
-                }
-                // "fifty cents", "five pence": digits, the word stays.
-                if (!scaleWord && (word(k) == "cents" || word(k) == "pence"))
-                    return std::vector<Output>{{amount, i, k - 1}};
-            }
-        }
-        if (decimal) return withScale(amount, k - 1);
-
-        // A plain number or ordinal: one to nine stay words, and so do
-        // numbers that run into other numbers.
-        const std::uint64_t count = card->countOfScale.value_or(card->value);
-        if (count < 10 || nextToNumber(i, card->end)) return std::nullopt;
-        if (card->ordinal) return std::vector<Output>{{amount + ordinalSuffix(card->value), i, card->end - 1}};
-        return withScale(amount, card->end - 1);
+        Reading found = read(i);
+        if (found && found->empty()) return std::nullopt;
+        return found;
     }
 
 private:
+    // What a recogniser makes of the words from a token: nothing when they
+    // are not its kind of number, no caption words when they are but stay
+    // as spoken, or the caption words that replace them.
+    using Reading = std::optional<std::vector<Output>>;
+    static Reading stays() { return std::vector<Output>{}; }
+
+    [[nodiscard]] Reading read(std::size_t i) const {
+        if (auto time = clockTime(i)) return time;
+        const auto year = this->year(i);
+        const auto card = cardinal(i);
+        // A pair that reads further as a year than as one number is one
+        // where a year is spoken of; elsewhere the words are numbers.
+        if (year && (!card || year->end > card->end) && isYearHere(i, *year)) return yearWritten(i, *year);
+        if (!card) return std::nullopt;
+        const Amount amount = this->amount(i, *card);
+        if (!card->ordinal) {
+            if (auto found = percent(i, amount)) return found;
+            if (auto found = money(i, *card, amount)) return found;
+            if (auto found = subunits(i, amount)) return found;
+        }
+        if (amount.decimal) return withScale(i, amount, amount.text, amount.end - 1);
+        return plain(i, *card, amount);
+    }
+
+    // Whether the pair from token i is said as a year: after a word that
+    // says when, or at the end of a clause, and not before what it counts.
+    [[nodiscard]] bool isYearHere(std::size_t i, const Year& year) const {
+        const bool clauseEnds = !has(year.end, i);
+        if (!clauseEnds && isCountedThing(word(year.end))) return false;
+        return clauseEnds || (i > 0 && joins(i) && isYearCue(word(i - 1)));
+    }
+
+    [[nodiscard]] Reading yearWritten(std::size_t i, const Year& year) const {
+        if (nextToNumber(i, year.end)) return stays();
+        return std::vector<Output>{{digits(year.value), i, year.end - 1}};
+    }
+
+    // The digits of a cardinal from token i, with a decimal part when
+    // "point" and digits follow, and the million or billion that stays a
+    // word after them.
+    struct Amount {
+        std::string text;                      // "25", "3.5", "1,200"
+        std::size_t end = 0;                   // one past its last token, a scale word counted
+        bool decimal = false;                  // "point" and digits were said
+        std::optional<std::size_t> scaleWord;  // the token of a million or billion that stays a word
+    };
+    [[nodiscard]] Amount amount(std::size_t i, const Cardinal& card) const {
+        Amount a;
+        a.text = card.countOfScale ? grouped(*card.countOfScale) : grouped(card.value);
+        a.end = card.end;
+        if (card.countOfScale) a.scaleWord = card.end - 1;
+        std::size_t& k = a.end;
+        if (!card.ordinal && !card.countOfScale && has(k, i) && word(k) == "point" && has(k + 1, i) &&
+            digitWord(word(k + 1))) {
+            a.text += '.';
+            ++k;
+            while (has(k, i) && digitWord(word(k))) a.text += static_cast<char>('0' + *digitWord(word(k++)));
+            a.decimal = true;
+            if (has(k, i) && (word(k) == "million" || word(k) == "billion")) a.scaleWord = k++;
+        }
+        return a;
+    }
+
+    // `text` over the tokens from i to `last`; a million or billion after
+    // the digits stays a word ("25 million"), over the tokens from it to `last`.
+    [[nodiscard]] std::vector<Output> withScale(std::size_t i, const Amount& a, std::string text,
+                                                std::size_t last) const {
+        if (!a.scaleWord) return {{std::move(text), i, last}};
+        return {{std::move(text), i, *a.scaleWord - 1}, {word(*a.scaleWord), *a.scaleWord, last}};
+    }
+
+    // "twenty five percent", "three point five per cent".
+    [[nodiscard]] Reading percent(std::size_t i, const Amount& a) const {
+        const std::size_t k = a.end;
+        if (a.scaleWord) return std::nullopt;
+        if (has(k, i) && word(k) == "percent") return std::vector<Output>{{a.text + "%", i, k}};
+        if (has(k + 1, i) && word(k) == "per" && word(k + 1) == "cent")
+            return std::vector<Output>{{a.text + "%", i, k + 1}};
+        return std::nullopt;
+    }
+
+    // An amount followed by its currency: "five dollars", "four dollars
+    // (and) fifty cents", "four dollars fifty", "$5 million".
+    [[nodiscard]] Reading money(std::size_t i, const Cardinal& card, const Amount& a) const {
+        const std::size_t k = a.end;
+        if (!has(k, i)) return std::nullopt;
+        const auto unit = currency(word(k));
+        if (!unit) return std::nullopt;
+        // Pounds and pence said together are money.
+        if (!a.decimal && !a.scaleWord)
+            if (auto sum = withSubunits(i, k, a, *unit)) return sum;
+        // Pounds alone weigh as often as they pay.
+        if (unit->symbol == "£" && !speaksOfMoney(i, k)) return std::nullopt;
+        if (card.article) return stays();  // "a dollar" stays
+        // "$5 million": the currency word goes with the scale word.
+        return withScale(i, a, std::string(unit->symbol) + a.text, k);
+    }
+
+    // The whole units and the hundredths after the currency word at k:
+    // "four dollars (and) fifty cents", "four dollars fifty".
+    [[nodiscard]] Reading withSubunits(std::size_t i, std::size_t k, const Amount& a, const Currency& unit) const {
+        std::size_t c = k + 1;
+        const bool said = has(c, i) && word(c) == "and";
+        if (said) ++c;
+        if (!has(c, i)) return std::nullopt;
+        const auto cents = cardinal(c);
+        if (!cents || cents->ordinal || cents->countOfScale || cents->value < 1 || cents->value > 99)
+            return std::nullopt;
+        const std::string text = std::string(unit.symbol) + a.text + "." + (cents->value < 10 ? "0" : "") +
+                                 digits(cents->value);
+        if (has(cents->end, i) && isSubunit(word(cents->end), unit))
+            return std::vector<Output>{{text, i, cents->end}};
+        // Without the word for cents only where nothing more follows.
+        if (!said && cents->value >= 10 && !nextToNumber(c, cents->end))
+            return std::vector<Output>{{text, i, cents->end - 1}};
+        return std::nullopt;
+    }
+
+    // Whether money is spoken of around the amount from token i with its
+    // currency word at k: "worth" after it ("twenty pounds worth of"), a
+    // word of money among the few before it in its clause ("it cost
+    // twenty pounds"), or another currency in its sentence.
+    [[nodiscard]] bool speaksOfMoney(std::size_t i, std::size_t k) const {
+        constexpr std::size_t before = 4, around = 12;
+        if (has(k + 1, i) && word(k + 1) == "worth") return true;
+        for (std::size_t j = i; j > 0 && i - j < before && joins(j); --j)
+            if (isMoneyWord(word(j - 1))) return true;
+        // The sentence: back to the last sentence's end, on to this one's.
+        auto ends = [&](std::size_t j) { return t_[j].closing.find_first_of(".!?") != std::string::npos; };
+        for (std::size_t j = i; j > 0 && i - j < around && !ends(j - 1); --j)
+            if (isOtherMoney(word(j - 1))) return true;
+        for (std::size_t j = k + 1; j < t_.size() && j - k <= around && !ends(j - 1); ++j)
+            if (isOtherMoney(word(j))) return true;
+        return false;
+    }
+
+    // "fifty cents", "five pence": digits, the word stays.
+    [[nodiscard]] Reading subunits(std::size_t i, const Amount& a) const {
+        const std::size_t k = a.end;
+        if (!a.scaleWord && has(k, i) && (word(k) == "cents" || word(k) == "pence"))
+            return std::vector<Output>{{a.text, i, k - 1}};
+        return std::nullopt;
+    }
+
+    // A plain number or ordinal: one to nine stay words, and so do
+    // numbers that run into other numbers.
+    [[nodiscard]] Reading plain(std::size_t i, const Cardinal& card, const Amount& a) const {
+        const std::uint64_t count = card.countOfScale.value_or(card.value);
+        if (count < 10 || nextToNumber(i, card.end)) return stays();
+        if (card.ordinal) return std::vector<Output>{{a.text + ordinalSuffix(card.value), i, card.end - 1}};
+        return withScale(i, a, a.text, card.end - 1);
+    }
+
     // Whether the tokens from…end-1 have a number word right beside them,
     // so that they might be part of something else.
     [[nodiscard]] bool nextToNumber(std::size_t from, std::size_t end) const {
         auto counts = [&](std::size_t k) {
             const Meaning m = at(k);
+            if (word(k) == "oh") return has(k + 1, k) && digitWord(word(k + 1)).has_value();  // "nineteen oh five"
             return (m.kind != Kind::none && !m.ordinal) || isCountingPlural(word(k)) || word(k) == "zero";
         };
         return (from > 0 && joins(from) && counts(from - 1)) || (end < t_.size() && joins(end) && counts(end));

@@ -11,13 +11,37 @@
 //   - ordinals from 10th up ("tenth" → "10th", "twenty first" → "21st");
 //   - always digits: percentages ("five percent" → "5%"), money ("five
 //     dollars" → "$5", "four dollars and fifty cents" → "$4.50", "four
-//     dollars fifty" → "$4.50"; also euros "€" and pounds "£" with pence),
-//     decimals ("three point five" → "3.5") and clock times that say they
-//     are one ("ten thirty a.m." → "10:30 a.m.", "nine o'clock" → "9
-//     o'clock");
+//     dollars fifty" → "$4.50"; also euros "€", and pounds "£" where money
+//     is spoken of, below), decimals ("three point five" → "3.5") and clock
+//     times that say they are one ("ten thirty a.m." → "10:30 a.m.", "nine
+//     o'clock" → "9 o'clock");
 //   - years spoken in pairs from 1500 to 2099 ("nineteen ninety nine" →
-//     "1999", "twenty twenty" → "2020", "nineteen oh five" → "1905");
-//     other years are ordinary numbers ("two thousand and five" → "2005").
+//     "1999", "twenty twenty" → "2020", "nineteen oh five" → "1905") where
+//     a year is spoken of, below; other years are ordinary numbers ("two
+//     thousand and five" → "2005").
+//
+// Two readings depend on the words around the number, because the same
+// words say other things as often:
+//
+//   - Pounds weigh as often as they pay ("I lost twenty pounds" → "I lost
+//     20 pounds"). They are money ("£20") only with a sign of money: pence
+//     said with them ("twenty pounds and fifty pence" → "£20.50", "two
+//     pounds fifty" → "£2.50"), "worth" after them ("twenty pounds worth
+//     of"), a word of paying, costing, earning or owing ("cost", "paid",
+//     "price", "spent", "sold", "worth", "salary", "money", …) among the
+//     four words before the number in its clause ("it cost me twenty
+//     pounds"; further back, or in another clause, such a word is as
+//     likely about something else), or another currency or pence among
+//     the dozen words either side in its sentence ("ten dollars or twenty
+//     pounds").
+//   - Two numbers said in a row are as often a range, a guess or a list
+//     ("twenty thirty minutes", "fifteen twenty people") as a year. The
+//     pair is a year only after a word that says when ("in", "since",
+//     "from", "until", "till", "by", "of", "during": "born in twenty
+//     twenty") or where its clause ends ("it was nineteen eighty."), and
+//     never before a word that says what it counts ("minutes", "people",
+//     "percent", a currency…: "in twenty thirty minutes"). Elsewhere the
+//     words stay.
 //
 // When in doubt the words stay as spoken: numbers run together that form
 // no single number ("seven fifteen" is a time, a score or a list), a number

@@ -107,12 +107,15 @@ std::vector<std::string> read(const fs::path& file) {
 }
 
 Capitals::Spellings spellings(const std::vector<std::string>& list) {
+    // An entry's words stay together: "Theresa May" says how to write the
+    // name, not that "may" is always "May". Entries are folded to single
+    // spaces, so the key is the sequence Capitals::apply looks for.
     Capitals::Spellings out;
-    for (const auto& entry : list)
-        for (const auto& word : text::splitWhiteSpace(entry)) {
-            std::string lower = lowercased(word);
-            if (lower != word) out[std::move(lower)] = word;
-        }
+    for (const auto& entry : list) {
+        const std::string spelled = folded(entry);
+        std::string lower = lowercased(spelled);
+        if (!lower.empty() && lower != spelled) out[std::move(lower)] = spelled;
+    }
     return out;
 }
 

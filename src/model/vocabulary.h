@@ -46,9 +46,12 @@ struct Refused : std::runtime_error {
 // line 3: …". Only a regular file of at most a megabyte is read.
 [[nodiscard]] std::vector<std::string> read(const std::filesystem::path& file);
 
-// The entries' words as the user spells them, keyed by lower case, for the
-// words that have a capital ("dashwood" → "Dashwood", "iphone" →
-// "iPhone"). A later entry wins. Pure.
+// The entries as the user spells them, keyed by lower case, for the
+// entries that have a capital ("dashwood" → "Dashwood", "iphone" →
+// "iPhone"). An entry of several words stays one key ("new york" → "New
+// York"), which Capitals::apply spells only where all its words are heard
+// in a row: its words alone are often ordinary words ("new", "may",
+// "watch"). A later entry wins. Pure.
 [[nodiscard]] Capitals::Spellings spellings(const std::vector<std::string>& entries);
 
 // The entries joined into one list of several lists, each entry once,

@@ -239,6 +239,45 @@ std::vector<Candidate> listFonts(const char* object, std::string_view value) {
 constexpr std::size_t maxFaces = 64;
 constexpr std::size_t maxFallbackChars = 4096;
 
+// A style's font name that names an installed family, taken apart the way
+// the window and the command line put it together: the family exactly as
+// it spells itself, then ":style=Style" for one of its styles, or (as the
+// command line passes through) other properties in fontconfig's form,
+// ":weight=bold". The family is never escaped, so it must never reach
+// fontconfig's name parser, which reads '-' as the start of a size, ',' as
+// a list of families and '\\', ':' and '=' as its own ("D-DIN:style=Bold"
+// parses as family "D"). A family whose own name holds ':' is found whole.
+struct FamilyAndStyle {
+    std::string family;
+    std::string style;       // one of the family's styles; empty for any
+    std::string properties;  // other properties in fontconfig's form (":weight=bold"), or empty
+};
+
+FamilyAndStyle familyAndStyle(std::string_view name) {
+    const std::size_t colon = name.find(':');
+    if (colon == std::string_view::npos || FontCatalog::family(name)) return {std::string(name), {}, {}};
+    constexpr std::string_view styleSign = ":style=";
+    if (const std::size_t at = name.rfind(styleSign);
+        at != std::string_view::npos && name.find(':', at + styleSign.size()) == std::string_view::npos)
+        return {std::string(name.substr(0, at)), std::string(name.substr(at + styleSign.size())), {}};
+    return {std::string(name.substr(0, colon)), {}, std::string(name.substr(colon))};
+}
+
+// The pattern fontconfig matches for a family and style, built from the
+// parts rather than parsed from the name.
+PatternPtr familyPattern(const FamilyAndStyle& name) {
+    PatternPtr pattern;
+    if (!name.properties.empty()) pattern.reset(FcNameParse(reinterpret_cast<const FcChar8*>(name.properties.c_str())));
+    if (!pattern) pattern.reset(FcPatternCreate());
+    FcPatternDel(pattern.get(), FC_FAMILY);
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.family.c_str()));
+    if (!name.style.empty()) {
+        FcPatternDel(pattern.get(), FC_STYLE);
+        FcPatternAddString(pattern.get(), FC_STYLE, reinterpret_cast<const FcChar8*>(name.style.c_str()));
+    }
+    return pattern;
+}
+
 }  // namespace
 
 struct FontLibrary::Impl {
@@ -306,14 +345,14 @@ std::shared_ptr<const FontFace> FontLibrary::resolve(std::string_view name) {
             }
         }
     }
+    const FamilyAndStyle named = familyAndStyle(name);
     // 2. The look-alike, by its file name, checked to hold that family. A
     // family that is not installed here (a project made on another
     // machine) is drawn with the first built-in font instead of whatever
     // fontconfig would put in its place.
     if (!face) {
         const auto* entry = FontTable::lookalike(name);
-        if (!entry && !name.empty() && !FontCatalog::family(name.substr(0, name.find(':'))))
-            entry = &lookalikeTable.front();
+        if (!entry && !name.empty() && !FontCatalog::family(named.family)) entry = &lookalikeTable.front();
         if (entry) {
             for (const auto& c : listFonts(FC_FAMILY, entry->family)) {
                 if (std::filesystem::path(c.file).filename() != entry->file) continue;
@@ -326,15 +365,9 @@ std::shared_ptr<const FontFace> FontLibrary::resolve(std::string_view name) {
         }
     }
     // 3. Whatever fontconfig thinks comes closest: to a family, or to a
-    // family and style in fontconfig's own form ("Noto Sans:style=Bold").
+    // family and one of its styles ("Noto Sans:style=Bold").
     if (!face) {
-        PatternPtr pattern;
-        if (key.find(':') != std::string::npos)
-            pattern.reset(FcNameParse(reinterpret_cast<const FcChar8*>(key.c_str())));
-        if (!pattern) {
-            pattern.reset(FcPatternCreate());
-            FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(key.c_str()));
-        }
+        const PatternPtr pattern = familyPattern(named);
         FontSetPtr sorted = bestMatches(pattern.get());
         for (int i = 0; sorted && i < sorted->nfont && !face; ++i) {
             FcPattern* p = sorted->fonts[i];

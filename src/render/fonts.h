@@ -1,14 +1,15 @@
 // Fonts for captions. A style names its font by the platform's PostScript
 // name ("AvenirNext-Heavy"), as "system-black", the interface font at its
-// heaviest weight, or by an installed family ("Noto Sans", or with a style
-// in fontconfig's form, "Noto Sans:style=Bold"). On Linux the platform's
-// fonts are usually absent, so a name is resolved in three steps: a font
-// installed under exactly that PostScript name; else the free look-alike
-// from Debian's font packages that the look-alike table names for it, found
-// by its file name and checked to hold that family (never a fontconfig
-// substitute, so the result does not depend on what else is installed),
-// and for a family not installed here the first built-in font's look-alike;
-// else fontconfig's best match for the family.
+// heaviest weight, or by an installed family ("Noto Sans", or with one of
+// its styles, "Noto Sans:style=Bold"; the family as it spells itself, never
+// escaped: "D-DIN:style=Bold" is the family "D-DIN"). On Linux the
+// platform's fonts are usually absent, so a name is resolved in three steps:
+// a font installed under exactly that PostScript name; else the free
+// look-alike from Debian's font packages that the look-alike table names for
+// it, found by its file name and checked to hold that family (never a
+// fontconfig substitute, so the result does not depend on what else is
+// installed), and for a family not installed here the first built-in font's
+// look-alike; else fontconfig's best match for the family.
 //
 // FontFace is one loaded font file (FreeType for outlines, HarfBuzz for
 // shaping); Font is a face at a size. FontLibrary owns the FreeType library

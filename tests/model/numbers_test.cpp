@@ -81,6 +81,26 @@ TEST(SpokenNumbers, PercentagesMoneyAndDecimalsAreAlwaysDigits) {
     });
 }
 
+// "Pounds" weigh as often as they pay: the sign only where money is spoken of.
+TEST(SpokenNumbers, PoundsAreMoneyOnlyAmongWordsOfMoney) {
+    check({
+        {"I lost twenty pounds", "I lost 20 pounds"},
+        {"it weighs five pounds", "it weighs five pounds"},
+        {"five hundred pounds of steel", "500[0-1] pounds of steel"},
+        {"twenty million pounds", "20 million pounds"},
+        {"a pound", "a pound"},
+        {"it cost twenty pounds", "it cost £20[2-3]"},
+        {"we paid him about twenty pounds", "we paid him about £20[4-5]"},
+        {"it cost twenty million pounds", "it cost £20 million[3-4]"},
+        {"twenty pounds and fifty pence", "£20.50[0-4]"},
+        {"two pounds fifty", "£2.50[0-2]"},
+        {"twenty pounds worth of sweets", "£20[0-1] worth of sweets"},
+        {"ten dollars or twenty pounds", "$10[0-1] or £20[3-4]"},
+        {"I paid for the gym and lost twenty pounds", "I paid for the gym and lost 20 pounds"},
+        {"It cost a lot. I lost twenty pounds", "It cost a lot. I lost 20 pounds"},
+    });
+}
+
 TEST(SpokenNumbers, ClockTimesOnlyWhenTheySayTheyAreTimes) {
     check({
         {"ten thirty a.m.", "10:30[0-1] a.m."},
@@ -97,10 +117,17 @@ TEST(SpokenNumbers, ClockTimesOnlyWhenTheySayTheyAreTimes) {
     });
 }
 
-TEST(SpokenNumbers, YearsSpokenInPairs) {
+// Two numbers said in a row are a year only where a year is spoken of.
+TEST(SpokenNumbers, YearsSpokenInPairsAfterAWordForWhenOrAtAClausesEnd) {
     check({
         {"nineteen ninety nine", "1999[0-2]"},
         {"in nineteen eighty", "in 1980[1-2]"},
+        {"in nineteen ninety nine", "in 1999[1-3]"},
+        {"born in twenty twenty", "born in 2020[2-3]"},
+        {"since nineteen oh five we", "since 1905[1-3] we"},
+        {"the class of twenty ten was", "the class of 2010[3-4] was"},
+        {"by twenty thirty", "by 2030[1-2]"},
+        {"it was nineteen eighty.", "it was 1980.[2-3]"},
         {"twenty twenty", "2020[0-1]"},
         {"twenty ten", "2010[0-1]"},
         {"nineteen oh five", "1905[0-2]"},
@@ -109,6 +136,13 @@ TEST(SpokenNumbers, YearsSpokenInPairs) {
         {"in the nineties", "in the nineties"},
         {"the nineteen nineties", "the nineteen nineties"},
         {"twelve thirty", "twelve thirty"},
+        // Two numbers, as spoken: a range, a guess, a list.
+        {"twenty thirty minutes", "twenty thirty minutes"},
+        {"fifteen twenty people", "fifteen twenty people"},
+        {"nineteen ninety nine people came", "nineteen ninety nine people came"},
+        {"nineteen oh five people", "nineteen oh five people"},
+        {"ready in twenty thirty minutes", "ready in twenty thirty minutes"},
+        {"a group of fifteen twenty people", "a group of fifteen twenty people"},
     });
 }
 

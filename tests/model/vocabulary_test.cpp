@@ -1,5 +1,6 @@
 #include "model/vocabulary.h"
 
+#include "support/pieces.h"
 #include "support/process.h"
 
 #include <gtest/gtest.h>
@@ -70,11 +71,45 @@ TEST(Vocabulary, AFileIsReadOnlyWhenItIsARegularTextFileOfAtMostAMegabyte) {
     }
 }
 
-TEST(Vocabulary, SpellingsAreTheWordsWithCapitalsAndMergingKeepsTheFirst) {
+TEST(Vocabulary, SpellingsAreTheEntriesWithCapitalsAndMergingKeepsTheFirst) {
     EXPECT_EQ(Vocabulary::spellings({"John Dashwood", "iPhone", "cluster", "ÉCOLE"}),
-              (Capitals::Spellings{{"john", "John"}, {"dashwood", "Dashwood"}, {"iphone", "iPhone"}, {"école", "ÉCOLE"}}));
+              (Capitals::Spellings{{"john dashwood", "John Dashwood"}, {"iphone", "iPhone"}, {"école", "ÉCOLE"}}));
     EXPECT_EQ(Vocabulary::merged({"Dashwood", "iPhone"}, {"dashwood", "London"}),
               (std::vector<std::string>{"Dashwood", "iPhone", "London"}));
+}
+
+// An entry of several words is a name only as a whole: its words alone are
+// ordinary words ("new", "may", "watch") and stay as heard.
+TEST(Vocabulary, EntriesOfSeveralWordsAreSpelledOnlyWhereAllTheirWordsAreHeard) {
+    const auto own = Vocabulary::spellings(
+        {"New York", "Theresa May", "Apple Watch", "New York Times", "Kubernetes cluster", "iPhone"});
+    const struct {
+        const char* said;
+        const char* written;
+    } cases[] = {
+        {"new york", "New York"},
+        {"a new idea", "a new idea"},
+        {"theresa may said", "Theresa May said"},
+        {"you may want", "you may want"},
+        {"apple watch", "Apple Watch"},
+        {"watch this", "watch this"},
+        {"Watch this apple", "Watch this apple"},
+        {"the new york times said", "the New York Times said"},  // the longest entry heard
+        {"a new new york", "a new New York"},
+        {"New york is big", "New York is big"},  // a sentence's first word
+        {"we met theresa may.", "we met Theresa May."},
+        {"in new. York", "in new. York"},  // a sentence ends between the words
+        {"apple, watch", "apple, watch"},
+        {"my kubernetes cluster", "my Kubernetes cluster"},
+        {"a cluster of new york", "a cluster of New York"},
+        {"my iphone", "my iPhone"},  // a single word wherever it is heard
+        {"new", "new"},
+    };
+    for (const auto& c : cases) {
+        const auto in = testing::spoken(c.said);
+        // Written without "[a-b]": every piece keeps its own word's times.
+        EXPECT_EQ(testing::shown(Capitals::apply(in, {}, own), in), c.written) << c.said;
+    }
 }
 
 }  // namespace

@@ -2,14 +2,18 @@
 #include "model/subtitles.h"
 #include "model/text.h"
 #include "render/painter.h"
+#include "support/process.h"
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 using namespace orvana;
 
@@ -64,7 +68,9 @@ TEST(Fonts, InstalledFamiliesAreListedFoundInAnyCaseAndChosenWithAStyle) {
     EXPECT_EQ(FontCatalog::closest("sans", 3).front().find("Sans") != std::string::npos, true);
 
     FontLibrary fonts;
-    for (const auto& [name, file] : {std::pair{"Lato:style=Bold", "Lato-Bold.ttf"}, std::pair{"Lato", "Lato-Regular.ttf"}}) {
+    // Other properties in fontconfig's form, as the command line passes them on, keep their meaning.
+    for (const auto& [name, file] : {std::pair{"Lato:style=Bold", "Lato-Bold.ttf"}, std::pair{"Lato", "Lato-Regular.ttf"},
+                                     std::pair{"Lato:bold", "Lato-Bold.ttf"}}) {
         auto face = fonts.resolve(name);
         ASSERT_TRUE(face) << name;
         EXPECT_EQ(face->familyName(), "Lato") << name;
@@ -75,6 +81,53 @@ TEST(Fonts, InstalledFamiliesAreListedFoundInAnyCaseAndChosenWithAStyle) {
         auto face = fonts.resolve(missing);
         ASSERT_TRUE(face);
         EXPECT_EQ(face->familyName(), "Inter") << missing;
+    }
+}
+
+// A user's font may have any family name, and fontconfig's own name syntax
+// gives '-', ':', ',', '\\' and '=' meanings. Copies of DejaVu Sans Bold
+// whose family is renamed in place ("DejaVu Sans" and the new name have the
+// same length, in both encodings of the name table) are added to
+// fontconfig's fonts for this process only.
+TEST(Fonts, FamiliesNamedWithFontconfigsSpecialCharactersResolveToThemselves) {
+    const std::string source = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    std::ifstream in(source, std::ios::binary);
+    if (!in) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    const std::string original{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto utf16 = [](std::string_view s) {
+        std::string out;
+        for (char c : s) out += {'\0', c};
+        return out;
+    };
+    auto renamed = [&](std::string_view family) {
+        std::string font = original;
+        for (const auto& [from, to] : {std::pair{std::string("DejaVu Sans"), std::string(family)},
+                                       std::pair{utf16("DejaVu Sans"), utf16(family)}})
+            for (auto at = font.find(from); at != std::string::npos; at = font.find(from, at + to.size()))
+                font.replace(at, from.size(), to);
+        return font;
+    };
+    const std::vector<std::string> families{"DejaVu-Sans", "DejaVu:Sans", "DejaVu,Sans", "DejaVu\\Sans",
+                                            "DejaVu=Sans"};
+    const orvana::testing::TempDir dir;
+    for (std::size_t k = 0; k < families.size(); ++k)
+        std::ofstream(dir.path() + "/renamed" + std::to_string(k) + ".ttf", std::ios::binary) << renamed(families[k]);
+    ASSERT_TRUE(FcInit());
+    ASSERT_TRUE(FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8*>(dir.path().c_str())));
+    struct Cleared {
+        ~Cleared() { FcConfigAppFontClear(nullptr); }
+    } cleared;
+
+    FontLibrary fonts;
+    for (const auto& family : families) {
+        EXPECT_EQ(FontCatalog::family(family), family);
+        // As the window stores a family alone and one of its styles.
+        for (const std::string& name : {family, family + ":style=Bold"}) {
+            auto face = fonts.resolve(name);
+            ASSERT_TRUE(face) << name;
+            EXPECT_EQ(face->familyName(), family) << name;
+            EXPECT_EQ(std::filesystem::path(face->file()).parent_path(), dir.path()) << name;
+        }
     }
 }
 
