@@ -7,6 +7,7 @@
 #include "model/error.h"
 #include "video/joins.h"
 #include "video/media.h"
+#include "video/splice.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -18,7 +19,6 @@ extern "C" {
 #include <QMediaDevices>
 
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -131,16 +131,20 @@ private:
               unsigned long long request, std::stop_token stop) {
         open(item, stop);
         const int rate = format_.sampleRate(), channels = format_.channelCount();
+        const bool isFloat = format_.sampleFormat() == QAudioFormat::Float;
         const int bytesPerFrame = format_.bytesPerFrame();
-        const auto runs = joins::runs(timeline, rate, from);
+        auto runs = joins::runs(timeline, rate, from);
         if (runs.empty()) return;
-        const long long fadeSamples = std::max<long long>(1, std::llround(joins::fade * rate));
+        // Spliced in the device's own format, as the resampler gives it, so
+        // no second conversion rounds the samples again.
+        joins::Splicer splicer(std::move(runs), rate,
+                               {.format = isFloat ? joins::Layout::Format::f32 : joins::Layout::Format::s16,
+                                .channels = channels});
         const double origin = joins::origin(timeline, from);  // item seconds of sample 0
         media::seekTo(in_->get(), index_, item.start + origin - 0.2);
         decoder_->restart();
         swr_.reset();
         std::optional<long long> next;  // sample (from origin) of the next converted sample
-        std::size_t run = 0;
         std::vector<char> out;
         while (media::Frame f = decoder_->next()) {
             if (!current(request, stop)) return;
@@ -148,83 +152,39 @@ private:
                 AVChannelLayout layout{};
                 av_channel_layout_default(&layout, channels);
                 SwrContext* raw = nullptr;
-                media::check(swr_alloc_set_opts2(&raw, &layout,
-                                                 format_.sampleFormat() == QAudioFormat::Float ? AV_SAMPLE_FMT_FLT
-                                                                                               : AV_SAMPLE_FMT_S16,
-                                                 rate, &f->ch_layout, static_cast<AVSampleFormat>(f->format),
-                                                 f->sample_rate, 0, nullptr));
+                media::check(swr_alloc_set_opts2(&raw, &layout, isFloat ? AV_SAMPLE_FMT_FLT : AV_SAMPLE_FMT_S16, rate,
+                                                 &f->ch_layout, static_cast<AVSampleFormat>(f->format), f->sample_rate,
+                                                 0, nullptr));
                 swr_.reset(raw);
                 media::check(swr_init(swr_.get()));
             }
             if (!next) {
+                // Sound that starts late is preceded by silence (the splicer's).
                 const double t = media::frameTime(f.get(), (*in_)->streams[index_], media::origin(in_->get()));
                 next = std::isfinite(t) ? std::llround((t - item.start - origin) * rate) : 0;
-                // Sound that starts late is preceded by silence.
-                long long silent = 0;
-                for (const auto& r : runs) silent += std::max(0LL, std::min(r.to, *next) - r.from);
-                if (silent > 0 && !push(std::vector<char>(static_cast<std::size_t>(silent) * bytesPerFrame, 0), request, stop))
-                    return;
             }
             const int room = swr_get_out_samples(swr_.get(), f->nb_samples);
             out.resize(static_cast<std::size_t>(room) * bytesPerFrame);
             auto* o = reinterpret_cast<uint8_t*>(out.data());
             const long long n = media::check(swr_convert(swr_.get(), &o, room, const_cast<const uint8_t**>(f->extended_data), f->nb_samples));
             // Keep what falls inside the runs, faded near the joins.
-            long long offset = 0;
-            while (offset < n && run < runs.size()) {
-                const joins::Run& r = runs[run];
-                const long long at = *next + offset;
-                if (at >= r.to) {
-                    ++run;
-                    continue;
-                }
-                if (at < r.from) {
-                    offset += std::min(r.from - at, n - offset);
-                    continue;
-                }
-                const long long take = std::min(n - offset, r.to - at);
-                std::vector<char> bytes(out.begin() + offset * bytesPerFrame, out.begin() + (offset + take) * bytesPerFrame);
-                if (joins::fading(r, at, take, fadeSamples)) fadeBytes(bytes, r, at, fadeSamples);
-                if (!push(std::move(bytes), request, stop)) return;
-                offset += take;
+            splicer.add(*next, &o, n);
+            while (const auto piece = splicer.next()) {
+                const char* bytes = reinterpret_cast<const char*>(piece->planes[0]);
+                if (!push(bytes, static_cast<std::size_t>(piece->count) * bytesPerFrame, request, stop)) return;
             }
             *next += n;
-            if (run >= runs.size()) return;
-        }
-    }
-
-    // Scales the interleaved samples in `bytes` (the first one is sample
-    // `at` of `r`) by the join's gains.
-    void fadeBytes(std::vector<char>& bytes, const joins::Run& r, long long at, long long fadeSamples) const {
-        const int channels = format_.channelCount();
-        const long long count = static_cast<long long>(bytes.size()) / format_.bytesPerFrame();
-        for (long long k = 0; k < count; ++k) {
-            const double g = joins::gain(r, at + k, fadeSamples);
-            if (g >= 1) continue;
-            for (int c = 0; c < channels; ++c) {
-                const std::size_t i = static_cast<std::size_t>(k * channels + c);
-                if (format_.sampleFormat() == QAudioFormat::Float) {
-                    float v;
-                    std::memcpy(&v, bytes.data() + i * sizeof v, sizeof v);
-                    v = static_cast<float>(v * g);
-                    std::memcpy(bytes.data() + i * sizeof v, &v, sizeof v);
-                } else {
-                    int16_t v;
-                    std::memcpy(&v, bytes.data() + i * sizeof v, sizeof v);
-                    v = static_cast<int16_t>(std::lround(v * g));
-                    std::memcpy(bytes.data() + i * sizeof v, &v, sizeof v);
-                }
-            }
+            if (splicer.done()) return;
         }
     }
 
     // Waits while enough is queued; false once the request is over.
-    bool push(std::vector<char> bytes, unsigned long long request, std::stop_token stop) {
+    bool push(const char* bytes, std::size_t size, unsigned long long request, std::stop_token stop) {
         const std::size_t ahead = static_cast<std::size_t>(format_.bytesForDuration(static_cast<qint64>(aheadSeconds * 1e6)));
         std::unique_lock lock(feed_.m);
         feed_.wake.wait(lock, stop, [&] { return feed_.request != request || feed_.bytes.size() < ahead; });
         if (stop.stop_requested() || feed_.request != request) return false;
-        feed_.bytes.insert(feed_.bytes.end(), bytes.begin(), bytes.end());
+        feed_.bytes.insert(feed_.bytes.end(), bytes, bytes + size);
         return true;
     }
 

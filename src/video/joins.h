@@ -1,7 +1,8 @@
 // The sound of the kept pieces as runs of samples: which samples of the
 // source each piece takes, and the short fades where two pieces meet so
-// that a join does not click. Shared by the export's sound track and the
-// preview's sound, so both cut and fade at the same samples. Pure.
+// that a join does not click. The Splicer (splice.h) applies them to the
+// samples, for the export's sound track and the preview's sound alike, so
+// both cut and fade at the same samples. Pure.
 #pragma once
 
 #include "model/cuts.h"

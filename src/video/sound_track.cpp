@@ -42,9 +42,8 @@ SoundTrack::SoundTrack(const std::filesystem::path& source, const Cuts::Timeline
     fifo_.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, channels, 4096));
     if (!fifo_) throw std::bad_alloc();
     const double outRate = encoder_->sample_rate;
-    fadeSamples_ = std::max<long long>(1, std::llround(joins::fade * outRate));
-    runs_ = joins::runs(timeline, outRate);
-    for (const auto& r : runs_) total_ += r.to - r.from;
+    splicer_.emplace(joins::runs(timeline, outRate), outRate,
+                     joins::Layout{.format = joins::Layout::Format::f32, .channels = channels, .planar = true});
     media::seekTo(in_.get(), index_, start_ - 1);
     packet_ = media::makePacket();
 }
@@ -112,16 +111,8 @@ void SoundTrack::resample(const AVFrame* in) {
         media::check(swr_init(swr_.get()));
         double t0 = media::frameTime(in, in_->streams[index_], media::origin(in_.get()));
         // Source sample of the next resampled sample; a stream that starts
-        // late is preceded by silence.
-        const long long first = std::isfinite(t0) ? std::llround((t0 - start_) * encoder_->sample_rate) : 0;
-        next_ = std::min<long long>(first, 0);
-        if (first > 0) {
-            std::vector<float> zeros(static_cast<std::size_t>(first), 0.0f);
-            uint8_t* planes[8] = {};
-            for (int c = 0; c < encoder_->ch_layout.nb_channels && c < 8; ++c)
-                planes[c] = reinterpret_cast<uint8_t*>(zeros.data());
-            keep(planes, first);
-        }
+        // late is preceded by silence (the splicer's).
+        next_ = std::isfinite(t0) ? std::llround((t0 - start_) * encoder_->sample_rate) : 0;
     }
     if (!swr_) return;
     media::Frame out = media::makeFrame();
@@ -141,42 +132,12 @@ void SoundTrack::resample(const AVFrame* in) {
 // Queues what falls inside the runs of the samples from next_ on, faded
 // near the joins, and moves next_ past them.
 void SoundTrack::keep(uint8_t* const* planes, long long samples) {
-    const int channels = std::min(encoder_->ch_layout.nb_channels, 8);
-    long long offset = 0;  // into `planes`
-    while (offset < samples && run_ < runs_.size()) {
-        const joins::Run& r = runs_[run_];
-        const long long at = next_ + offset;
-        if (at >= r.to) {
-            ++run_;
-            continue;
-        }
-        if (at < r.from) {
-            offset += std::min(r.from - at, samples - offset);
-            continue;
-        }
-        const long long take = std::min(samples - offset, r.to - at);
-        void* parts[8] = {};
-        if (!joins::fading(r, at, take, fadeSamples_)) {
-            for (int c = 0; c < channels; ++c) parts[c] = planes[c] + offset * static_cast<long long>(sizeof(float));
-        } else {
-            // Gains rise from near 0 on the first sample after a join and fall
-            // to near 0 on the last one before it.
-            scratch_.resize(static_cast<std::size_t>(take * channels));
-            for (int c = 0; c < channels; ++c) {
-                const float* from = reinterpret_cast<const float*>(planes[c]) + offset;
-                float* to = scratch_.data() + static_cast<std::ptrdiff_t>(c) * take;
-                for (long long k = 0; k < take; ++k) {
-                    to[k] = static_cast<float>(from[k] * joins::gain(r, at + k, fadeSamples_));
-                }
-                parts[c] = to;
-            }
-        }
-        media::check(av_audio_fifo_write(fifo_.get(), parts, static_cast<int>(take)));
-        queued_ += take;
-        offset += take;
-    }
+    splicer_->add(next_, planes, samples);
+    while (auto piece = splicer_->next())
+        media::check(av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(piece->planes.data()),
+                                         static_cast<int>(piece->count)));
     next_ += samples;
-    if (run_ >= runs_.size() || queued_ >= total_) sourceDone_ = true;
+    if (splicer_->done()) sourceDone_ = true;
 }
 
 void SoundTrack::encodeFromFifo(int samples, AVFormatContext* out) {

@@ -13,8 +13,8 @@
 #pragma once
 
 #include "model/cuts.h"
-#include "video/joins.h"
 #include "video/media.h"
+#include "video/splice.h"
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
@@ -22,6 +22,7 @@ extern "C" {
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <vector>
 
@@ -71,13 +72,9 @@ private:
     std::unique_ptr<AVAudioFifo, FifoFreer> fifo_;
     media::Packet packet_;
     AVStream* stream_ = nullptr;
-    std::vector<joins::Run> runs_;  // at the encoder's rate, counted from start_
-    std::size_t run_ = 0;           // the first run not yet wholly queued
-    long long fadeSamples_ = 1;
-    long long next_ = 0;            // source sample (from start_) of the next resampled sample
-    bool started_ = false;          // whether the first decoded frame has placed next_
-    std::vector<float> scratch_;
-    long long total_ = 0, queued_ = 0, written_ = 0;  // samples: of the pieces, put in the FIFO, encoded
+    std::optional<joins::Splicer> splicer_;  // the runs at the encoder's rate, counted from start_
+    long long next_ = 0;                     // source sample (from start_) of the next resampled sample
+    long long written_ = 0;                  // samples encoded
     bool sourceDone_ = false, finished_ = false;
 };
 
