@@ -1,5 +1,6 @@
 #include "model/project.h"
 
+#include "model/project_fields.h"
 #include "model/text.h"
 #include "model/vocabulary.h"
 
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <type_traits>
 #include <unordered_set>
 
 namespace orvana {
@@ -141,46 +143,160 @@ bool isPlainFileName(std::string_view name) {
            name.find('\0') == std::string_view::npos;
 }
 
+namespace {
+
+// A field's value as the file holds it.
+json value(const Uuid& v) { return v.text(); }
+json value(const Date& v) { return v.sinceReference; }
+json value(const std::string& v) { return v; }
+json value(double v) { return v; }
+json value(int v) { return v; }
+json value(bool v) { return v; }
+template <class E>
+    requires std::is_enum_v<E>
+json value(E v) {
+    return std::string(rawText(v));
+}
+json value(const CaptionStyle& v) { return toJson(v); }
+json value(const CaptionLine& v) { return toJson(v); }
+json value(const Cut& v) { return toJson(v); }
+json value(const Word& v) { return toJson(v); }
+json value(const CameraPath& v) { return toJson(v); }
+template <class T>
+json value(const std::vector<T>& list) {
+    json out = json::array();
+    for (const auto& e : list) out.push_back(value(e));
+    return out;
+}
+
+// Whether two fields are the same member of Project.
+template <auto>
+struct MemberTag {};
+template <auto A, auto B>
+constexpr bool same = std::is_same_v<MemberTag<A>, MemberTag<B>>;
+
+// A whole number under `key`; one written with a zero fraction part also reads.
+std::optional<int> wholeNumber(const json& j, std::string_view key) {
+    auto it = j.find(key);
+    if (it == j.end()) return std::nullopt;
+    if (it->is_number_integer()) return static_cast<int>(std::clamp<long long>(it->get<long long>(), -1000, 1000));
+    if (it->is_number_float()) {
+        double v = it->get<double>();
+        if (std::isfinite(v) && v == std::floor(v)) return static_cast<int>(std::clamp(v, -1000.0, 1000.0));
+    }
+    return std::nullopt;
+}
+
+// Reads one field forgivingly into `p`, which holds the fields listed
+// before it; a value that is missing or of the wrong type leaves the
+// field's default.
+template <auto Member>
+void readField(const json& j, std::string_view name, Project& p) {
+    namespace r = json_read;
+    const std::string key(name);
+    auto& v = p.*Member;
+    using T = std::remove_cvref_t<decltype(v)>;
+    const auto found = j.find(key);
+    if constexpr (same<Member, &Project::updated>) {
+        v = r::number(j, key.c_str()) ? Date{*r::number(j, key.c_str())} : p.created;
+    } else if constexpr (same<Member, &Project::videoFile>) {
+        // The video is always looked up inside the project's own folder, so
+        // a name that could lead elsewhere is not accepted.
+        auto video = r::string(j, key.c_str());
+        v = video && isPlainFileName(*video) ? *video : "video.mov";
+    } else if constexpr (same<Member, &Project::duration>) {
+        const double d = r::number(j, key.c_str()).value_or(0);
+        v = d >= 0 ? d : 0;
+    } else if constexpr (same<Member, &Project::trimEnd>) {
+        v = r::number(j, key.c_str()).value_or(p.duration);
+    } else if constexpr (same<Member, &Project::maxWords>) {
+        v = std::clamp(wholeNumber(j, key).value_or(4), 1, 12);
+    } else if constexpr (same<Member, &Project::maxChars>) {
+        const int chars = wholeNumber(j, key).value_or(0);
+        v = chars > 0 ? std::clamp(chars, minLineChars, maxLineChars) : 0;
+    } else if constexpr (same<Member, &Project::lines>) {
+        // All or none: a damaged line leaves no half list.
+        if (found == j.end() || !found->is_array()) return;
+        for (const auto& e : *found) {
+            auto l = lineFromJson(e);
+            if (!l) {
+                v.clear();
+                return;
+            }
+            v.push_back(std::move(*l));
+        }
+    } else if constexpr (same<Member, &Project::cuts>) {
+        // Damaged cuts are left out; the rest are normalised to the trim
+        // once it is read whole (finishReading).
+        if (found == j.end() || !found->is_array()) return;
+        for (const auto& e : *found)
+            if (auto c = cutFromJson(e)) v.push_back(*c);
+    } else if constexpr (same<Member, &Project::fillers>) {
+        if (found == j.end() || !found->is_array()) return;
+        for (const auto& e : *found)
+            if (auto w = wordFromJson(e)) {
+                w->filler = true;
+                v.push_back(std::move(*w));
+            }
+    } else if constexpr (same<Member, &Project::vocabulary>) {
+        // Entries are taken as the window takes what is typed: what could
+        // not be an entry is left out.
+        if (found == j.end() || !found->is_array()) return;
+        std::string listed;
+        for (const auto& e : *found)
+            if (e.is_string()) listed += e.get<std::string>() + "\n";
+        v = Vocabulary::parseLenient(listed);
+    } else if constexpr (same<Member, &Project::known>) {
+        // Only ids of the project's own lines count (finishReading).
+        if (found == j.end() || !found->is_array()) return;
+        for (const auto& e : *found)
+            if (e.is_string())
+                if (auto id = Uuid::parse(e.get<std::string>())) v.push_back(*id);
+    } else if constexpr (std::is_same_v<T, CaptionStyle>) {
+        if (found != j.end()) v = styleFromJson(*found).value_or(CaptionStyle{});
+    } else if constexpr (std::is_same_v<T, CameraPath>) {
+        if (found != j.end()) v = cameraPathFromJson(*found);
+    } else if constexpr (std::is_same_v<T, Uuid>) {
+        if (auto id = r::uuid(j, key.c_str())) v = *id;
+    } else if constexpr (std::is_same_v<T, Date>) {
+        if (auto n = r::number(j, key.c_str())) v = Date{*n};
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        if (auto text = r::string(j, key.c_str())) v = *text;
+    } else if constexpr (std::is_same_v<T, double>) {
+        if (auto n = r::number(j, key.c_str())) v = *n;
+    } else if constexpr (std::is_same_v<T, bool>) {
+        if (auto b = r::boolean(j, key.c_str())) v = *b;
+    } else if constexpr (std::is_enum_v<T>) {
+        if (auto text = r::string(j, key.c_str())) {
+            if constexpr (std::is_same_v<T, Aspect>) v = aspectFromRaw(*text).value_or(v);
+            else if constexpr (std::is_same_v<T, FillMode>) v = fillModeFromRaw(*text).value_or(v);
+            else if constexpr (std::is_same_v<T, ExportQuality>) v = qualityFromRaw(*text).value_or(v);
+            else if constexpr (std::is_same_v<T, VideoCodec>) v = codecFromRaw(*text).value_or(v);
+            else static_assert(!std::is_same_v<T, T>, "an enumeration the project file does not know");
+        }
+    } else {
+        static_assert(!std::is_same_v<T, T>, "a field the project file does not know how to read");
+    }
+}
+
+// What a field's reading cannot settle alone: the trim inside the video,
+// the cuts inside the trim, and only the project's own lines known.
+void finishReading(Project& p) {
+    p.clampTrim();
+    p.cuts = Cuts::normalised(std::move(p.cuts), p.trimStart, p.trimEnd);
+    p.markKnown();
+}
+
+}  // namespace
+
 json toJson(const Project& p) {
-    json lines = json::array();
-    for (const auto& l : p.lines) lines.push_back(toJson(l));
-    json j{{"id", p.id.text()},
-            {"name", p.name},
-            {"created", p.created.sinceReference},
-            {"updated", p.updated.sinceReference},
-            {"videoFile", p.videoFile},
-            {"duration", p.duration},
-            {"trimStart", p.trimStart},
-            {"trimEnd", p.trimEnd},
-            {"languageID", p.languageID},
-            {"maxWords", p.maxWords},
-            {"lines", std::move(lines)},
-            {"style", toJson(p.style)},
-            {"aspect", std::string(rawText(p.aspect))},
-            {"fill", std::string(rawText(p.fill))},
-            {"quality", std::string(rawText(p.quality))},
-            {"codec", std::string(rawText(p.codec))}};
-    // Absent rather than empty, so a project without cuts writes the same
-    // file as before they existed.
-    if (!p.cuts.empty()) {
-        json cuts = json::array();
-        for (const auto& c : p.cuts) cuts.push_back(toJson(c));
-        j["cuts"] = std::move(cuts);
-    }
-    if (!p.fillers.empty()) {
-        json fillers = json::array();
-        for (const auto& w : p.fillers) fillers.push_back(toJson(w));
-        j["fillers"] = std::move(fillers);
-    }
-    if (!p.vocabulary.empty()) j["vocabulary"] = p.vocabulary;
-    if (p.maxChars > 0) j["maxChars"] = p.maxChars;
-    if (!p.known.empty()) {
-        json known = json::array();
-        for (const auto& id : p.known) known.push_back(id.text());
-        j["known"] = std::move(known);
-    }
-    if (p.madeWithVoice) j["madeWithVoice"] = true;
-    if (!p.camera.empty()) j["camera"] = toJson(p.camera);
+    json j = json::object();
+    ProjectFields::forEach([&](const auto& field) {
+        const auto& v = p.*field.member;
+        using T = std::remove_cvref_t<decltype(v)>;
+        if (field.written == ProjectFields::Written::whenSet && v == T{}) return;
+        j[std::string(field.key)] = value(v);
+    });
     return j;
 }
 
@@ -188,89 +304,11 @@ std::string projectFileText(const Project& p) { return toJson(p).dump(2) + "\n";
 
 Project projectFromJson(const json& j) {
     if (!j.is_object()) throw std::runtime_error("The project file does not hold a JSON object.");
-    namespace r = json_read;
     Project p;
-    p.id = r::uuid(j, "id").value_or(Uuid::random());
-    p.name = r::string(j, "name").value_or("Untitled");
-    p.created = r::number(j, "created") ? Date{*r::number(j, "created")} : Date::now();
-    p.updated = r::number(j, "updated") ? Date{*r::number(j, "updated")} : p.created;
-    // The video is always looked up inside the project's own folder, so a
-    // name that could lead elsewhere is not accepted.
-    auto video = r::string(j, "videoFile");
-    p.videoFile = video && isPlainFileName(*video) ? *video : "video.mov";
-    double duration = r::number(j, "duration").value_or(0);
-    p.duration = duration >= 0 ? duration : 0;
-    p.trimStart = r::number(j, "trimStart").value_or(0);
-    p.trimEnd = r::number(j, "trimEnd").value_or(p.duration);
-    p.languageID = r::string(j, "languageID").value_or("");
-    // Integers only; a whole number written with a fraction part also reads.
-    auto wholeNumber = [&](const char* key) -> std::optional<int> {
-        auto it = j.find(key);
-        if (it == j.end()) return std::nullopt;
-        if (it->is_number_integer()) return static_cast<int>(std::clamp<long long>(it->get<long long>(), -1000, 1000));
-        if (it->is_number_float()) {
-            double v = it->get<double>();
-            if (std::isfinite(v) && v == std::floor(v)) return static_cast<int>(std::clamp(v, -1000.0, 1000.0));
-        }
-        return std::nullopt;
-    };
-    int maxWords = wholeNumber("maxWords").value_or(4);
-    p.maxWords = std::clamp(maxWords, 1, 12);
-    const int maxChars = wholeNumber("maxChars").value_or(0);
-    p.maxChars = maxChars > 0 ? std::clamp(maxChars, minLineChars, maxLineChars) : 0;
-    p.lines.clear();
-    if (auto it = j.find("lines"); it != j.end() && it->is_array()) {
-        for (const auto& e : *it) {
-            auto l = lineFromJson(e);
-            if (!l) {
-                p.lines.clear();
-                break;
-            }
-            p.lines.push_back(std::move(*l));
-        }
-    }
-    if (auto it = j.find("style"); it != j.end())
-        p.style = styleFromJson(*it).value_or(CaptionStyle{});
-    auto enumField = [&](const char* key, auto parse, auto fallback) {
-        auto s = r::string(j, key);
-        return s ? parse(*s).value_or(fallback) : fallback;
-    };
-    p.aspect = enumField("aspect", aspectFromRaw, Aspect::vertical);
-    p.fill = enumField("fill", fillModeFromRaw, FillMode::blur);
-    p.quality = enumField("quality", qualityFromRaw, ExportQuality::hd);
-    p.codec = enumField("codec", codecFromRaw, VideoCodec::h264);
-    // Entries are taken as the window takes what is typed: what could not
-    // be an entry is left out.
-    if (auto it = j.find("vocabulary"); it != j.end() && it->is_array()) {
-        std::string listed;
-        for (const auto& e : *it)
-            if (e.is_string()) listed += e.get<std::string>() + "\n";
-        p.vocabulary = Vocabulary::parseLenient(listed);
-    }
-    p.clampTrim();
-    if (auto it = j.find("cuts"); it != j.end() && it->is_array()) {
-        std::vector<Cut> cuts;
-        for (const auto& e : *it)
-            if (auto c = cutFromJson(e)) cuts.push_back(*c);
-        p.cuts = Cuts::normalised(std::move(cuts), p.trimStart, p.trimEnd);
-    }
-    if (auto it = j.find("camera"); it != j.end()) p.camera = cameraPathFromJson(*it);
-    if (auto it = j.find("fillers"); it != j.end() && it->is_array()) {
-        for (const auto& e : *it)
-            if (auto w = wordFromJson(e)) {
-                w->filler = true;
-                p.fillers.push_back(std::move(*w));
-            }
-    }
-    // Only ids of the project's own lines count; what is not one is dropped.
-    if (auto it = j.find("known"); it != j.end() && it->is_array()) {
-        std::vector<Uuid> ids;
-        for (const auto& e : *it)
-            if (e.is_string())
-                if (auto id = Uuid::parse(e.get<std::string>())) ids.push_back(*id);
-        p.markKnown(ids);
-    }
-    p.madeWithVoice = r::boolean(j, "madeWithVoice").value_or(false);
+    ProjectFields::forEach([&](const auto& field) {
+        readField<std::remove_cvref_t<decltype(field)>::member>(j, field.key, p);
+    });
+    finishReading(p);
     return p;
 }
 
