@@ -1,60 +1,71 @@
 #include "editor/history.h"
 
+#include "model/project_fields.h"
+
 #include <algorithm>
 #include <tuple>
+#include <type_traits>
 
 namespace orvana {
 
 namespace {
 
-// Every field of a project but its lines and its camera path (below). A
-// field missing here would be left alone by undo and redo.
-constexpr auto headFields =
-    std::make_tuple(&Project::id, &Project::name, &Project::created, &Project::updated, &Project::videoFile,
-                    &Project::duration, &Project::trimStart, &Project::trimEnd, &Project::languageID,
-                    &Project::maxWords, &Project::maxChars, &Project::style, &Project::aspect, &Project::fill, &Project::quality,
-                    &Project::codec, &Project::vocabulary, &Project::cuts, &Project::fillers,
-                    &Project::known, &Project::madeWithVoice);
+using ProjectFields::Undo;
 
-// Of the camera path, the user's part goes back and forth: the switch and
-// the placements by hand (a shot's `manual`, matched by the shot's start).
-// The shots themselves are found in the video, not by a step, and may have
-// been found after the step was made: undo and redo keep the ones there now.
-void applyCamera(CameraPath& out, const CameraPath& from, const CameraPath& to) {
-    if (from.follow != to.follow) out.follow = to.follow;
-    if (from.shots == to.shots) return;
-    auto placement = [](const CameraPath& path, double start) -> std::optional<double> {
-        const CameraShot* s = Camera::shotAt(path, start);
-        return s && s->start == start ? s->manual : std::nullopt;
-    };
-    for (CameraShot& s : out.shots)
-        if (auto was = placement(from, s.start), wanted = placement(to, s.start); was != wanted) s.manual = wanted;
-}
-
+// Calls f(field) for the fields a step keeps whole.
 template <class F>
-void eachHeadField(F&& f) {
-    std::apply([&](auto... field) { (f(field), ...); }, headFields);
+void eachWholeField(F&& f) {
+    ProjectFields::forEach([&](const auto& field) {
+        if (field.undo == Undo::whole) f(field);
+    });
 }
 
-Project withoutLines(const Project& p) {
-    Project head;
-    eachHeadField([&](auto field) { head.*field = p.*field; });
-    head.camera = p.camera;
-    return head;
+// Bytes a value holds beyond its own size.
+std::size_t heapBytes(const std::string& s) { return s.capacity(); }
+std::size_t heapBytes(const Word& w) { return heapBytes(w.text); }
+std::size_t heapBytes(const CaptionLine& l);
+std::size_t heapBytes(const CaptionStyle& s) { return heapBytes(s.font); }
+std::size_t heapBytes(const CameraShot& s) { return s.centres.capacity() * sizeof(double); }
+std::size_t heapBytes(const CameraPath& p);
+template <class T>
+std::size_t heapBytes(const T&) {
+    static_assert(std::is_trivially_copyable_v<T>, "a value that holds more than its own size");
+    return 0;
 }
-
-std::size_t lineBytes(const CaptionLine& l) {
-    std::size_t n = sizeof(CaptionLine) + l.words.capacity() * sizeof(Word);
-    for (const Word& w : l.words) n += w.text.capacity();
+template <class T>
+std::size_t heapBytes(const std::vector<T>& list) {
+    std::size_t n = list.capacity() * sizeof(T);
+    for (const T& e : list) n += heapBytes(e);
     return n;
 }
+std::size_t heapBytes(const CaptionLine& l) { return heapBytes(l.words); }
+std::size_t heapBytes(const CameraPath& p) { return heapBytes(p.shots); }
 
 }  // namespace
 
+EditHistory::CameraChoice EditHistory::cameraChoice(const CameraPath& path) {
+    CameraChoice c{path.follow, {}};
+    for (const CameraShot& s : path.shots)
+        if (s.manual) c.placed.emplace_back(s.start, *s.manual);
+    return c;
+}
+
 EditHistory::Step EditHistory::diff(const Project& before, const Project& after) {
     Step s;
-    s.before = withoutLines(before);
-    s.after = withoutLines(after);
+    s.after = s.before;  // the same defaults on both sides
+    eachWholeField([&](const auto& field) {
+        constexpr auto member = std::remove_cvref_t<decltype(field)>::member;
+        if (before.*member == after.*member) return;
+        s.before.*member = before.*member;
+        s.after.*member = after.*member;
+    });
+    // Of the camera path, the user's part goes back and forth: the switch
+    // and the placements by hand. The shots themselves are found in the
+    // video, not by a step, and may have been found after the step was
+    // made: undo and redo keep the ones there now.
+    s.cameraBefore = cameraChoice(before.camera);
+    s.cameraAfter = cameraChoice(after.camera);
+    if (s.cameraBefore == s.cameraAfter) s.cameraBefore = s.cameraAfter = {};
     const auto& a = before.lines;
     const auto& b = after.lines;
     std::size_t prefix = 0;
@@ -73,10 +84,22 @@ Project EditHistory::apply(const Project& current, Step& step, bool forward) {
     Project out = current;
     const Project& from = forward ? step.before : step.after;
     const Project& to = forward ? step.after : step.before;
-    eachHeadField([&](auto field) {
-        if (!(from.*field == to.*field)) out.*field = to.*field;
+    eachWholeField([&](const auto& field) {
+        constexpr auto member = std::remove_cvref_t<decltype(field)>::member;
+        if (!(from.*member == to.*member)) out.*member = to.*member;
     });
-    applyCamera(out.camera, from.camera, to.camera);
+    const CameraChoice& cameraFrom = forward ? step.cameraBefore : step.cameraAfter;
+    const CameraChoice& cameraTo = forward ? step.cameraAfter : step.cameraBefore;
+    if (cameraFrom.follow != cameraTo.follow) out.camera.follow = cameraTo.follow;
+    auto placement = [](const CameraChoice& c, double start) -> std::optional<double> {
+        for (const auto& [at, where] : c.placed)
+            if (at == start) return where;
+        return std::nullopt;
+    };
+    if (cameraFrom.placed != cameraTo.placed)
+        for (CameraShot& s : out.camera.shots)
+            if (auto was = placement(cameraFrom, s.start), wanted = placement(cameraTo, s.start); was != wanted)
+                s.manual = wanted;
     auto& lines = out.lines;
     const auto start = static_cast<std::ptrdiff_t>(std::min(step.prefix, lines.size()));
     const auto end = static_cast<std::ptrdiff_t>(std::min(step.prefix + step.count, lines.size()));
@@ -134,12 +157,10 @@ std::string EditHistory::redoName() const { return canRedo() ? steps_[cursor_].n
 std::size_t EditHistory::bytes() const {
     std::size_t n = 0;
     for (const Step& s : steps_) {
-        n += sizeof(Step) + s.name.capacity() + s.key.capacity();
+        n += sizeof(Step) + heapBytes(s.name) + heapBytes(s.key) + heapBytes(s.away);
         for (const Project* p : {&s.before, &s.after})
-            n += p->name.capacity() + p->videoFile.capacity() + p->languageID.capacity() + p->style.font.capacity() +
-                 p->known.capacity() * sizeof(Uuid);
-        n += s.away.capacity() * sizeof(CaptionLine);
-        for (const CaptionLine& l : s.away) n += lineBytes(l) - sizeof(CaptionLine);
+            eachWholeField([&](const auto& field) { n += heapBytes(p->*field.member); });
+        for (const CameraChoice* c : {&s.cameraBefore, &s.cameraAfter}) n += c->placed.capacity() * sizeof(c->placed[0]);
     }
     return n;
 }

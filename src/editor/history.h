@@ -29,6 +29,8 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace orvana {
 
@@ -60,20 +62,32 @@ public:
     [[nodiscard]] std::string undoName() const;
     [[nodiscard]] std::string redoName() const;
     [[nodiscard]] std::size_t size() const { return steps_.size(); }
-    // Bytes the steps hold, counted from their contents.
+    // Bytes the steps hold, counted from their contents, every field's.
     [[nodiscard]] std::size_t bytes() const;
 
 private:
+    // Of the camera path, what the user chose: the switch and the shots
+    // placed by hand (their starts and placements).
+    struct CameraChoice {
+        bool follow = false;
+        std::vector<std::pair<double, double>> placed;
+        friend bool operator==(const CameraChoice&, const CameraChoice&) = default;
+    };
     struct Step {
         std::string name, key;
         double time = 0;
-        Project before, after;  // every field but the lines; their lines stay empty
+        // The fields kept whole that the step changed, as they were before
+        // and after; the fields it did not change hold the same value on
+        // both sides, so undo and redo leave them alone.
+        Project before, after;
+        CameraChoice cameraBefore, cameraAfter;
         std::size_t prefix = 0;  // lines both values share at the start
         // The changed stretch of lines: `count` lines in the project now,
         // `away` the lines they replace (the other side).
         std::size_t count = 0;
         std::vector<CaptionLine> away;
     };
+    [[nodiscard]] static CameraChoice cameraChoice(const CameraPath& path);
     // A done step from `before` to `after`.
     [[nodiscard]] static Step diff(const Project& before, const Project& after);
     // Undoes (forward false) or redoes the step on the current value, which

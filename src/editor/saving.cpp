@@ -10,8 +10,10 @@
 #include "editor/editor_model.h"
 
 #include "editor/model_jobs.h"
+#include "model/project_fields.h"
 
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace orvana {
@@ -109,36 +111,32 @@ void EditorModel::takeDiskVersion(const Project& onDisk) {
         return;
     }
     // Field by field: what was edited here since the base wins, the rest is
-    // the other program's.
+    // the other program's. Which lines are known goes with the lines it
+    // names; cuts go with the trim they were made for.
     Project merged = onDisk;
     const Project& mine = project_;
-    if (mine.name != base_.name) merged.name = mine.name;
-    if (mine.languageID != base_.languageID) merged.languageID = mine.languageID;
-    if (mine.maxWords != base_.maxWords) merged.maxWords = mine.maxWords;
-    if (mine.maxChars != base_.maxChars) merged.maxChars = mine.maxChars;
-    if (mine.lines != base_.lines) merged.lines = mine.lines;
-    if (mine.madeWithVoice != base_.madeWithVoice) merged.madeWithVoice = mine.madeWithVoice;
-    // Which lines are known goes with the lines it names.
-    if (mine.lines != base_.lines || mine.known != base_.known) {
-        merged.known = mine.known;
-        merged.markKnown();
-    }
-    if (mine.fillers != base_.fillers) merged.fillers = mine.fillers;
-    if (mine.style != base_.style) merged.style = mine.style;
-    if (mine.aspect != base_.aspect) merged.aspect = mine.aspect;
-    if (mine.fill != base_.fill) merged.fill = mine.fill;
-    if (mine.quality != base_.quality) merged.quality = mine.quality;
-    if (mine.codec != base_.codec) merged.codec = mine.codec;
-    if (mine.camera != base_.camera) merged.camera = mine.camera;
-    if (mine.trimStart != base_.trimStart || mine.trimEnd != base_.trimEnd) {
-        merged.trimStart = mine.trimStart;
-        merged.trimEnd = mine.trimEnd;
+    const bool linesEdited = mine.lines != base_.lines;
+    const bool trimEdited = mine.trimStart != base_.trimStart || mine.trimEnd != base_.trimEnd;
+    ProjectFields::forEach([&](const auto& field) {
+        constexpr auto member = std::remove_cvref_t<decltype(field)>::member;
+        const bool edited = !(mine.*member == base_.*member);
+        bool take = false;
+        switch (field.merge) {
+        case ProjectFields::Merge::fromFile: break;
+        case ProjectFields::Merge::alone: take = edited; break;
+        case ProjectFields::Merge::trim: take = trimEdited; break;
+        case ProjectFields::Merge::followsLines: take = edited || linesEdited; break;
+        case ProjectFields::Merge::followsTrim: take = edited || trimEdited; break;
+        }
+        if (take) merged.*member = mine.*member;
+    });
+    // As the file would read it back: the trim inside the video, the cuts
+    // inside it, only the lines there known.
+    if (trimEdited) {
         merged.clampTrim();
+        merged.cuts = Cuts::normalised(std::move(merged.cuts), merged.trimStart, merged.trimEnd);
     }
-    // Cuts go with the trim they were made for, so they follow it; the
-    // timeline keeps only what lies inside the trim in the end.
-    if (mine.cuts != base_.cuts || mine.trimStart != base_.trimStart || mine.trimEnd != base_.trimEnd)
-        merged.cuts = mine.cuts;
+    if (linesEdited || mine.known != base_.known) merged.markKnown();
     base_ = onDisk;
     const bool hadHistory = history_.canUndo() || history_.canRedo();
     history_ = EditHistory();

@@ -217,5 +217,36 @@ TEST(EditHistory, AStepHoldsOnlyTheLinesItChangedAndTheHistoryIsBounded) {
     EXPECT_FALSE(h.canUndo());
 }
 
+// With the crop following the speaker through an hour of video (36 000
+// points of path), a step keeps only what the user did: a name, or a shot
+// placed by hand, costs bytes, not the path. And the count sees every
+// field a step keeps, the words for this video among them.
+TEST(EditHistory, AStepKeepsOnlyTheUsersPartOfTheCameraPathAndCountsWhatItKeeps) {
+    Project p;
+    p.camera.follow = true;
+    for (int shot = 0; shot < 60; ++shot)
+        p.camera.shots.push_back(CameraShot{shot * 60.0, shot * 60.0 + 60, 0.1, std::vector<double>(600, 0.5), std::nullopt});
+    EditHistory h(300);
+    Project current = p;
+    for (int i = 0; i < 300; ++i) {
+        Project next = current;
+        if (i % 2) next.name = "Take " + std::to_string(i);
+        else next.camera.shots[static_cast<std::size_t>(i % 60)].manual = 0.25 + i * 0.001;
+        h.record(current, next, {i % 2 ? "Rename" : "Place the Picture", {}}, i * 2.0);
+        current = std::move(next);
+    }
+    EXPECT_EQ(h.size(), 300u);
+    EXPECT_LT(h.bytes(), 300u * 4096u) << "the path itself would be some 600 kB a step";
+    for (int i = 0; i < 300; ++i) current = *h.undo(current);
+    EXPECT_EQ(current.camera, p.camera);
+    EXPECT_EQ(current.name, p.name);
+
+    EditHistory words;
+    Project listed = p;
+    listed.vocabulary = std::vector<std::string>(1000, std::string(100, 'w'));
+    words.record(p, listed, {"Words for This Video", {}}, 0);
+    EXPECT_GT(words.bytes(), 100'000u) << "the list's bytes are counted";
+}
+
 }  // namespace
 }  // namespace orvana

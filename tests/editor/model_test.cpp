@@ -375,6 +375,49 @@ TEST_F(EditorModelTest, AChangeByAnotherProgramIsShownWithThePendingEditOnTop) {
     EXPECT_FALSE(m->hasUnsavedEdits());
 }
 
+// Every kind of edit not yet saved survives another program's change of
+// something else, the words for this video among them.
+TEST_F(EditorModelTest, EveryPendingEditSurvivesAnotherProgramsChange) {
+    struct Case {
+        const char* name;
+        std::function<void(EditorModel&)> edit;
+        std::function<void(const Project&)> expect;
+    };
+    const Case cases[] = {
+        {"words for this video", [](EditorModel& m) { m.setVocabulary("New York\nKubernetes"); },
+         [](const Project& p) { EXPECT_EQ(p.vocabulary, (std::vector<std::string>{"New York", "Kubernetes"})); }},
+        {"language", [](EditorModel& m) { m.setLanguageID("en-GB"); },
+         [](const Project& p) { EXPECT_EQ(p.languageID, "en-GB"); }},
+        {"characters per line", [](EditorModel& m) { m.setMaxChars(20); },
+         [](const Project& p) { EXPECT_EQ(p.maxChars, 20); }},
+        {"style", [](EditorModel& m) { m.setSize(0.09); },
+         [](const Project& p) { EXPECT_DOUBLE_EQ(p.style.size, 0.09); }},
+        {"shape", [](EditorModel& m) { m.setAspect("square"); },
+         [](const Project& p) { EXPECT_EQ(p.aspect, Aspect::square); }},
+        {"keep the speaker in frame", [](EditorModel& m) { m.setFollowFaces(true); },
+         [](const Project& p) { EXPECT_TRUE(p.camera.follow); }},
+        {"trim", [](EditorModel& m) { m.setTrim(0.5, 1.5); },
+         [](const Project& p) { EXPECT_EQ(std::pair(p.trimStart, p.trimEnd), std::pair(0.5, 1.5)); }},
+        {"codec", [](EditorModel& m) { m.setCodec("hevc"); },
+         [](const Project& p) { EXPECT_EQ(p.codec, VideoCodec::hevc); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project p = newProject();
+        store.save(p);
+        auto m = open(stored(p));
+        loadAndWait(*m);
+        c.edit(*m);  // not saved yet
+        m->diskChanged(changeProjectFile(store.root() / p.id.text(), [](Project& d) { d.name = "Theirs"; }));
+        EXPECT_EQ(m->project().name, "Theirs");
+        c.expect(m->project());
+        m->flushSave();
+        EXPECT_EQ(stored(p).name, "Theirs");
+        c.expect(stored(p));
+        m->close();
+    }
+}
+
 TEST_F(EditorModelTest, MakingCaptionsGroupsTheWordsWithTheLimitTakenAtTheStart) {
     auto m = open(newProject());
     loadAndWait(*m);
