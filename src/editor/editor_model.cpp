@@ -162,6 +162,10 @@ void EditorModel::editProject(const std::function<void(Project&)>& edit, const E
     Project p = project_;
     edit(p);
     p.markKnown();  // a line gone is no longer known
+    // Cuts go no further than the trim, as the file reads them back: a cut
+    // the trim left behind is gone, so what is saved is what is edited.
+    if (p.trimStart != project_.trimStart || p.trimEnd != project_.trimEnd)
+        p.cuts = Cuts::normalised(std::move(p.cuts), p.trimStart, p.trimEnd);
     assign(std::move(p), &action);
 }
 

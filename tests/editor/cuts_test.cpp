@@ -111,6 +111,26 @@ TEST_F(EditorCutsTest, CutsMadeHereAndThereMeetAChangeByAnotherProgram) {
     EXPECT_TRUE(m->project().cuts.empty());
 }
 
+// A trim moved past a cut leaves the cut behind, as the file reads it
+// back: what is saved is what is edited, so the edits settle (nothing is
+// written again at the next switch), the list shows only cuts inside the
+// trim, and cuts another program takes back stay taken back.
+TEST_F(EditorCutsTest, ATrimMovedPastACutLeavesItBehind) {
+    auto m = open({.width = 160, .height = 120, .seconds = 4, .audio = false},
+                  [](Project& p) { p.cuts = {{1.0, 1.5, CutKind::pause}, {2.5, 3.0, CutKind::pause}}; });
+    const auto folder = store.root() / m->project().id.text();
+    m->setTrimStart(2.0);
+    EXPECT_EQ(m->project().cuts, (std::vector<Cut>{{2.5, 3.0, CutKind::pause}}));
+    EXPECT_EQ(m->cutList().size(), 1);
+    m->flushSave();
+    EXPECT_FALSE(m->hasUnsavedEdits()) << "the saved project reads back as edited";
+
+    m->diskChanged(changeProjectFile(folder, [](Project& d) { d.cuts.clear(); }));  // orvana-cli cut --none
+    EXPECT_TRUE(m->project().cuts.empty()) << "not put back by the merge";
+    m->undo();
+    EXPECT_TRUE(m->project().cuts.empty()) << "the history began again with the other program's change";
+}
+
 TEST_F(EditorCutsTest, ThePreviewCountsOutputTimeAndPlaysOnPastACut) {
     auto m = open({.width = 160, .height = 120, .seconds = 4, .audio = false},
                   [](Project& p) { p.cuts = {{1.0, 2.0, CutKind::pause}}; });
