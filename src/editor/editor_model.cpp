@@ -439,6 +439,7 @@ void EditorModel::togglePlay() {
         setPlaying(false);
         return;
     }
+    if (outputEmpty()) return;  // nothing to play
     const double length = outputLength();
     if (time_ >= length - endSlack) seek(0);
     player_->play();

@@ -138,6 +138,10 @@ class EditorModel : public QObject {
     Q_PROPERTY(int fillerCount READ fillerCount NOTIFY projectChanged)
     Q_PROPERTY(double pauseLength READ pauseLength WRITE setPauseLength NOTIFY pauseLengthChanged)
     Q_PROPERTY(double outputLength READ outputLength NOTIFY projectChanged)
+    // The cuts remove all of the trimmed video (cuts written by another
+    // program, or a trim narrowed onto a cut): there is nothing to play or
+    // to export, and the preview says so instead of playing the trim.
+    Q_PROPERTY(bool outputEmpty READ outputEmpty NOTIFY projectChanged)
     // [{text: "Pause 1.2 s removed", at: output seconds of the join}] for
     // each of the project's cuts in order; keepCut(index) takes one back.
     Q_PROPERTY(QVariantList cuts READ cutList NOTIFY projectChanged)
@@ -443,6 +447,9 @@ public:
     // Values that are not finite or not above 0 are ignored.
     void setPauseLength(double seconds);
     [[nodiscard]] double outputLength() const { return project_.timeline().length(); }
+    [[nodiscard]] bool outputEmpty() const {
+        return project_.trimEnd > project_.trimStart && project_.timeline().pieces.empty();
+    }
     [[nodiscard]] QVariantList cutList() const;
     [[nodiscard]] QVariant appButtonsAreaValue() const;
     [[nodiscard]] bool showAppButtons() const { return showAppButtons_; }

@@ -315,6 +315,35 @@ TEST_F(InspectorTest, AnErrorReplacesThePictureAndDisablesTheControls) {
     EXPECT_FALSE(item("playPause")->isEnabled());
 }
 
+// Cuts that remove all of the trim (a trim narrowed onto a cut): the
+// preview shows that there is nothing to play and plays nothing, rather
+// than the trim the cuts took away.
+TEST_F(InspectorTest, CutsThatRemoveTheWholeTrimLeaveNothingToPlay) {
+    Project p = newProject({.seconds = 3});
+    p.cuts = {{0.5, 2.5, CutKind::pause}};
+    store.save(p);
+    EditorModel& m = open(p);
+    loadAndWait(m);
+    show("preview");
+    EXPECT_FALSE(item("previewNothing")->isVisible());
+    m.setTrim(1.0, 2.0);
+    EXPECT_TRUE(m.outputEmpty());
+    EXPECT_DOUBLE_EQ(m.outputLength(), 0);
+    QQuickItem* note = item("previewNothing");
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(accessibleName(note),
+              "Nothing to play: the cuts remove all of the trimmed video. Keep a cut or widen the trim.");
+    EXPECT_FALSE(item("playPause")->isEnabled());
+    m.togglePlay();  // Space, or a tap on the picture
+    EXPECT_FALSE(m.playing());
+    EXPECT_EQ(m.player()->rate(), 0);
+
+    m.undo();  // the trim back: the cut no longer covers it
+    EXPECT_FALSE(m.outputEmpty());
+    EXPECT_FALSE(item("previewNothing")->isVisible());
+    EXPECT_TRUE(item("playPause")->isEnabled());
+}
+
 TEST_F(InspectorTest, TheSliderRunsToAtLeastATenthOfASecond) {
     struct Case {
         double duration, start, end, sliderEnd;

@@ -51,6 +51,22 @@ Item {
                 id: video
                 anchors.fill: parent
                 fillMode: VideoOutput.PreserveAspectFit
+                visible: !pane.model.outputEmpty
+            }
+
+            // The output is empty: nothing is shown, and the reason is.
+            Label {
+                objectName: "previewNothing"
+                visible: pane.model.outputEmpty
+                anchors.fill: parent
+                anchors.margins: 16
+                text: "Nothing to play: the cuts remove all of the trimmed video. Keep a cut or widen the trim."
+                color: "white"
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
 
             Binding {
@@ -201,6 +217,7 @@ Item {
             icon.width: 22
             icon.height: 22
             text: pane.model.playing ? "Pause" : "Play"
+            enabled: !pane.model.outputEmpty
             Accessible.name: text
             onClicked: pane.model.togglePlay()
         }
