@@ -35,6 +35,28 @@ void syncFolder(const fs::path& folder) {
     }
 }
 
+// Flushes a file or folder to the disk; throws when it cannot be.
+void flush(const fs::path& p, bool folder) {
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    const int failed = fd < 0 || ::fsync(fd) != 0 ? errno : 0;
+    if (fd >= 0) ::close(fd);
+    if (failed)
+        throw fs::filesystem_error("cannot write the new voice profile to the disk", p,
+                                   std::error_code(failed, std::generic_category()));
+}
+
+// Flushes every file and folder of a profile, the folder itself included.
+// The model files come from SphinxTrain's tools, which leave them in the
+// page cache: a power cut after the swap but before the kernel wrote them
+// would leave a profile in place whose files are empty or cut short.
+void flushTree(const fs::path& folder) {
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_directory()) flush(entry.path(), true);
+        else if (entry.is_regular_file()) flush(entry.path(), false);
+    }
+    flush(folder, true);
+}
+
 }  // namespace
 
 std::string recordText(const Record& r) {
@@ -102,8 +124,7 @@ Found read(const fs::path& folder) {
 }
 
 void install(const fs::path& fresh, const fs::path& folder) {
-    syncFolder(fresh);
-    syncFolder(fresh / "acoustic");
+    flushTree(fresh);
     std::error_code ec;
     if (!fs::exists(folder, ec)) {
         fs::rename(fresh, folder);

@@ -67,11 +67,13 @@ struct Found {
 // Never throws.
 [[nodiscard]] Found read(const std::filesystem::path& folder);
 
-// Puts the profile folder `fresh` (complete, written and flushed, on the
-// same file system, beside `folder`) in the place of `folder`, in one
-// rename; the old profile, if any, is removed afterwards. Throws
-// std::filesystem::filesystem_error when the swap fails; then `folder` is
-// as it was.
+// Puts the profile folder `fresh` (complete and written, on the same file
+// system, beside `folder`) in the place of `folder`, in one rename; the
+// old profile, if any, is removed afterwards. Every file and folder of
+// `fresh` is flushed to the disk first, so that no power cut can leave a
+// profile in place whose files are empty. Throws
+// std::filesystem::filesystem_error when a flush or the swap fails; then
+// `folder` is as it was.
 void install(const std::filesystem::path& fresh, const std::filesystem::path& folder);
 
 // Removes the profile in `folder`, first taking it out of its place in one
