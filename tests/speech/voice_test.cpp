@@ -6,6 +6,7 @@
 #include "speech/audio.h"
 #include "support/faults.h"
 #include "support/process.h"
+#include "support/voice_profile.h"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +172,75 @@ TEST(VoiceProfile, InstallSwapsWholeProfilesAndForgetRemovesIt) {
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_FALSE(VoiceProfile::forget(folder));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 0);
+}
+
+// A profile damaged on the disk since it was learned costs its help and
+// nothing more: the words are recognised and timed with the plain model,
+// the caller is told once why, and the profile is remembered as
+// unreadable, its files left as they were, so that status can say why.
+TEST(VoiceProfile, ADamagedProfileIsDoneWithoutAndRememberedAsUnreadable) {
+    const fs::path wav = testing::librivoxRecordings()[1];
+    std::vector<std::string> said;
+    std::istringstream transcript(testing::librivoxTranscripts()[1]);
+    for (std::string w; transcript >> w;) said.push_back(w);
+    PocketSphinxEngine::Options noCache;
+    noCache.cache.clear();
+    const auto plain = PocketSphinxEngine(standardModelRoots(), noCache).transcribe(wav, "en-US", {}, {});
+    ASSERT_FALSE(plain.empty());
+
+    struct Case {
+        const char* name;
+        const char* file;
+        std::function<void(const fs::path&)> damage;
+        const char* says;  // in the reason given
+    };
+    const std::vector<Case> cases{
+        {"cut in half (the library reports it)", "means", testing::cutInHalf, "means"},
+        {"garbled (the library ends the process)", "variances", testing::garble, "variances: "},
+    };
+    for (const auto& c : cases) {
+        testing::TempDir dir;
+        const fs::path folder = fs::path(dir.path()) / "default";
+        testing::packagedProfile(folder);
+        const auto profile = VoiceProfile::read(folder).profile;
+        ASSERT_TRUE(profile) << c.name;
+        c.damage(profile->acoustic / c.file);
+        const auto before = contents(folder);
+
+        std::vector<std::string> told;
+        auto options = noCache;
+        options.voiceUnusable = [&](const std::string& why) { told.push_back(why); };
+        const PocketSphinxEngine engine(standardModelRoots(), VoiceProfile::engineOptions(*profile, options));
+        EXPECT_EQ(engine.transcribe(wav, "en-US", {}, {}), plain) << c.name;
+        ASSERT_EQ(told.size(), 1u) << c.name;
+        EXPECT_NE(told[0].find(c.says), std::string::npos) << c.name << ": " << told[0];
+
+        const auto found = VoiceProfile::read(folder);
+        EXPECT_FALSE(found.profile) << c.name;
+        EXPECT_NE(found.note.find("could not be read: " + told[0] + "; recognition uses the plain model."),
+                  std::string::npos) << found.note;
+        auto after = contents(folder);
+        EXPECT_EQ(after.erase("unreadable.json"), 1u) << c.name;
+        EXPECT_EQ(after, before) << c.name << ": the profile's files stay as they were";
+
+        // Timing a script, over both of the aligner's passes.
+        told.clear();
+        ScriptAligner::Options aligning;
+        aligning.voiceUnusable = [&](const std::string& why) { told.push_back(why); };
+        const auto timed =
+            ScriptAligner::align(wav, said, "en-US", {}, {}, VoiceProfile::alignerOptions(*profile, aligning));
+        ASSERT_EQ(timed.size(), said.size()) << c.name;
+        EXPECT_GT(timed.back().start, timed.front().start) << c.name;
+        EXPECT_EQ(told.size(), 1u) << c.name;
+    }
+    // A mark for a profile since replaced is no mark for the new one.
+    testing::TempDir dir;
+    const fs::path folder = fs::path(dir.path()) / "default";
+    testing::packagedProfile(folder);
+    auto replaced = *VoiceProfile::read(folder).profile;
+    replaced.record.learned -= 60;
+    VoiceProfile::markUnreadable(replaced, "Failed to read it");
+    EXPECT_TRUE(VoiceProfile::read(folder).profile);
 }
 
 // --- Learning ---------------------------------------------------------------
