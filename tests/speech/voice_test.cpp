@@ -300,6 +300,59 @@ TEST(VoiceLearner, LearnsFromKnownLinesAndKeepsTheProfileOnlyWhenItMeasuresBette
     EXPECT_TRUE(leftovers(folder.parent_path()).empty());
 }
 
+// A profile in place that recognises the held-out lines better than the
+// new one stays: learning from one project does not replace a profile
+// learned from many with a weaker one. The lines are one sentence said
+// five times, so the held-out line is that sentence whichever is held
+// out. Through the worker program (a seam of the learner's options), the
+// held-out check hears every word of it with the profile in place and
+// nothing with the plain model; everything else is the real worker's. So
+// the new profile beats the plain model, as a profile learned from little
+// speech may, and only the profile in place tells it is no better.
+TEST(VoiceLearner, AProfileInPlaceThatDoesBetterOnTheHeldOutLinesStays) {
+    testing::TempDir dir;
+    const fs::path voices = fs::path(dir.path()) / "Voices";
+    fakeProfile(voices / "default", someRecord);
+    const auto sentence = librivox()[1];
+    const std::vector<VoiceLearner::Recording> recordings(5, sentence);
+    SpeechModel plain;
+    for (auto& m : findModels(standardModelRoots()))
+        if (m.tag == "en-US") plain = m;
+    ASSERT_FALSE(plain.acoustic.empty());
+
+    std::string heard = "S 16000 1 1.000000\\n";
+    for (const auto& w : sentence.lines[0].words) heard += "W 0 0.1000 0.2000 " + w + "\\n";
+    heard += "U 0\\n";
+    const fs::path worker = fs::path(dir.path()) / "worker";
+    std::ofstream(worker) << "#!/bin/sh\n"
+                          << "case \"$*\" in\n"
+                          << "*\"--acoustic " << (voices / "default" / "acoustic").string() << " \"*)\n"
+                          << "  printf '" << heard << "' >&4; exit 0;;\n"
+                          << "*\"--acoustic " << plain.acoustic.string() << " --language-model "
+                          << plain.languageModel.string() << " \"*)\n"
+                          << "  printf 'S 16000 1 1.000000\\nU 0\\n' >&4; exit 0;;\n"
+                          << "esac\n"
+                          << "exec " << standardWorkerProgram().string() << " \"$@\"\n";
+    fs::permissions(worker, fs::perms::owner_all);
+    auto options = quick();
+    options.worker = worker;
+
+    const auto outcome = VoiceLearner::learn(recordings, "en-US", voices / "default", {}, {}, options);
+    const auto& r = outcome.record;
+    EXPECT_EQ(r.plainErrors, r.heldOutWords);
+    EXPECT_LT(r.voiceErrors, r.plainErrors) << "the new profile beats the plain model";
+    EXPECT_EQ(outcome.currentErrors, std::optional<std::int64_t>(0));
+    EXPECT_FALSE(outcome.kept);
+    const auto found = VoiceProfile::read(voices / "default");
+    ASSERT_TRUE(found.profile) << found.note;
+    EXPECT_EQ(found.profile->record, someRecord) << "the profile in place stays";
+    EXPECT_EQ(slurp(voices / "default" / "acoustic" / "means"), "old means");
+    EXPECT_TRUE(leftovers(voices).empty());
+    EXPECT_EQ(VoiceLearner::keptCurrentText(outcome),
+              "Kept your current voice profile: on these held-out lines its errors are 0 %, the new one's " +
+                  VoiceProfile::percentText(r.voiceErrors, r.heldOutWords) + ".");
+}
+
 TEST(VoiceLearner, TooLittleSpeechSaysHowMuchMoreIsNeeded) {
     testing::TempDir dir;
     const fs::path folder = fs::path(dir.path()) / "default";
