@@ -14,6 +14,7 @@
 #include "speech/voice_profile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iostream>
 
 namespace orvana::cli {
@@ -159,12 +160,16 @@ std::optional<std::vector<Word>> listen(const Interrupts& interrupts, const Args
                       << SpeechLocale::displayName(language.empty() ? "en-US" : language, "en") << "\n";
     PocketSphinxEngine::Options options;
     ScriptAligner::Options aligning;
+    // Set when the profile could not be read and the words were made
+    // without it; said once they are made, not amid the progress lines.
+    std::atomic<bool> withoutVoice = false;
+    options.voiceUnusable = aligning.voiceUnusable = [&](const std::string&) { withoutVoice = true; };
     if (!a.has("--no-voice")) {
         const auto found = VoiceProfile::read(VoiceProfile::standardFolder());
         const auto tag = SpeechLocale::canonicalTag(language.empty() ? "en-US" : language);
         if (found.profile && tag && found.profile->record.language == *tag) {
-            options = VoiceProfile::engineOptions(*found.profile);
-            aligning = VoiceProfile::alignerOptions(*found.profile);
+            options = VoiceProfile::engineOptions(*found.profile, std::move(options));
+            aligning = VoiceProfile::alignerOptions(*found.profile, std::move(aligning));
             std::cerr << "Using your voice profile (--no-voice to do without).\n";
         } else if (!found.note.empty()) {
             std::cerr << found.note << "\n";
@@ -179,6 +184,7 @@ std::optional<std::vector<Word>> listen(const Interrupts& interrupts, const Args
                                                       rules);
         progress.finish();
         if (interrupts.token().stop_requested()) return std::nullopt;
+        if (withoutVoice) std::cerr << VoiceProfile::unusableNote << "\n";
         return words;
     } catch (const Cancelled&) {
         return std::nullopt;

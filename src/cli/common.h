@@ -94,7 +94,9 @@ void writeSubtitles(const Args& a, const Project& project);
 // standard error and Ctrl-C as cancellation; nothing when it was cancelled.
 // Transcription and timing use the user's voice profile for its language unless
 // --no-voice is given, and says so on standard error; a profile that
-// cannot be used is passed over with a note there.
+// cannot be used is passed over with a note there. One whose model the
+// recogniser cannot load is done without, said in one line once the words
+// are made, and marked so that `voice status` tells why.
 [[nodiscard]] std::optional<std::vector<Word>> listen(const Interrupts& interrupts, const Args& a,
                                                       const std::filesystem::path& video,
                                                       const std::string& language, const SpeechText::Rules& rules,

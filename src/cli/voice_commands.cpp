@@ -88,6 +88,8 @@ int learn(const Args& a) {
         if (outcome.kept)
             std::cout << "Learned your voice from " << VoiceProfile::amountText(r.milliseconds) << " of speech; "
                       << measured(r) << ".\n";
+        else if (const auto current = VoiceLearner::keptCurrentText(outcome))
+            std::cout << *current << "\n";
         else
             std::cout << "Your voice was not learned: the adapted model was no better " << measured(r)
                       << ". Recognition stays as it was.\n";
@@ -156,7 +158,8 @@ std::vector<Command> voiceCommands() {
          "--minimum-speech, to measure how learning fares with less). Less than a\n"
          "minute gets only a shift of the model's means; more, MLLR and MAP. A tenth\n"
          "of the lines is held out and recognised with and without each adapted model;\n"
-         "the voice profile is kept only when one makes fewer errors. A project whose\n"
+         "the voice profile is kept only when one makes fewer errors, and fewer than\n"
+         "the profile you have, measured on the same lines. A project whose\n"
          "video is gone is left out. The language is TAG, or the first project's.\n"
          "Progress goes to standard error; Ctrl-C stops and leaves the old profile as\n"
          "it was.\n\n"

@@ -61,9 +61,14 @@ EditorModel::Services EditorModel::Services::installed() {
         return Transcriber::preferred(current, list);
     };
     s.transcribe = [](const std::filesystem::path& video, const std::string& languageID,
-                      const SpeechText::Rules& rules, const Transcriber::Status& status, std::stop_token stop) {
+                      const SpeechText::Rules& rules, const Transcriber::Status& status, std::stop_token stop,
+                      const Services::VoiceUnusable& voiceUnusable) {
         // The user's voice profile, when there is one for the language.
-        const PocketSphinxEngine engine(standardModelRoots(), VoiceProfile::withStandardProfile());
+        PocketSphinxEngine::Options options;
+        options.voiceUnusable = [voiceUnusable](const std::string&) {
+            if (voiceUnusable) voiceUnusable();
+        };
+        const PocketSphinxEngine engine(standardModelRoots(), VoiceProfile::withStandardProfile(std::move(options)));
         return Transcriber::transcribe(engine, video, languageID, status, std::move(stop), SpeechLocale::user(), rules);
     };
     s.textRules = &AppSettings::textRules;
@@ -74,10 +79,14 @@ EditorModel::Services EditorModel::Services::installed() {
     };
     s.align = [](const std::filesystem::path& video, const std::vector<std::string>& words,
                  const std::string& languageID, const Transcriber::Status& status, std::stop_token stop,
-                 std::optional<ScriptAligner::Span> within) {
+                 std::optional<ScriptAligner::Span> within, const Services::VoiceUnusable& voiceUnusable) {
         // Timed with the user's voice profile too, when there is one.
+        ScriptAligner::Options options;
+        options.voiceUnusable = [voiceUnusable](const std::string&) {
+            if (voiceUnusable) voiceUnusable();
+        };
         return ScriptAligner::alignVideo(video, words, languageID, status, std::move(stop),
-                                         VoiceProfile::withStandardProfile(ScriptAligner::Options{}), within);
+                                         VoiceProfile::withStandardProfile(std::move(options)), within);
     };
     s.exportsFolder = ExportController::defaultFolder();
     s.analyseFaces = [](const std::filesystem::path& video, const std::filesystem::path& copy, double from, double to,

@@ -160,13 +160,18 @@ public:
     // replace the speech engine where a real one cannot answer
     // deterministically.
     struct Services {
+        // Called, on the speech job's thread, when recognition could not
+        // use the user's voice profile (a damaged file) and made the words
+        // without it.
+        using VoiceUnusable = std::function<void()>;
+
         std::function<std::vector<Transcriber::Language>()> languages;
         std::function<std::string(const std::string& current, const std::vector<Transcriber::Language>&)> preferred;
         // Recognises the speech in a video, as Transcriber::transcribe, writing
         // the words by the rules given.
         std::function<std::vector<Word>(const std::filesystem::path& video, const std::string& languageID,
                                         const SpeechText::Rules& rules, const Transcriber::Status& status,
-                                        std::stop_token stop)>
+                                        std::stop_token stop, const VoiceUnusable& voiceUnusable)>
             transcribe;
         // How recognised words are written, asked on the main thread each
         // time captions are made: AppSettings::textRules(). None: the defaults.
@@ -177,7 +182,8 @@ public:
         // Times a script's words to the speech in a video, as ScriptAligner::alignVideo.
         std::function<std::vector<Word>(const std::filesystem::path& video, const std::vector<std::string>& words,
                                         const std::string& languageID, const Transcriber::Status& status,
-                                        std::stop_token stop, std::optional<ScriptAligner::Span> within)>
+                                        std::stop_token stop, std::optional<ScriptAligner::Span> within,
+                                        const VoiceUnusable& voiceUnusable)>
             align;
         VideoPipeline::EncoderSettings encoders;
         // The folder exports go to when none is given:
@@ -493,8 +499,11 @@ private:
     struct Jobs;
     // Starts the speech job: `work` runs on a worker thread and gives words;
     // `apply` takes them on the main thread unless the job was stopped or
-    // replaced meanwhile.
-    void startSpeechJob(std::function<std::vector<Word>(const Transcriber::Status&, std::stop_token)> work,
+    // replaced meanwhile. When `work` says the voice profile could not be
+    // used, a note says so once the words are taken.
+    void startSpeechJob(std::function<std::vector<Word>(const Transcriber::Status&, std::stop_token,
+                                                        const Services::VoiceUnusable&)>
+                            work,
                         std::function<void(EditorModel&, const std::vector<Word>&)> apply);
     // Every assignment goes through here; a change without an action (the
     // language chosen on load, undo and redo themselves) is not a step.

@@ -3,12 +3,15 @@
 // one at a time, reporting through status and statusFraction, stopped by
 // stopCaptions(). Its worker gets copies of the video's path, the language
 // and the words; the result is applied on the main thread as one step of
-// the history, unless the job was stopped or replaced meanwhile.
+// the history, unless the job was stopped or replaced meanwhile. When the
+// user's voice profile could not be read and the words were made without
+// it, errorText says so once they are applied.
 #include "editor/editor_model.h"
 
 #include "editor/model_jobs.h"
 #include "model/builder.h"
 #include "model/vocabulary.h"
+#include "speech/voice_profile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -35,9 +38,12 @@ void EditorModel::makeCaptions() {
     startSpeechJob(
         [video = videoFile(), languageID = project_.languageID, rules = std::move(rules),
          transcribe = services_.transcribe, voiceFor = services_.voiceFor,
-         voice](const Transcriber::Status& report, std::stop_token stop) {
+         voice](const Transcriber::Status& report, std::stop_token stop, const Services::VoiceUnusable& unusable) {
             *voice = voiceFor && voiceFor(languageID);
-            auto words = transcribe(video, languageID, rules, report, std::move(stop));
+            auto words = transcribe(video, languageID, rules, report, std::move(stop), [&] {
+                *voice = false;
+                unusable();
+            });
             if (std::all_of(words.begin(), words.end(), [](const Word& w) { return w.filler; }))
                 throw CaptionError::noSpeech();
             return words;
@@ -62,8 +68,9 @@ void EditorModel::makeCaptionsFromScript(const QString& script) {
     const int maxWords = project_.maxWords, maxChars = project_.maxChars;
     startSpeechJob(
         [video = videoFile(), languageID = project_.languageID, align = services_.align,
-         words = std::move(words)](const Transcriber::Status& report, std::stop_token stop) {
-            auto timed = align(video, words, languageID, report, std::move(stop), std::nullopt);
+         words = std::move(words)](const Transcriber::Status& report, std::stop_token stop,
+                                   const Services::VoiceUnusable& unusable) {
+            auto timed = align(video, words, languageID, report, std::move(stop), std::nullopt, unusable);
             if (timed.size() != words.size()) throw std::logic_error("The script's words were not all timed.");
             // The text is the user's, whatever the aligner made of it.
             for (std::size_t i = 0; i < words.size(); ++i) timed[i].text = words[i];
@@ -100,8 +107,8 @@ void EditorModel::retimeLine(int line) {
     const ScriptAligner::Span within = retimeSpan(static_cast<std::size_t>(line));
     startSpeechJob(
         [video = videoFile(), languageID = project_.languageID, align = services_.align, texts,
-         within](const Transcriber::Status& report, std::stop_token stop) {
-            auto timed = align(video, texts, languageID, report, std::move(stop), within);
+         within](const Transcriber::Status& report, std::stop_token stop, const Services::VoiceUnusable& unusable) {
+            auto timed = align(video, texts, languageID, report, std::move(stop), within, unusable);
             if (timed.size() != texts.size()) throw std::logic_error("The caption's words were not all timed.");
             return timed;
         },
@@ -127,8 +134,9 @@ void EditorModel::retimeForLineID(const QString& lineID) {
     if (auto line = lineIndex(lineID)) retimeLine(*line);
 }
 
-void EditorModel::startSpeechJob(std::function<std::vector<Word>(const Transcriber::Status&, std::stop_token)> work,
-                                 std::function<void(EditorModel&, const std::vector<Word>&)> apply) {
+void EditorModel::startSpeechJob(
+    std::function<std::vector<Word>(const Transcriber::Status&, std::stop_token, const Services::VoiceUnusable&)> work,
+    std::function<void(EditorModel&, const std::vector<Word>&)> apply) {
     setStatus("Getting ready…", std::nullopt);
     setErrorText(std::nullopt);
     jobs_->speech.begin("Making captions");
@@ -141,18 +149,23 @@ void EditorModel::startSpeechJob(std::function<std::vector<Word>(const Transcrib
         };
         std::vector<Word> words;
         std::exception_ptr failure;
+        bool withoutVoice = false;  // this thread's only
         const std::stop_token stop = context.stop();
         try {
-            words = work(report, stop);
+            words = work(report, stop, [&withoutVoice] { withoutVoice = true; });
         } catch (...) {
             failure = std::current_exception();
         }
         if (!failure && stop.stop_requested()) failure = std::make_exception_ptr(Cancelled());
-        context.post([failure, apply, words = std::move(words)](EditorModel& m) {
+        context.post([failure, apply, withoutVoice, words = std::move(words)](EditorModel& m) {
             // A Stop pressed after the words came still leaves the lines alone.
             const bool stopped = m.jobs_->speech.stopRequested();
-            if (!failure && !stopped) apply(m, words);
-            else if (failure && !isCancellation(failure) && !stopped) m.setErrorText(failureMessage(failure));
+            if (!failure && !stopped) {
+                apply(m, words);
+                if (withoutVoice) m.setErrorText(VoiceProfile::unusableNote);
+            } else if (failure && !isCancellation(failure) && !stopped) {
+                m.setErrorText(failureMessage(failure));
+            }
             m.setStatus(std::nullopt, std::nullopt);
             m.jobs_->speech.end();
         });

@@ -54,6 +54,7 @@ std::string outcomeText(const VoiceLearner::Outcome& o) {
                                  VoiceProfile::percentText(r.plainErrors, r.heldOutWords) + " → " +
                                  VoiceProfile::percentText(r.voiceErrors, r.heldOutWords);
     if (o.kept) return "Learned your voice from " + VoiceProfile::amountText(r.milliseconds) + " of speech; " + measured + ".";
+    if (auto current = VoiceLearner::keptCurrentText(o)) return std::move(*current);
     return "Your voice was not learned again: the new model was no better " + measured + ".";
 }
 

@@ -18,7 +18,7 @@ public:
         noAudio,
         noSpeech,
         speechNotAllowed,
-        speechUnavailable,
+        speechUnavailable,     // payload: why, when known (see below); not in the message
     };
 
     static CaptionError languageNotSupported(std::string language) {
@@ -30,7 +30,13 @@ public:
     static CaptionError noAudio() { return {Kind::noAudio, {}}; }
     static CaptionError noSpeech() { return {Kind::noSpeech, {}}; }
     static CaptionError speechNotAllowed() { return {Kind::speechNotAllowed, {}}; }
-    static CaptionError speechUnavailable() { return {Kind::speechUnavailable, {}}; }
+    // `detail` says why when it is known: what the speech library said of
+    // a model it could not load (a damaged file, named). The user sees the
+    // same message either way; the detail is for whoever decides what to
+    // try next (another acoustic model) and for the status of the model.
+    static CaptionError speechUnavailable(std::string detail = {}) {
+        return {Kind::speechUnavailable, std::move(detail)};
+    }
 
     [[nodiscard]] Kind kind() const { return kind_; }
     [[nodiscard]] const std::string& payload() const { return payload_; }

@@ -52,12 +52,37 @@ struct Timing {
     double start = 0, end = 0;
 };
 
-// Runs a worker over the sound and returns what it heard.
-SpeechWorker::Heard listen(const fs::path& program, SpeechWorker::Setup setup, const fs::path& wav,
-                           const std::function<void(double)>& progress, std::stop_token stop) {
-    SpeechWorker::WorkerProcess worker(program, std::move(setup));
-    return SpeechWorker::collect(worker, wav, progress, std::move(stop));
-}
+// Runs workers over the sound, with the user's voice profile in the place
+// of the model's own acoustic folder while it serves. Once the workers
+// fail with it where they serve without it, the rest of the alignment
+// goes without it, and the options' voiceUnusable hears of it once.
+class Listener {
+public:
+    Listener(const Options& options, const std::string& tag)
+        : options_(options), voice_(!options.voice.empty() && options.voiceLanguage == tag) {}
+
+    // What the workers heard in `wav` with `setup` (for the model's own
+    // acoustic folder).
+    SpeechWorker::Heard operator()(const SpeechWorker::Setup& setup, const fs::path& wav,
+                                   const std::function<void(double)>& progress, std::stop_token stop) {
+        if (!voice_) {
+            SpeechWorker::WorkerProcess worker(options_.worker, setup);
+            return SpeechWorker::collect(worker, wav, progress, std::move(stop));
+        }
+        SpeechWorker::Setup adapted = setup;
+        adapted.model.acoustic = options_.voice;
+        SpeechWorker::WorkerProcess worker(options_.worker, adapted);
+        return SpeechWorker::collectWithVoice(worker, options_.worker, setup, wav, progress, std::move(stop),
+                                              [this](const std::string& why) {
+                                                  voice_ = false;
+                                                  if (options_.voiceUnusable) options_.voiceUnusable(why);
+                                              });
+    }
+
+private:
+    const Options& options_;
+    bool voice_;  // still listening with the profile
+};
 
 // Places the words that have no time yet between their timed neighbours
 // (or the ends of the region), by character count, then makes the times
@@ -100,12 +125,11 @@ std::vector<Word> place(const std::vector<std::string>& words, std::vector<std::
     return out;
 }
 
+// The model's own: the words are pronounced with its phones, which a
+// profile adapted from it shares (Listener puts the profile in).
 std::optional<SpeechModel> modelFor(const std::string& tag, const Options& options) {
     for (auto& m : findModels(options.roots))
-        if (m.tag == tag) {
-            if (!options.voice.empty() && options.voiceLanguage == tag) m.acoustic = options.voice;
-            return m;
-        }
+        if (m.tag == tag) return m;
     return std::nullopt;
 }
 
@@ -159,13 +183,14 @@ std::vector<Word> align(const fs::path& wav, const std::vector<std::string>& wor
     const TemporaryFolder folder;
     const fs::path planFile = folder.path / "script.plan";
     SpeechWorker::Setup setup = scriptSetup(folder, voc, sequence, *model, options);
+    Listener listen(options, *tag);
 
     // First the script's words are listened for everywhere; those heard in
     // the script's order become anchors. A short stretch is aligned at once.
     const bool direct = within && region.end - region.start <= shortStretch;
     const double firstShare = direct ? 0 : 0.8;
     if (!direct) {
-        const auto heard = listen(options.worker, setup, wav, [&](double f) { report(f * firstShare); }, stop);
+        const auto heard = listen(setup, wav, [&](double f) { report(f * firstShare); }, stop);
         std::vector<int> tokens;
         std::vector<Timing> at;
         for (const auto& utterance : heard.utterances)
@@ -222,8 +247,7 @@ std::vector<Word> align(const fs::path& wav, const std::vector<std::string>& wor
     if (!plan.empty()) {
         files::writeAtomically(planFile, SpeechWorker::planText(plan));
         setup.plan = planFile;
-        const auto heard =
-            listen(options.worker, setup, wav, [&](double f) { report(firstShare + f * (1 - firstShare)); }, stop);
+        const auto heard = listen(setup, wav, [&](double f) { report(firstShare + f * (1 - firstShare)); }, stop);
         for (std::size_t k = 0; k < plan.size() && k < heard.utterances.size(); ++k) {
             const auto& positions = members[k];
             std::size_t next = 0;
@@ -265,7 +289,7 @@ std::vector<double> matchShares(const fs::path& wav, const std::vector<Passage>&
     // passages', or as scattered words that do not follow it.
     const TemporaryFolder folder;
     const SpeechWorker::Setup setup = scriptSetup(folder, voc, sequence, *model, options);
-    const auto heard = listen(options.worker, setup, wav, {}, stop);
+    const auto heard = Listener(options, *tag)(setup, wav, {}, stop);
     std::size_t first = 0;
     for (std::size_t k = 0; k < passages.size(); ++k) {
         const auto& p = passages[k];

@@ -61,6 +61,12 @@ struct Options {
     // for the language `voiceLanguage`; empty: none.
     std::filesystem::path voice;
     std::string voiceLanguage;
+    // Called once when the recogniser could not run with `voice` (a
+    // damaged file) and the words were timed with the model's own acoustic
+    // folder instead, on the thread that aligns, with why the adapted
+    // model did not load (empty when it loaded and failed later). None:
+    // nobody is told.
+    std::function<void(const std::string& why)> voiceUnusable;
 };
 
 // A stretch of a recording, seconds from its start.

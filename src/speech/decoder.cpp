@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -140,6 +142,59 @@ bool decodeUtterance(ps_decoder_t* ps, const std::int16_t* samples, std::size_t 
     }
     out.send(Finished{index});
     return true;
+}
+
+// What the library says while the model loads. Its first complaint names
+// the cause ("Failed to read density data from file '…/means'"); the ones
+// after it only follow from it. A complaint that names no file ("Header
+// format error") gets the model file the library said it was reading. A
+// model it cannot load ends in a Refused report with that complaint, so
+// the caller can tell the user which file is damaged: when loading fails,
+// or at once on a fatal complaint, after which the library ends the
+// process.
+struct Loading {
+    Loading(Reporter& reporter, const fs::path& acoustic) : out(&reporter), folder(acoustic.string()) {}
+    Reporter* out;
+    std::string folder;       // the acoustic model's, as the library names its files
+    bool on = false;          // a model is loading
+    std::string reading;      // the file of the folder the library said it reads, last
+    std::string complaint;    // the first of this load, without the library's source position
+
+    void start() { on = true, reading.clear(), complaint.clear(); }
+    void refuse() { out->send(Refused{complaint.empty() ? "the speech library could not load it" : complaint}); }
+
+    void heard(err_lvl_t level, std::string text) {
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        while (!text.empty() && (text.back() == ' ' || text.back() == '.')) text.pop_back();
+        if (level != ERR_ERROR && level != ERR_FATAL) {
+            // "Reading mixture gaussian parameter: /…/acoustic/variances"
+            if (const auto at = text.find(folder); !folder.empty() && at != std::string::npos)
+                reading = text.substr(at);
+            return;
+        }
+        if (!complaint.empty()) return;
+        // "\"ms_gauden.c\", line 224: Failed to read …": the part after the
+        // source position is the library's own sentence.
+        std::string_view s = text;
+        if (const auto at = s.find("\", line "); at != std::string_view::npos)
+            if (const auto colon = s.find(": ", at); colon != std::string_view::npos) s.remove_prefix(colon + 2);
+        complaint = s;
+        if (!reading.empty() && complaint.find(folder) == std::string::npos) complaint = reading + ": " + complaint;
+    }
+};
+
+// The library's messages come here instead of to a log; only those of a
+// model loading are looked at.
+void heard(void* loading, err_lvl_t level, const char* format, ...) {
+    auto& l = *static_cast<Loading*>(loading);
+    if (!l.on || level == ERR_DEBUG) return;
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    l.heard(level, text);
+    if (level == ERR_FATAL) l.refuse();
 }
 
 // Writes the model's trimmed dictionary under `key`.
@@ -286,7 +341,10 @@ void lead(const Setup& setup, int command, int results) {
     // (Numbers in model files and settings are read in the C locale, which
     // a program runs in until it sets another.)
     std::atexit([] { ::_exit(libraryExited); });
-    err_set_logfp(nullptr);  // the library's chatter would land on our stderr
+    // The library's chatter would land on our stderr; what it says while
+    // loading is kept instead.
+    Loading loading(out, setup.model.acoustic);
+    err_set_callback(heard, &loading);
     int status = 1;
     try {
         Decoder ps;
@@ -294,11 +352,17 @@ void lead(const Setup& setup, int command, int results) {
         // model's own one is the reference. It goes, so the next session
         // makes a sound one instead of loading twice again.
         if (!setup.trimmed.empty()) {
+            loading.start();
             ps = loadDecoder(setup.model, setup.trimmed);
             if (!ps) ::unlink(setup.trimmed.c_str());
         }
+        loading.start();
         if (!ps) ps = loadDecoder(setup.model, setup.model.dictionary);
-        if (!ps) ::_exit(loadFailed);
+        loading.on = false;
+        if (!ps) {
+            loading.refuse();
+            ::_exit(loadFailed);
+        }
         if (!setup.vocabulary.empty() && setup.plan.empty() && !mixVocabulary(ps.get(), setup.vocabulary, vocabularyWeight))
             ::_exit(loadFailed);
         status = decodeSound(setup, ps.get(), command, out);

@@ -59,22 +59,36 @@ private:
 
 class PocketSphinxSession final : public SpeechEngine::Session {
 public:
-    PocketSphinxSession(const fs::path& program, const SpeechWorker::Setup& setup,
+    // `setup` is for the model's own acoustic folder; with `voice`, the
+    // worker starts with that one in its place.
+    PocketSphinxSession(const fs::path& program, const SpeechWorker::Setup& setup, const fs::path& voice,
+                        std::function<void(const std::string&)> voiceUnusable,
                         std::unique_ptr<TemporaryFolder> files = nullptr)
-        : tag_(setup.model.tag), files_(std::move(files)), worker_(program, setup) {}
+        : program_(program), plain_(setup), voice_(!voice.empty()), voiceUnusable_(std::move(voiceUnusable)),
+          files_(std::move(files)), worker_(program, withAcoustic(setup, voice)) {}
 
     std::vector<CaptionBuilder::Piece> transcribe(const fs::path& wav, const SpeechEngine::Progress& progress,
                                                   std::stop_token stop) override;
 
 private:
-    std::string tag_;
-    std::unique_ptr<TemporaryFolder> files_;  // outlives the worker that reads it
+    static SpeechWorker::Setup withAcoustic(SpeechWorker::Setup setup, const fs::path& acoustic) {
+        if (!acoustic.empty()) setup.model.acoustic = acoustic;
+        return setup;
+    }
+
+    fs::path program_;
+    SpeechWorker::Setup plain_;
+    bool voice_;  // the worker started with the user's voice profile
+    std::function<void(const std::string&)> voiceUnusable_;
+    std::unique_ptr<TemporaryFolder> files_;  // outlives the workers that read it
     SpeechWorker::WorkerProcess worker_;
 };
 
 std::vector<CaptionBuilder::Piece> PocketSphinxSession::transcribe(const fs::path& wav, const SpeechEngine::Progress& progress,
                                                                    std::stop_token stop) {
-    const auto heard = SpeechWorker::collect(worker_, wav, progress, std::move(stop));
+    const auto heard = voice_ ? SpeechWorker::collectWithVoice(worker_, program_, plain_, wav, progress, std::move(stop),
+                                                               voiceUnusable_)
+                              : SpeechWorker::collect(worker_, wav, progress, std::move(stop));
     std::vector<CaptionBuilder::Piece> pieces;
     // Fillers are kept apart while the words are made readable (a sentence
     // must not end on an "um"), then put back in time order; the
@@ -87,7 +101,7 @@ std::vector<CaptionBuilder::Piece> PocketSphinxSession::transcribe(const fs::pat
             else if (auto word = SpeechText::spokenWord(t.text))
                 pieces.push_back({*word, t.start, std::min(t.end, heard.seconds)});
         }
-    pieces = SpeechText::readable(std::move(pieces), tag_);
+    pieces = SpeechText::readable(std::move(pieces), plain_.model.tag);
     const auto middle = static_cast<std::ptrdiff_t>(pieces.size());
     pieces.insert(pieces.end(), fillers.begin(), fillers.end());
     std::inplace_merge(pieces.begin(), pieces.begin() + middle, pieces.end(),
@@ -141,7 +155,8 @@ std::unique_ptr<SpeechEngine::Session> PocketSphinxEngine::begin(const std::stri
         const fs::path key = trimmedDictionaryKey(setup.model, options_.cache);
         setup.trimmed = SpeechDictionaryCache::find(key);
         if (setup.trimmed.empty()) setup.newTrimmed = key;
-        if (!options_.voice.empty() && setup.model.tag == options_.voiceLanguage) setup.model.acoustic = options_.voice;
+        // The user's words are pronounced with the model's own phones,
+        // which a profile adapted from it shares, damaged or not.
         std::unique_ptr<TemporaryFolder> folder;
         if (!vocabulary.empty()) {
             const fs::path base = setup.trimmed.empty() ? setup.model.dictionary : setup.trimmed;
@@ -156,7 +171,9 @@ std::unique_ptr<SpeechEngine::Session> PocketSphinxEngine::begin(const std::stri
                 // Recognition goes on without the words rather than not at all.
             }
         }
-        return std::make_unique<PocketSphinxSession>(options_.worker, setup, std::move(folder));
+        const bool voice = !options_.voice.empty() && setup.model.tag == options_.voiceLanguage;
+        return std::make_unique<PocketSphinxSession>(options_.worker, setup, voice ? options_.voice : fs::path(),
+                                                     options_.voiceUnusable, std::move(folder));
     }
     throw CaptionError::speechUnavailable();
 }

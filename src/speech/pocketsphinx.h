@@ -7,7 +7,9 @@
 // them is a program of its own, installed beside the application's. A
 // worker that fails makes the engine unavailable for that call; the
 // caller's process carries on, whatever threads it runs and whatever
-// locale it is in.
+// locale it is in. A recognition with the user's voice profile that fails
+// is done again with the plain model, so that a damaged profile costs the
+// profile's help and nothing more.
 #pragma once
 
 #include "speech/audio.h"
@@ -15,6 +17,7 @@
 #include "speech/models.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +45,12 @@ public:
         // own for the language `voiceLanguage`; empty: none.
         std::filesystem::path voice;
         std::string voiceLanguage;
+        // Called when recognition could not run with `voice` (a damaged
+        // file) and the words were recognised with the model's own
+        // acoustic folder instead, on the thread that recognises, with why
+        // the adapted model did not load (empty when it loaded and failed
+        // later). None: nobody is told.
+        std::function<void(const std::string& why)> voiceUnusable;
     };
 
     explicit PocketSphinxEngine(std::vector<std::filesystem::path> roots = standardModelRoots());

@@ -188,6 +188,14 @@ std::vector<KnownLine> knownLines(const std::vector<CaptionLine>& lines, double 
     return joined;
 }
 
+std::optional<std::string> keptCurrentText(const Outcome& o) {
+    const auto& r = o.record;
+    if (o.kept || !o.currentErrors || r.voiceErrors >= r.plainErrors) return std::nullopt;
+    return "Kept your current voice profile: on these held-out lines its errors are " +
+           VoiceProfile::percentText(*o.currentErrors, r.heldOutWords) + ", the new one's " +
+           VoiceProfile::percentText(r.voiceErrors, r.heldOutWords) + ".";
+}
+
 std::vector<std::string> methods(double seconds) {
     if (seconds < 60) return {"bias"};
     if (seconds < 180) return {"bias", "mllr", "map"};
@@ -487,14 +495,31 @@ Outcome Learning::run(const fs::path& folder) {
     say("Checking your voice on lines held out…", 0.0);
     r.plainErrors = static_cast<std::int64_t>(heldOutErrors(model_.acoustic, words));
     r.heldOutWords = static_cast<std::int64_t>(words);
+    const std::vector<std::string> methods = VoiceLearner::methods(double(r.milliseconds) / 1000);
+    // The profile in place is measured on the same lines: it may have been
+    // learned from far more speech than these recordings hold.
+    const auto current = VoiceProfile::read(folder);
+    const bool rival = current.profile && current.profile->record.language == model_.tag;
+    const double steps = double(methods.size() + (rival ? 1 : 0));
+    if (rival) {
+        try {
+            outcome.currentErrors = static_cast<std::int64_t>(heldOutErrors(current.profile->acoustic, words));
+        } catch (const CaptionError& e) {
+            if (e.kind() != CaptionError::Kind::speechUnavailable) throw;
+            // One the recogniser cannot load is no rival, and is remembered
+            // as such (voice_profile.h) when it did not load.
+            if (!e.payload().empty()) VoiceProfile::markUnreadable(*current.profile, e.payload());
+        }
+        check();
+        say("Checking your voice on lines held out…", 1 / steps);
+    }
     r.voiceErrors = r.plainErrors + 1;
     fs::path best;
-    const std::vector<std::string> methods = VoiceLearner::methods(double(r.milliseconds) / 1000);
     for (std::size_t k = 0; k < methods.size(); ++k) {
         const fs::path acoustic = adapted(methods[k]);
         check();
         const auto errors = static_cast<std::int64_t>(heldOutErrors(acoustic, words));
-        say("Checking your voice on lines held out…", double(k + 1) / double(methods.size()));
+        say("Checking your voice on lines held out…", double(k + 1 + (rival ? 1 : 0)) / steps);
         if (errors < r.voiceErrors || best.empty()) {
             r.voiceErrors = errors;
             r.method = methods[k];
@@ -504,7 +529,9 @@ Outcome Learning::run(const fs::path& folder) {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     r.learned = std::chrono::duration_cast<std::chrono::seconds>(now).count();
     check();
-    outcome.kept = r.voiceErrors < r.plainErrors;
+    // A new profile must do better than what recognition would use
+    // otherwise; on a tie the profile in place stays.
+    outcome.kept = r.voiceErrors < r.plainErrors && (!outcome.currentErrors || r.voiceErrors < *outcome.currentErrors);
     if (!outcome.kept) return outcome;
 
     const fs::path fresh = work_ / "profile";

@@ -13,11 +13,14 @@
 // less than a minute, MLLR (one transform of all means) and MAP (each
 // Gaussian moved as far as its own data allows; strong, right for a few
 // minutes of speech and more) beyond. A tenth of the lines is held out of
-// all of this, then recognised with the plain model and with each adapted
-// one: the one with the fewest word errors becomes the profile, and only
-// when it makes fewer errors than the plain model. So the amount of speech
-// decides how much adaptation is applied, by measurement, and a profile
-// never makes recognition worse on the user's own lines.
+// all of this, then recognised with the plain model, with the profile in
+// place (when it serves the language) and with each adapted model: the
+// adapted one with the fewest word errors becomes the profile, and only
+// when it makes fewer errors than the plain model and than the profile in
+// place. So the amount of speech decides how much adaptation is applied,
+// by measurement; a profile never makes recognition worse on the user's
+// own lines; and learning from one project does not replace a profile
+// learned from many that recognises these lines better.
 //
 // Every tool runs as a worker program (worker.h) at low priority: started
 // without forking this process, stopped at once on a stop request, and
@@ -109,16 +112,27 @@ using Status = std::function<void(const std::string& text, std::optional<double>
 struct Outcome {
     bool kept = false;               // the new profile is in place of the old one
     VoiceProfile::Record record;     // what the best adapted model measured (also when not kept)
+    // Word errors of the profile that was in place on the same held-out
+    // lines; none when there was none usable for the language.
+    std::optional<std::int64_t> currentErrors;
     double knownSeconds = 0;         // speech in the lines learned from, held-out ones included
     std::size_t leftOut = 0;         // lines whose words did not match their sound
 };
 
+// "Kept your current voice profile: on these held-out lines its errors
+// are 7 %, the new one's 21 %." when the new profile beat the plain model
+// but not the profile in place, which stays; nothing otherwise. Pure.
+[[nodiscard]] std::optional<std::string> keptCurrentText(const Outcome& outcome);
+
 // Learns a profile for `language` (a BCP 47 tag; "" means "en-US") from
-// the recordings' known lines and, when it measures better than the plain
-// model on the held-out lines, puts it in place at `folder` (whose parent
-// is made when missing). Lines with a word that cannot be pronounced are
-// left out, and so are lines whose words match their sound badly
-// (Options::minimumMatch). Throws NotEnoughSpeech when the lines left hold
+// the recordings' known lines and, when it measures better on the
+// held-out lines than the plain model and than the profile at `folder`
+// (when that one is for the language and the recogniser can load it),
+// puts it in place at `folder` (whose parent is made when missing). Lines
+// with a word that cannot be pronounced are left out, and so are lines
+// whose words match their sound badly (Options::minimumMatch). A profile
+// at `folder` that the recogniser cannot load is marked unreadable
+// (voice_profile.h). Throws NotEnoughSpeech when the lines left hold
 // less than Options::minimumSeconds, CaptionError::languageNotSupported when no
 // model serves the language, CaptionError::speechUnavailable when the
 // recogniser cannot run, std::runtime_error naming the tool when a

@@ -21,6 +21,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* recordName = "voice.json";
+// Beside the record: the recogniser could not load this profile's model.
+// It names the profile by when it was learned, so that a mark written
+// just as a new profile was swapped in does not pass the new one over.
+constexpr const char* unreadableName = "unreadable.json";
 
 bool nonEmptyFile(const fs::path& p) {
     std::error_code ec;
@@ -33,6 +37,28 @@ void syncFolder(const fs::path& folder) {
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+// Flushes a file or folder to the disk; throws when it cannot be.
+void flush(const fs::path& p, bool folder) {
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    const int failed = fd < 0 || ::fsync(fd) != 0 ? errno : 0;
+    if (fd >= 0) ::close(fd);
+    if (failed)
+        throw fs::filesystem_error("cannot write the new voice profile to the disk", p,
+                                   std::error_code(failed, std::generic_category()));
+}
+
+// Flushes every file and folder of a profile, the folder itself included.
+// The model files come from SphinxTrain's tools, which leave them in the
+// page cache: a power cut after the swap but before the kernel wrote them
+// would leave a profile in place whose files are empty or cut short.
+void flushTree(const fs::path& folder) {
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_directory()) flush(entry.path(), true);
+        else if (entry.is_regular_file()) flush(entry.path(), false);
+    }
+    flush(folder, true);
 }
 
 }  // namespace
@@ -98,12 +124,36 @@ Found read(const fs::path& folder) {
     const fs::path acoustic = folder / "acoustic";
     for (const char* name : {"mdef", "feat.params", "means", "variances", "mixture_weights", "transition_matrices"})
         if (!nonEmptyFile(acoustic / name)) return passedOver(std::string("lacks its ") + name);
+    if (std::ifstream mark{folder / unreadableName, std::ios::binary}) {
+        std::stringstream markText;
+        markText << mark.rdbuf();
+        const auto j = nlohmann::json::parse(markText.str(), nullptr, false);
+        const auto learned = j.is_object() ? j.find("learned") : j.end();
+        if (learned != j.end() && learned->is_number_integer() && learned->get<std::int64_t>() == record->learned) {
+            const auto why = j.find("why");
+            const std::string reason = why != j.end() && why->is_string() ? why->get<std::string>() : "";
+            return passedOver("could not be read" + (reason.empty() ? std::string() : ": " + reason));
+        }
+    }
     return {Profile{folder, acoustic, *record}, {}};
 }
 
+void markUnreadable(const Profile& profile, const std::string& why) {
+    try {
+        // Only while the profile in the folder is still this one.
+        const auto found = read(profile.folder);
+        if (!found.profile || found.profile->record.learned != profile.record.learned) return;
+        const nlohmann::json j{{"learned", profile.record.learned}, {"why", why}};
+        // The complaint names a file, whose name may not be UTF-8.
+        files::writeAtomically(profile.folder / unreadableName,
+                               j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+    } catch (const std::exception&) {
+        // Not remembered: the profile is tried again next time.
+    }
+}
+
 void install(const fs::path& fresh, const fs::path& folder) {
-    syncFolder(fresh);
-    syncFolder(fresh / "acoustic");
+    flushTree(fresh);
     std::error_code ec;
     if (!fs::exists(folder, ec)) {
         fs::rename(fresh, folder);
@@ -127,9 +177,24 @@ bool forget(const fs::path& folder) {
     return true;
 }
 
+namespace {
+
+// `then` after the profile is marked unreadable. Only a model that did not
+// load is marked: a failure after it loaded may have been the machine's
+// (a worker killed, decoding starved), and the profile is tried again.
+std::function<void(const std::string&)> marking(const Profile& profile, std::function<void(const std::string&)> then) {
+    return [profile, then = std::move(then)](const std::string& why) {
+        if (!why.empty()) markUnreadable(profile, why);
+        if (then) then(why);
+    };
+}
+
+}  // namespace
+
 PocketSphinxEngine::Options engineOptions(const Profile& profile, PocketSphinxEngine::Options options) {
     options.voice = profile.acoustic;
     options.voiceLanguage = profile.record.language;
+    options.voiceUnusable = marking(profile, std::move(options.voiceUnusable));
     return options;
 }
 
@@ -141,6 +206,7 @@ PocketSphinxEngine::Options withStandardProfile(PocketSphinxEngine::Options opti
 ScriptAligner::Options alignerOptions(const Profile& profile, ScriptAligner::Options options) {
     options.voice = profile.acoustic;
     options.voiceLanguage = profile.record.language;
+    options.voiceUnusable = marking(profile, std::move(options.voiceUnusable));
     return options;
 }
 

@@ -10,6 +10,12 @@
 // with one rename, so that a reader (or a crash, a full disk, a stop half
 // way) sees the old profile whole or the new one whole.
 //
+// A profile whose model the recogniser could not load (a file damaged
+// since) is remembered as such in its folder (unreadable.json, the
+// reason); recognition then does without it, and status says why, until
+// a new profile takes its place or it is forgotten. Its files stay as
+// they are.
+//
 // The record's numbers are integers, so the file reads the same in every
 // locale.
 #pragma once
@@ -59,19 +65,32 @@ struct Found {
     std::string note;
 };
 
+// What the user is told, once, when recognition could not use the profile
+// and made its words without it.
+inline constexpr const char* unusableNote = "Your voice profile could not be read; captions were made without it";
+
 // $XDG_DATA_HOME/Orvana/Voices/default (default ~/.local/share/…); empty
 // when there is no home either.
 [[nodiscard]] std::filesystem::path standardFolder();
 
-// Reads the profile in `folder`: its record and a complete acoustic folder.
-// Never throws.
+// Reads the profile in `folder`: its record and a complete acoustic folder
+// that the recogniser has not found unreadable. Never throws.
 [[nodiscard]] Found read(const std::filesystem::path& folder);
 
-// Puts the profile folder `fresh` (complete, written and flushed, on the
-// same file system, beside `folder`) in the place of `folder`, in one
-// rename; the old profile, if any, is removed afterwards. Throws
-// std::filesystem::filesystem_error when the swap fails; then `folder` is
-// as it was.
+// Remembers in the profile's folder that the recogniser could not load its
+// model, and why (`why`: the speech library's complaint, or empty): read()
+// passes it over from then on, saying so. Only this profile is marked: a
+// profile put in its place meanwhile is not. Never throws; a mark that
+// cannot be written leaves the profile to be tried again.
+void markUnreadable(const Profile& profile, const std::string& why);
+
+// Puts the profile folder `fresh` (complete and written, on the same file
+// system, beside `folder`) in the place of `folder`, in one rename; the
+// old profile, if any, is removed afterwards. Every file and folder of
+// `fresh` is flushed to the disk first, so that no power cut can leave a
+// profile in place whose files are empty. Throws
+// std::filesystem::filesystem_error when a flush or the swap fails; then
+// `folder` is as it was.
 void install(const std::filesystem::path& fresh, const std::filesystem::path& folder);
 
 // Removes the profile in `folder`, first taking it out of its place in one
@@ -80,7 +99,9 @@ void install(const std::filesystem::path& fresh, const std::filesystem::path& fo
 bool forget(const std::filesystem::path& folder);
 
 // The engine's options with the profile's acoustic folder in the place of
-// the model's own for the profile's language.
+// the model's own for the profile's language. When the recogniser cannot
+// load it, the profile is marked unreadable (markUnreadable) before
+// `options.voiceUnusable` is called.
 [[nodiscard]] PocketSphinxEngine::Options engineOptions(const Profile& profile,
                                                         PocketSphinxEngine::Options options = {});
 
@@ -89,7 +110,8 @@ bool forget(const std::filesystem::path& folder);
 [[nodiscard]] PocketSphinxEngine::Options withStandardProfile(PocketSphinxEngine::Options options = {});
 
 // The aligner's options with the profile's acoustic folder in the place
-// of the model's own for the profile's language.
+// of the model's own for the profile's language, marked as engineOptions()
+// marks it.
 [[nodiscard]] ScriptAligner::Options alignerOptions(const Profile& profile, ScriptAligner::Options options = {});
 
 // The options for the profile in the standard folder when it is usable;

@@ -200,7 +200,7 @@ Heard collect(WorkerProcess& worker, const std::filesystem::path& wav, const std
 
     std::size_t total = 0, count = 0, done = 0;
     bool sized = false;
-    std::string unreadable;
+    std::string unreadable, refused;
     Heard heard;
     std::vector<bool> finished;
     // The stretch of wall time being watched for the pace, and the samples
@@ -218,6 +218,8 @@ Heard collect(WorkerProcess& worker, const std::filesystem::path& wav, const std
             finished.assign(count, false);
         } else if (const auto* e = std::get_if<Unreadable>(&*event)) {
             unreadable = e->message;
+        } else if (const auto* e = std::get_if<Refused>(&*event)) {
+            refused = e->message;
         } else if (const auto* e = std::get_if<Decoded>(&*event); e && sized && total > 0) {
             done = std::min<std::size_t>(total, done + e->samples);
             if (progress) progress(double(done) / double(total));
@@ -239,10 +241,28 @@ Heard collect(WorkerProcess& worker, const std::filesystem::path& wav, const std
     worker.readLines(stop, handle);
     const bool ended = worker.reap();
     if (!unreadable.empty()) throw std::runtime_error(unreadable);
-    if (!ended || !sized || std::find(finished.begin(), finished.end(), false) != finished.end())
+    // The first worker says how much sound there is once its model has
+    // loaded; one that ended before never loaded it (it may have crashed
+    // doing so, saying nothing).
+    if (!sized) throw CaptionError::speechUnavailable(refused.empty() ? "the speech library could not load it" : refused);
+    if (!ended || std::find(finished.begin(), finished.end(), false) != finished.end())
         throw CaptionError::speechUnavailable();
     if (stop.stop_requested()) throw Cancelled();
     return heard;
+}
+
+Heard collectWithVoice(WorkerProcess& worker, const std::filesystem::path& program, const Setup& plain,
+                       const std::filesystem::path& wav, const std::function<void(double)>& progress,
+                       std::stop_token stop, const std::function<void(const std::string&)>& unusable) {
+    try {
+        return collect(worker, wav, progress, stop);
+    } catch (const CaptionError& e) {
+        if (e.kind() != CaptionError::Kind::speechUnavailable) throw;
+        WorkerProcess again(program, plain);
+        auto heard = collect(again, wav, progress, std::move(stop));
+        if (unusable) unusable(e.payload());
+        return heard;
+    }
 }
 
 }  // namespace orvana::SpeechWorker

@@ -90,8 +90,24 @@ struct Pace {
 // Cancelled soon after `stop` is requested, std::runtime_error when the
 // file cannot be read, CaptionError::speechUnavailable when a worker
 // failed, an utterance was never finished, or the workers decoded slower
-// than `pace` allows.
+// than `pace` allows. When the model never loaded, the error's payload
+// says why: the library's complaint, or that it could not load it.
 [[nodiscard]] Heard collect(WorkerProcess& worker, const std::filesystem::path& wav,
                             const std::function<void(double)>& progress, std::stop_token stop, Pace pace = {});
+
+// collect() for a worker started with an acoustic model adapted to the
+// user's voice (voice_profile.h) in the place of the model's own. When
+// the workers fail with it (CaptionError::speechUnavailable), the sound is
+// handed to a worker started for `plain`, the same setup with the model's
+// own acoustic folder. Only when that one serves is the adapted model the
+// cause: then `unusable` is called, on this thread, with the first
+// failure's payload (why the model did not load; empty when it loaded and
+// failed later), and what the second worker heard is returned. Otherwise
+// it throws what the second worker's collect() throws. `progress` starts
+// again from 0 with the second worker.
+[[nodiscard]] Heard collectWithVoice(WorkerProcess& worker, const std::filesystem::path& program, const Setup& plain,
+                                     const std::filesystem::path& wav, const std::function<void(double)>& progress,
+                                     std::stop_token stop,
+                                     const std::function<void(const std::string& why)>& unusable);
 
 }  // namespace orvana::SpeechWorker

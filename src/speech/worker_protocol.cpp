@@ -91,6 +91,10 @@ std::string line(const Event& event) {
                        out = "E " + e.message.substr(0, longestMessage);
                        std::replace(out.begin(), out.end(), '\n', ' ');
                    },
+                   [&](const Refused& e) {
+                       out = "R " + e.message.substr(0, longestMessage);
+                       std::replace(out.begin(), out.end(), '\n', ' ');
+                   },
                    [&](const Decoded& e) {
                        out = "P ";
                        put(out, e.samples);
@@ -120,6 +124,8 @@ std::optional<Event> parse(std::string_view text) {
         return parseSound(rest);
     case 'E':
         return Unreadable{std::string(rest)};
+    case 'R':
+        return Refused{std::string(rest)};
     case 'P':
         if (auto n = number<std::size_t>(rest)) return Decoded{*n};
         return std::nullopt;

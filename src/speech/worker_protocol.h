@@ -7,6 +7,7 @@
 // than PIPE_BUF, so lines of different workers never mix):
 //   "S <samples> <utterances> <seconds>"    the sound: samples to decode, utterances, length
 //   "E <message>"                           the sound file cannot be read
+//   "R <message>"                           the model did not load: what the library said
 //   "P <n>"                                 n more samples decoded
 //   "W <utterance> <start> <end> <token>"   a recognised token, seconds from the file start
 //   "U <utterance>"                         that utterance is finished
@@ -102,6 +103,10 @@ struct Unreadable {
     std::string message;  // one line
     friend bool operator==(const Unreadable&, const Unreadable&) = default;
 };
+struct Refused {
+    std::string message;  // one line: the speech library's first complaint, naming the file
+    friend bool operator==(const Refused&, const Refused&) = default;
+};
 struct Decoded {
     std::size_t samples = 0;  // decoded since the last report
     friend bool operator==(const Decoded&, const Decoded&) = default;
@@ -116,7 +121,7 @@ struct Finished {
     std::uint32_t utterance = 0;
     friend bool operator==(const Finished&, const Finished&) = default;
 };
-using Event = std::variant<Sound, Unreadable, Decoded, Token, Finished>;
+using Event = std::variant<Sound, Unreadable, Refused, Decoded, Token, Finished>;
 
 // The line for an event, without its newline; at most 1000 bytes (a long
 // message is cut).

@@ -3,6 +3,7 @@
 #include "editor/editor_model.h"
 
 #include "editor/export_controller.h"
+#include "fixtures/speech.h"
 #include "fixtures/videos.h"
 #include "model/builder.h"
 #include "model/placement.h"
@@ -12,6 +13,7 @@
 #include "support/faults.h"
 #include "support/process.h"
 #include "support/scripted_speech.h"
+#include "support/voice_profile.h"
 #include "support/words.h"
 
 #include <QSignalSpy>
@@ -472,6 +474,49 @@ TEST_F(EditorModelTest, CaptionsMadeWithTheVoiceProfileSaySo) {
     speech.release();
     finish(*m);
     EXPECT_FALSE(m->madeWithVoice());
+}
+
+// A voice profile damaged since it was learned (a model file cut short)
+// costs its help and nothing more: the real recogniser makes the captions
+// with the plain model, a note says so once they are made, and the
+// profile stays where it is. Re-timing a line with a profile damaged so
+// says so too.
+TEST_F(EditorModelTest, ADamagedVoiceProfileIsDoneWithoutAndANoteSaysSo) {
+    testing::TempDir data, cache;
+    testing::ScopedEnv dataHome("XDG_DATA_HOME", data.path()), cacheHome("XDG_CACHE_HOME", cache.path());
+    const std::filesystem::path profile = VoiceProfile::standardFolder();
+    testing::packagedProfile(profile);
+    testing::cutInHalf(profile / "acoustic" / "means");
+    auto services = speech.services(exports.path());
+    const auto installed = EditorModel::Services::installed();
+    services.transcribe = installed.transcribe;
+    services.voiceFor = installed.voiceFor;
+    services.align = installed.align;
+    Project p = ProjectStore::makeProject(testing::speechVideo({testing::speechData() / "goforward.raw"}, 0),
+                                          store.root(), false);
+    p.languageID = "en-US";
+    store.add(p);
+    auto m = std::make_unique<EditorModel>(p, store, services);
+    loadAndWait(*m);
+
+    m->makeCaptions();
+    finish(*m);
+    ASSERT_FALSE(m->project().lines.empty()) << m->errorText().value_or("");
+    EXPECT_NE(m->project().lines.front().text().find("forward"), std::string::npos);
+    EXPECT_EQ(m->errorText(), std::optional<std::string>(VoiceProfile::unusableNote));
+    EXPECT_FALSE(m->madeWithVoice());
+    EXPECT_TRUE(std::filesystem::exists(profile / "acoustic" / "means"));
+    EXPECT_NE(VoiceProfile::read(profile).note.find("could not be read"), std::string::npos);
+
+    // The aligner, with another profile damaged the same way.
+    std::filesystem::remove_all(profile);
+    testing::packagedProfile(profile, {1, "en-US", "map", 360000, 120, 22, 11, 1900000000});
+    testing::cutInHalf(profile / "acoustic" / "means");
+    m->retimeLine(0);
+    EXPECT_FALSE(m->errorText()) << "cleared as the job starts";
+    finish(*m);
+    EXPECT_EQ(m->errorText(), std::optional<std::string>(VoiceProfile::unusableNote));
+    EXPECT_TRUE(std::filesystem::exists(profile / "acoustic" / "means"));
 }
 
 TEST_F(EditorModelTest, MakingCaptionsTakesHowWordsAreWrittenAtTheStart) {

@@ -6,6 +6,7 @@
 #include "speech/voice_profile.h"
 #include "support/env.h"
 #include "support/process.h"
+#include "support/voice_profile.h"
 
 #include <gtest/gtest.h>
 
@@ -357,17 +358,7 @@ TEST_F(CliSpeech, CaptionTakesAnInstalledFontFamilyAndRefusesOneThatIsNot) {
 
 // --- The voice profile --------------------------------------------------------
 
-// A profile whose model is the packaged one rebuilt (mixture weights from
-// sendump), so recognition with it hears what the plain model hears.
-void packagedProfile(const fs::path& folder) {
-    const fs::path from = "/usr/share/pocketsphinx/model/en-us/en-us";
-    fs::create_directories(folder / "acoustic");
-    for (const char* name : {"mdef", "feat.params", "noisedict", "means", "variances", "transition_matrices"})
-        fs::copy_file(from / name, folder / "acoustic" / name);
-    SpeechModelFiles::writeMixtureWeights(folder / "acoustic" / "mixture_weights",
-                                          SpeechModelFiles::readSendump(from / "sendump"));
-    std::ofstream(folder / "voice.json") << VoiceProfile::recordText({1, "en-US", "map", 360000, 120, 22, 11, 1800000000});
-}
+using testing::packagedProfile;
 
 TEST_F(CliSpeech, VoiceStatusForgetAndLearningFromTooLittleSpeech) {
     testing::TempDir data, library;
@@ -450,6 +441,55 @@ TEST_F(CliSpeech, TranscribeUsesTheVoiceProfileUnlessToldNotTo) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("lacks its means; recognition uses the plain model."), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("\nGo forward 10 meters.\n"), std::string::npos) << r.out;
+}
+
+// A profile damaged since it was learned (a model file cut short by a
+// power cut, or garbled) costs its help and nothing more: the captions
+// are made with the plain model and one line says so; the profile stays
+// where it is and status says why it could not be read.
+TEST_F(CliSpeech, ADamagedVoiceProfileIsDoneWithoutSaidOnceAndExplainedByStatus) {
+    testing::TempDir data;
+    ScopedEnv xdg("XDG_DATA_HOME", data.path());
+    const fs::path profile = fs::path(data.path()) / "Orvana" / "Voices" / "default";
+    const std::string note = std::string(VoiceProfile::unusableNote) + "\n";
+    const auto count = [](const std::string& text, const std::string& part) {
+        std::size_t n = 0;
+        for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        return n;
+    };
+    const auto video = goForward();
+    packagedProfile(profile);
+    testing::cutInHalf(profile / "acoustic" / "means");
+    const auto size = fs::file_size(profile / "acoustic" / "means");
+
+    auto r = testing::run({cli, "transcribe", video.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\nGo forward 10 meters.\n"), std::string::npos) << r.out;
+    EXPECT_EQ(count(r.err, "\n" + note), 1u) << r.err;
+    r = testing::run({cli, "voice", "status"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "The voice profile in " + profile.string() +
+                         " could not be read: Failed to read density data from file '" +
+                         (profile / "acoustic" / "means").string() + "'; recognition uses the plain model.\n");
+    EXPECT_EQ(fs::file_size(profile / "acoustic" / "means"), size) << "the profile stays as it was";
+    // From then on it is passed over at once, with the note it gets from status.
+    r = testing::run({cli, "transcribe", video.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find(note), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("could not be read: Failed to read density data"), std::string::npos) << r.err;
+
+    // Timing a script, with a garbled profile.
+    fs::remove_all(profile);
+    packagedProfile(profile);
+    testing::garble(profile / "acoustic" / "variances");
+    testing::TempDir dir;
+    r = testing::run({cli, "align", video.string(), "--script", scriptFile(dir, "Go forward ten meters.").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\nGo forward ten meters.\n"), std::string::npos) << r.out;
+    EXPECT_EQ(count(r.err, "\n" + note), 1u) << r.err;
+    EXPECT_NE(testing::run({cli, "voice", "status"}).out.find((profile / "acoustic" / "variances").string() + ": "),
+              std::string::npos);
+    EXPECT_TRUE(fs::exists(profile / "acoustic" / "variances"));
 }
 
 }  // namespace

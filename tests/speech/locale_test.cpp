@@ -59,6 +59,7 @@ TEST(SpeechWorkerProtocol, NumbersCrossInAnyLocale) {
     const Event events[] = {
         Sound{428000, 5, 26.73125},
         Unreadable{"x.wav: not a 16-bit mono PCM WAV file (format 3, 2 channels, 32 bits)"},
+        Refused{"Failed to read density data from file '/voices/default/acoustic/means'"},
         Decoded{1600},
         Token{4, 0.2412, 26.4501, "sensibility"},
         Token{0, 0, 1e-4, "<sil>"},

@@ -6,6 +6,7 @@
 #include "speech/audio.h"
 #include "support/faults.h"
 #include "support/process.h"
+#include "support/voice_profile.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +174,75 @@ TEST(VoiceProfile, InstallSwapsWholeProfilesAndForgetRemovesIt) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 0);
 }
 
+// A profile damaged on the disk since it was learned costs its help and
+// nothing more: the words are recognised and timed with the plain model,
+// the caller is told once why, and the profile is remembered as
+// unreadable, its files left as they were, so that status can say why.
+TEST(VoiceProfile, ADamagedProfileIsDoneWithoutAndRememberedAsUnreadable) {
+    const fs::path wav = testing::librivoxRecordings()[1];
+    std::vector<std::string> said;
+    std::istringstream transcript(testing::librivoxTranscripts()[1]);
+    for (std::string w; transcript >> w;) said.push_back(w);
+    PocketSphinxEngine::Options noCache;
+    noCache.cache.clear();
+    const auto plain = PocketSphinxEngine(standardModelRoots(), noCache).transcribe(wav, "en-US", {}, {});
+    ASSERT_FALSE(plain.empty());
+
+    struct Case {
+        const char* name;
+        const char* file;
+        std::function<void(const fs::path&)> damage;
+        const char* says;  // in the reason given
+    };
+    const std::vector<Case> cases{
+        {"cut in half (the library reports it)", "means", testing::cutInHalf, "means"},
+        {"garbled (the library ends the process)", "variances", testing::garble, "variances: "},
+    };
+    for (const auto& c : cases) {
+        testing::TempDir dir;
+        const fs::path folder = fs::path(dir.path()) / "default";
+        testing::packagedProfile(folder);
+        const auto profile = VoiceProfile::read(folder).profile;
+        ASSERT_TRUE(profile) << c.name;
+        c.damage(profile->acoustic / c.file);
+        const auto before = contents(folder);
+
+        std::vector<std::string> told;
+        auto options = noCache;
+        options.voiceUnusable = [&](const std::string& why) { told.push_back(why); };
+        const PocketSphinxEngine engine(standardModelRoots(), VoiceProfile::engineOptions(*profile, options));
+        EXPECT_EQ(engine.transcribe(wav, "en-US", {}, {}), plain) << c.name;
+        ASSERT_EQ(told.size(), 1u) << c.name;
+        EXPECT_NE(told[0].find(c.says), std::string::npos) << c.name << ": " << told[0];
+
+        const auto found = VoiceProfile::read(folder);
+        EXPECT_FALSE(found.profile) << c.name;
+        EXPECT_NE(found.note.find("could not be read: " + told[0] + "; recognition uses the plain model."),
+                  std::string::npos) << found.note;
+        auto after = contents(folder);
+        EXPECT_EQ(after.erase("unreadable.json"), 1u) << c.name;
+        EXPECT_EQ(after, before) << c.name << ": the profile's files stay as they were";
+
+        // Timing a script, over both of the aligner's passes.
+        told.clear();
+        ScriptAligner::Options aligning;
+        aligning.voiceUnusable = [&](const std::string& why) { told.push_back(why); };
+        const auto timed =
+            ScriptAligner::align(wav, said, "en-US", {}, {}, VoiceProfile::alignerOptions(*profile, aligning));
+        ASSERT_EQ(timed.size(), said.size()) << c.name;
+        EXPECT_GT(timed.back().start, timed.front().start) << c.name;
+        EXPECT_EQ(told.size(), 1u) << c.name;
+    }
+    // A mark for a profile since replaced is no mark for the new one.
+    testing::TempDir dir;
+    const fs::path folder = fs::path(dir.path()) / "default";
+    testing::packagedProfile(folder);
+    auto replaced = *VoiceProfile::read(folder).profile;
+    replaced.record.learned -= 60;
+    VoiceProfile::markUnreadable(replaced, "Failed to read it");
+    EXPECT_TRUE(VoiceProfile::read(folder).profile);
+}
+
 // --- Learning ---------------------------------------------------------------
 
 // The five LibriVox sentences (16 kHz WAV files), each a known line of its own recording.
@@ -228,6 +298,59 @@ TEST(VoiceLearner, LearnsFromKnownLinesAndKeepsTheProfileOnlyWhenItMeasuresBette
         EXPECT_FALSE(fs::exists(folder));
     }
     EXPECT_TRUE(leftovers(folder.parent_path()).empty());
+}
+
+// A profile in place that recognises the held-out lines better than the
+// new one stays: learning from one project does not replace a profile
+// learned from many with a weaker one. The lines are one sentence said
+// five times, so the held-out line is that sentence whichever is held
+// out. Through the worker program (a seam of the learner's options), the
+// held-out check hears every word of it with the profile in place and
+// nothing with the plain model; everything else is the real worker's. So
+// the new profile beats the plain model, as a profile learned from little
+// speech may, and only the profile in place tells it is no better.
+TEST(VoiceLearner, AProfileInPlaceThatDoesBetterOnTheHeldOutLinesStays) {
+    testing::TempDir dir;
+    const fs::path voices = fs::path(dir.path()) / "Voices";
+    fakeProfile(voices / "default", someRecord);
+    const auto sentence = librivox()[1];
+    const std::vector<VoiceLearner::Recording> recordings(5, sentence);
+    SpeechModel plain;
+    for (auto& m : findModels(standardModelRoots()))
+        if (m.tag == "en-US") plain = m;
+    ASSERT_FALSE(plain.acoustic.empty());
+
+    std::string heard = "S 16000 1 1.000000\\n";
+    for (const auto& w : sentence.lines[0].words) heard += "W 0 0.1000 0.2000 " + w + "\\n";
+    heard += "U 0\\n";
+    const fs::path worker = fs::path(dir.path()) / "worker";
+    std::ofstream(worker) << "#!/bin/sh\n"
+                          << "case \"$*\" in\n"
+                          << "*\"--acoustic " << (voices / "default" / "acoustic").string() << " \"*)\n"
+                          << "  printf '" << heard << "' >&4; exit 0;;\n"
+                          << "*\"--acoustic " << plain.acoustic.string() << " --language-model "
+                          << plain.languageModel.string() << " \"*)\n"
+                          << "  printf 'S 16000 1 1.000000\\nU 0\\n' >&4; exit 0;;\n"
+                          << "esac\n"
+                          << "exec " << standardWorkerProgram().string() << " \"$@\"\n";
+    fs::permissions(worker, fs::perms::owner_all);
+    auto options = quick();
+    options.worker = worker;
+
+    const auto outcome = VoiceLearner::learn(recordings, "en-US", voices / "default", {}, {}, options);
+    const auto& r = outcome.record;
+    EXPECT_EQ(r.plainErrors, r.heldOutWords);
+    EXPECT_LT(r.voiceErrors, r.plainErrors) << "the new profile beats the plain model";
+    EXPECT_EQ(outcome.currentErrors, std::optional<std::int64_t>(0));
+    EXPECT_FALSE(outcome.kept);
+    const auto found = VoiceProfile::read(voices / "default");
+    ASSERT_TRUE(found.profile) << found.note;
+    EXPECT_EQ(found.profile->record, someRecord) << "the profile in place stays";
+    EXPECT_EQ(slurp(voices / "default" / "acoustic" / "means"), "old means");
+    EXPECT_TRUE(leftovers(voices).empty());
+    EXPECT_EQ(VoiceLearner::keptCurrentText(outcome),
+              "Kept your current voice profile: on these held-out lines its errors are 0 %, the new one's " +
+                  VoiceProfile::percentText(r.voiceErrors, r.heldOutWords) + ".");
 }
 
 TEST(VoiceLearner, TooLittleSpeechSaysHowMuchMoreIsNeeded) {

@@ -81,7 +81,8 @@ struct ScriptedSpeech {
             return Transcriber::preferred(current, list, "en", "US");
         };
         s.transcribe = [this](const std::filesystem::path&, const std::string&, const SpeechText::Rules& rules,
-                              const Transcriber::Status& status, std::stop_token stop) {
+                              const Transcriber::Status& status, std::stop_token stop,
+                              const EditorModel::Services::VoiceUnusable&) {
             Ended ended{this};
             {
                 std::lock_guard lock(m);
@@ -95,7 +96,7 @@ struct ScriptedSpeech {
         };
         s.align = [this](const std::filesystem::path&, const std::vector<std::string>& given,
                          const std::string& language, const Transcriber::Status& status, std::stop_token stop,
-                         std::optional<ScriptAligner::Span> within) {
+                         std::optional<ScriptAligner::Span> within, const EditorModel::Services::VoiceUnusable&) {
             Ended ended{this};
             bool ignoring = false;
             {
