@@ -4,6 +4,7 @@
 #include "editor/export_controller.h"
 #include "ui/browser.h"
 #include "ui/editor_session.h"
+#include "ui/instance_gate.h"
 #include "ui/shell.h"
 
 #include <QCommandLineParser>
@@ -143,6 +144,13 @@ int main(int argc, char** argv) {
 
     std::optional<std::filesystem::path> root;
     if (parser.isSet(library)) root = std::filesystem::absolute(parser.value(library).toStdString());
+    // What a file manager's "Open With" passes: a path, or a file:// URL.
+    QStringList videos;
+    for (const QString& v : parser.positionalArguments())
+        videos.push_back(QUrl::fromUserInput(v, QDir::currentPath(), QUrl::AssumeLocalFile).toString());
+    // A window on these projects is open already: it takes the video.
+    orvana::InstanceGate gate(root.value_or(orvana::ProjectStore::defaultRoot()));
+    if (!gate.first() && gate.handOver(videos.mid(0, 1))) return 0;
     orvana::ProjectStore store(root);
     // Made before the browser, which it outlives.
     orvana::PreviewMediaQueue previewMedia;
@@ -162,16 +170,21 @@ int main(int argc, char** argv) {
     if (!window) return 1;
 
     const QByteArray timing = qgetenv("ORVANA_TIMING");
-    const QStringList videos = parser.positionalArguments();
     if (!timing.isEmpty()) watchFrames(window, &browser, &sinceMain, timing == "quit", !videos.isEmpty());
 
     if (!videos.isEmpty()) {
-        // What a file manager's "Open With" passes: a path, or a file:// URL.
         // Imported once the window shows, so "Copying the video…" is seen.
-        const QUrl url = QUrl::fromUserInput(videos.front(), QDir::currentPath(), QUrl::AssumeLocalFile);
+        const QUrl url(videos.front());
         QObject::connect(window, &QQuickWindow::frameSwapped, &browser,
                          [&browser, url] { browser.importVideo(url); }, Qt::SingleShotConnection);
     }
+    // Videos another start was given come here, and so does the window.
+    QObject::connect(&gate, &orvana::InstanceGate::opened, window, [&browser, window](const QStringList& urls) {
+        if (!urls.isEmpty()) browser.importVideo(QUrl(urls.front()));
+        window->show();
+        window->raise();
+        window->requestActivate();
+    });
     if (qEnvironmentVariableIsSet("ORVANA_TIMING"))
         std::fprintf(stderr, "orvana: window loaded %lld ms after main\n", static_cast<long long>(sinceMain.elapsed()));
     return app.exec();

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <csignal>
 #include <fstream>
 
 using namespace orvana;
@@ -397,6 +398,39 @@ private slots:
     }
 };
 
+// A second start of the program on the same projects (a file manager's
+// "Open With" while the window is open) hands its video to that window,
+// which imports it, and ends; a start on other projects is a window of its
+// own. Real processes of the program, headless.
+class InstanceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void aSecondStartHandsItsVideoToTheWindowOpen() {
+        orvana::testing::TempDir library, other, logs;
+        orvana::testing::ScopedEnv timing("ORVANA_TIMING", "1");
+        orvana::testing::Background window({ORVANA_APP, "--library", library.path()},
+                                           (fs::path(logs.path()) / "first").string());
+        QVERIFY(window.started());
+        QVERIFY2(window.waitFor("first frame", 60), window.err().c_str());
+
+        const fs::path video = orvana::testing::video({.seconds = 1});
+        const auto second = orvana::testing::run({ORVANA_APP, "--library", library.path(), video.string()});
+        QCOMPARE(second.status, 0);
+        QVERIFY2(second.err.find("first frame") == std::string::npos, "the second start showed no window");
+        QVERIFY2(window.waitFor("import took", 60), window.err().c_str());
+        QCOMPARE(projectFolders(library.path()), std::size_t{1});
+
+        // Other projects: a window of its own, which shows.
+        orvana::testing::Background elsewhere({ORVANA_APP, "--library", other.path()},
+                                              (fs::path(logs.path()) / "other").string());
+        QVERIFY2(elsewhere.waitFor("first frame", 60), elsewhere.err().c_str());
+        elsewhere.signal(SIGTERM);
+        elsewhere.wait();
+        window.signal(SIGTERM);
+        window.wait();
+    }
+};
+
 // The feature-request link: subject and body name the version and Linux,
 // everything outside the unreserved set is percent-encoded.
 class SupportTest : public QObject {
@@ -433,7 +467,9 @@ private slots:
 int runBrowserTests(int argc, char** argv) {
     BrowserTest browser;
     SupportTest support;
-    return QTest::qExec(&browser, argc, argv) | QTest::qExec(&support, argc, argv);
+    InstanceTest instances;
+    return QTest::qExec(&browser, argc, argv) | QTest::qExec(&support, argc, argv) |
+           QTest::qExec(&instances, argc, argv);
 }
 
 #include "browser_test.moc"
