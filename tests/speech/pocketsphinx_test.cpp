@@ -4,6 +4,7 @@
 #include "model/error.h"
 #include "speech/transcriber.h"
 #include "speech/worker.h"
+#include "support/env.h"
 #include "support/process.h"
 
 #include <gtest/gtest.h>
@@ -306,7 +307,7 @@ TEST(PocketSphinx, TheUsersWordsAreHeardWhereSaidAndNowhereElse) {
     // know, heard as "john guess would" without the list.
     const Engine e;
     testing::TempDir temp;
-    ::setenv("TMPDIR", temp.path().c_str(), 1);  // where sessions keep their files
+    testing::ScopedEnv tmpdir("TMPDIR", temp.path());  // where sessions keep their files
     const auto recordings = testing::librivoxRecordings();
     const std::vector<std::string> list{"John Dashwood", "Quillane", "Zorvath", "\u2014", "\u05e9\u05dc\u05d5\u05dd"};
     const auto heard = [&](const fs::path& wav, const std::vector<std::string>& words) {
