@@ -74,17 +74,26 @@ bool seekAndWait(PreviewPlayer& player, double seconds) {
 // The picture from the copy is the picture from the source, turned the same
 // way, at every moment; going over to the copy while paused shows the same
 // frame again, and while playing goes on without a stop.
-TEST(PreviewMediaPlayer, TheCopyShowsWhatTheSourceShowsAndIsTakenUpAtTheFrameOnScreen) {
+// A source and its copy, and a player showing the source.
+struct PlayingSource {
     testing::TempDir dir;
-    const auto video = VideoPipeline::prepare(testing::video(turnedAndNumbered()), 0, 0.9);
-    const fs::path folder = fs::path(dir.path()) / "copy";
-    PreviewMedia::make(video.source, folder);
-
+    VideoPipeline::PreparedVideo video;
+    fs::path folder = fs::path(dir.path()) / "copy";
     QVideoSink sink;
     PreviewPlayer player;
-    player.setVideoSink(&sink);
-    QSignalSpy frames(&player, &PreviewPlayer::frameShown);
-    player.replaceItem(video, overlayFor(video));
+    QSignalSpy frames{&player, &PreviewPlayer::frameShown};
+
+    PlayingSource(const testing::VideoSpec& spec, double end)
+        : video(VideoPipeline::prepare(testing::video(spec), 0, end)) {
+        PreviewMedia::make(video.source, folder);
+        player.setVideoSink(&sink);
+        player.replaceItem(video, overlayFor(video));
+    }
+};
+
+TEST(PreviewMediaPlayer, TheCopyShowsWhatTheSourceShowsAndIsTakenUpAtTheFrameOnScreen) {
+    PlayingSource s(turnedAndNumbered(), 0.9);
+    auto& [dir, video, folder, sink, player, frames] = s;
     ASSERT_TRUE(frames.wait(wait));
     ASSERT_TRUE(seekAndWait(player, 0.5));
     const QImage fromSource = shown(sink);
@@ -126,19 +135,11 @@ TEST(PreviewMediaPlayer, TheCopyShowsWhatTheSourceShowsAndIsTakenUpAtTheFrameOnS
 // from the copy as from the source, so pictures, sound and captions stay
 // together once the player goes over to the copy.
 TEST(PreviewMediaPlayer, PicturesThatStartAfterTheSoundShowAtTheirTimeFromTheCopy) {
-    testing::TempDir dir;
     testing::VideoSpec spec = turnedAndNumbered(1);
     spec.audio = true;
     spec.videoDelay = 0.5;
-    const auto video = VideoPipeline::prepare(testing::video(spec), 0, 1.5);
-    const fs::path folder = fs::path(dir.path()) / "copy";
-    PreviewMedia::make(video.source, folder);
-
-    QVideoSink sink;
-    PreviewPlayer player;
-    player.setVideoSink(&sink);
-    QSignalSpy frames(&player, &PreviewPlayer::frameShown);
-    player.replaceItem(video, overlayFor(video));
+    PlayingSource s(spec, 1.5);
+    auto& [dir, video, folder, sink, player, frames] = s;
     ASSERT_TRUE(frames.wait(wait));
     ASSERT_TRUE(seekAndWait(player, 0.5 + 15 / 30.0));
     ASSERT_EQ(frameNumber(shown(sink)), 15) << "from the source";
