@@ -5,7 +5,10 @@
 //   (previewRefreshed) and until the paused frame was drawn again
 //   (frameShown), and the window's frames per second during the drag;
 // - typing in a caption row with 600 lines: the main thread's time per
-//   keystroke (the key event and the frame after it).
+//   keystroke (the key event and the frame after it);
+// - with 600 lines and the window showing one tab, the main thread's time
+//   from an edit to the frame after it: a colour (the captions list and the
+//   cuts have nothing to redo), and a line's text (the list's row).
 // - with the argument "fonts": the font list of "More fonts…", from the
 //   click on the menu item until the dialog's list holds every installed
 //   family and has been drawn, and the catalogue call it starts from.
@@ -23,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 Q_IMPORT_QML_PLUGIN(Orvana_InspectorPlugin)
@@ -173,6 +177,34 @@ struct Bench : ViewTest {
         std::sort(ms.begin(), ms.end());
         std::printf("typing with 600 lines: %zu keystrokes, median %.2f ms, 95th %.2f ms, max %.2f ms\n", ms.size(),
                     ms[ms.size() / 2], ms[ms.size() * 95 / 100], ms.back());
+
+        // An edit and the frame after it, the captions tab shown: a colour,
+        // then a line's text.
+        auto editTimes = [&](const char* what, const std::function<void(int)>& edit) {
+            std::vector<double> times;
+            for (int i = 0; i < 40; ++i) {
+                QElapsedTimer t;
+                t.start();
+                edit(i);
+                QCoreApplication::processEvents();
+                times.push_back(t.nsecsElapsed() / 1e6);
+            }
+            std::sort(times.begin(), times.end());
+            std::printf("%-22s %zu edits, median %.2f ms, max %.2f ms\n", what, times.size(), times[times.size() / 2],
+                        times.back());
+        };
+        editTimes("colour edit, captions:", [&](int i) { model->setTextColor(QColor::fromRgb(200 + i, 10, 10)); });
+        editTimes("line edit, captions:", [&](int i) { model->setText(QString("line edited %1").arg(i), 300); });
+        show("style");
+        QTest::qWait(300);
+        editTimes("colour edit, style:", [&](int i) { model->setTextColor(QColor::fromRgb(10, 200 + i, 10)); });
+        editTimes("line edit, style:", [&](int i) { model->setText(QString("line edited again %1").arg(i), 300); });
+        show("format");
+        QTest::qWait(300);
+        editTimes("colour edit, format:", [&](int i) { model->setTextColor(QColor::fromRgb(10, 10, 200 + i)); });
+        editTimes("line edit, format:", [&](int i) { model->setText(QString("line edited once more %1").arg(i), 300); });
+        show("captions");
+        QTest::qWait(300);
 
         // Scrolling the 600 rows: frames per second while flicking through them.
         QQuickItem* list = item("captionRows");
