@@ -54,48 +54,6 @@ RGBA fromQColor(const QColor& colour) {
 
 }  // namespace
 
-EditorModel::Services EditorModel::Services::installed() {
-    Services s;
-    s.languages = [] { return Transcriber::languages(); };
-    s.preferred = [](const std::string& current, const std::vector<Transcriber::Language>& list) {
-        return Transcriber::preferred(current, list);
-    };
-    s.transcribe = [](const std::filesystem::path& video, const std::string& languageID,
-                      const SpeechText::Rules& rules, const Transcriber::Status& status, std::stop_token stop,
-                      const Services::VoiceUnusable& voiceUnusable) {
-        // The user's voice profile, when there is one for the language.
-        PocketSphinxEngine::Options options;
-        options.voiceUnusable = [voiceUnusable](const std::string&) {
-            if (voiceUnusable) voiceUnusable();
-        };
-        const PocketSphinxEngine engine(standardModelRoots(), VoiceProfile::withStandardProfile(std::move(options)));
-        return Transcriber::transcribe(engine, video, languageID, status, std::move(stop), SpeechLocale::user(), rules);
-    };
-    s.textRules = &AppSettings::textRules;
-    s.voiceFor = [](const std::string& languageID) {
-        const auto found = VoiceProfile::read(VoiceProfile::standardFolder());
-        const auto tag = SpeechLocale::canonicalTag(languageID.empty() ? "en-US" : languageID);
-        return found.profile && tag && found.profile->record.language == *tag;
-    };
-    s.align = [](const std::filesystem::path& video, const std::vector<std::string>& words,
-                 const std::string& languageID, const Transcriber::Status& status, std::stop_token stop,
-                 std::optional<ScriptAligner::Span> within, const Services::VoiceUnusable& voiceUnusable) {
-        // Timed with the user's voice profile too, when there is one.
-        ScriptAligner::Options options;
-        options.voiceUnusable = [voiceUnusable](const std::string&) {
-            if (voiceUnusable) voiceUnusable();
-        };
-        return ScriptAligner::alignVideo(video, words, languageID, status, std::move(stop),
-                                         VoiceProfile::withStandardProfile(std::move(options)), within);
-    };
-    s.exportsFolder = ExportController::defaultFolder();
-    s.analyseFaces = [](const std::filesystem::path& video, const std::filesystem::path& copy, double from, double to,
-                        std::stop_token stop, const std::function<void(double)>& progress) {
-        return VideoPipeline::analyseFaces(video, copy, from, to, std::move(stop), progress);
-    };
-    return s;
-}
-
 EditorModel::EditorModel(Project project, ProjectStore& store, QObject* parent)
     : EditorModel(std::move(project), store, Services::installed(), parent) {}
 

@@ -27,6 +27,7 @@
 #include "editor/lines_model.h"
 #include "editor/preview_media_queue.h"
 #include "editor/preview_player.h"
+#include "editor/services.h"
 #include "library/store.h"
 #include "model/project.h"
 #include "speech/aligner.h"
@@ -155,54 +156,7 @@ class EditorModel : public QObject {
     Q_PROPERTY(bool showAppButtons READ showAppButtons WRITE setShowAppButtons NOTIFY showAppButtonsChanged)
 
 public:
-    // What the model asks of the world beyond the project store. The
-    // defaults are the installed speech engine and the real encoders; tests
-    // replace the speech engine where a real one cannot answer
-    // deterministically.
-    struct Services {
-        // Called, on the speech job's thread, when recognition could not
-        // use the user's voice profile (a damaged file) and made the words
-        // without it.
-        using VoiceUnusable = std::function<void()>;
-
-        std::function<std::vector<Transcriber::Language>()> languages;
-        std::function<std::string(const std::string& current, const std::vector<Transcriber::Language>&)> preferred;
-        // Recognises the speech in a video, as Transcriber::transcribe, writing
-        // the words by the rules given.
-        std::function<std::vector<Word>(const std::filesystem::path& video, const std::string& languageID,
-                                        const SpeechText::Rules& rules, const Transcriber::Status& status,
-                                        std::stop_token stop, const VoiceUnusable& voiceUnusable)>
-            transcribe;
-        // How recognised words are written, asked on the main thread each
-        // time captions are made: AppSettings::textRules(). None: the defaults.
-        std::function<SpeechText::Rules()> textRules;
-        // Whether recognition in a language uses the user's voice profile,
-        // asked on the job's thread as captions are made. None: never.
-        std::function<bool(const std::string& languageID)> voiceFor;
-        // Times a script's words to the speech in a video, as ScriptAligner::alignVideo.
-        std::function<std::vector<Word>(const std::filesystem::path& video, const std::vector<std::string>& words,
-                                        const std::string& languageID, const Transcriber::Status& status,
-                                        std::stop_token stop, std::optional<ScriptAligner::Span> within,
-                                        const VoiceUnusable& voiceUnusable)>
-            align;
-        VideoPipeline::EncoderSettings encoders;
-        // The folder exports go to when none is given:
-        // ExportController::defaultFolder().
-        std::filesystem::path exportsFolder;
-        // Where the preview's quick-to-seek copies of videos come from; none:
-        // the preview always plays from the video itself.
-        QPointer<PreviewMediaQueue> previewMedia;
-        // Finds the faces and shot changes in source seconds from…to of a
-        // video, read from its preview copy where one is given and can be
-        // read, as VideoPipeline::analyseFaces; none: the camera path is
-        // never analysed here (the crop stays where its shots say).
-        std::function<VideoPipeline::FaceAnalysis(const std::filesystem::path& video, const std::filesystem::path& copy,
-                                                  double from, double to, std::stop_token stop,
-                                                  const std::function<void(double)>& progress)>
-            analyseFaces;
-
-        [[nodiscard]] static Services installed();
-    };
+    using Services = EditorServices;
 
     EditorModel(Project project, ProjectStore& store, QObject* parent = nullptr);
     EditorModel(Project project, ProjectStore& store, Services services, QObject* parent = nullptr);
