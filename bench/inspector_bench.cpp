@@ -193,15 +193,15 @@ struct Bench : ViewTest {
             std::printf("%-22s %zu edits, median %.2f ms, max %.2f ms\n", what, times.size(), times[times.size() / 2],
                         times.back());
         };
-        editTimes("colour edit, captions:", [&](int i) { model->setTextColor(QColor::fromRgb(200 + i, 10, 10)); });
+        editTimes("colour edit, captions:", [&](int i) { model->look()->setTextColor(QColor::fromRgb(200 + i, 10, 10)); });
         editTimes("line edit, captions:", [&](int i) { model->setText(QString("line edited %1").arg(i), 300); });
         show("style");
         QTest::qWait(300);
-        editTimes("colour edit, style:", [&](int i) { model->setTextColor(QColor::fromRgb(10, 200 + i, 10)); });
+        editTimes("colour edit, style:", [&](int i) { model->look()->setTextColor(QColor::fromRgb(10, 200 + i, 10)); });
         editTimes("line edit, style:", [&](int i) { model->setText(QString("line edited again %1").arg(i), 300); });
         show("format");
         QTest::qWait(300);
-        editTimes("colour edit, format:", [&](int i) { model->setTextColor(QColor::fromRgb(10, 10, 200 + i)); });
+        editTimes("colour edit, format:", [&](int i) { model->look()->setTextColor(QColor::fromRgb(10, 10, 200 + i)); });
         editTimes("line edit, format:", [&](int i) { model->setText(QString("line edited once more %1").arg(i), 300); });
         show("captions");
         QTest::qWait(300);

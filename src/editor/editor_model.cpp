@@ -14,7 +14,9 @@
 
 #include "editor/app_settings.h"
 #include "editor/export_controller.h"
+#include "editor/look_part.h"
 #include "editor/model_jobs.h"
+#include "editor/qt_values.h"
 #include "model/builder.h"
 #include "model/placement.h"
 #include "model/subtitles.h"
@@ -40,18 +42,6 @@ constexpr double previewShortSide = 720;
 constexpr double holdAfterEnd = 0.4;   // a line stays current this long after its end
 constexpr double endSlack = 0.05;      // "at the end" for play and rebuild
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-QColor toQColor(const RGBA& c) { return QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a)); }
-
-RGBA fromQColor(const QColor& colour) {
-    // A colour from a picker may be in another model (HSV, a wide gamut);
-    // the project stores sRGB components.
-    const QColor c = colour.toRgb();
-    const double components[] = {c.redF(), c.greenF(), c.blueF(), c.alphaF()};
-    return RGBA::fromComponents(components).value_or(RGBA{});
-}
-
 }  // namespace
 
 EditorModel::EditorModel(Project project, ProjectStore& store, QObject* parent)
@@ -66,6 +56,7 @@ EditorModel::EditorModel(Project project, ProjectStore& store, Services services
       player_(new PreviewPlayer(this)),
       lines_(new CaptionLinesModel(this)),
       exports_(new ExportController(services_.encoders, services_.exportsFolder, this)),
+      look_(std::make_unique<LookPart>(*this)),
       jobs_(std::make_unique<Jobs>(this)) {
     connect(exports_, &ExportController::fractionChanged, this, &EditorModel::exportFractionChanged);
     connect(exports_, &ExportController::videoChanged, this, &EditorModel::exportedVideoChanged);
@@ -179,18 +170,11 @@ std::filesystem::path EditorModel::videoFile() const {
 }
 
 void EditorModel::changed(const Project& old) {
-    // The captions' height stays while only their place changes (a drag).
-    auto unplaced = [](CaptionStyle s) {
-        s.y = 0;
-        return s;
-    };
-    if (old.lines != project_.lines || unplaced(old.style) != unplaced(project_.style) ||
-        old.trimStart != project_.trimStart || old.trimEnd != project_.trimEnd)
-        tallest_.reset();
     if (old.lines != project_.lines || old.cuts != project_.cuts || old.fillers != project_.fillers ||
         old.trimStart != project_.trimStart || old.trimEnd != project_.trimEnd)
         lines_->setProject(project_);
     emit projectChanged();
+    emit assigned(old);
     emit currentShotChanged();
     updateCurrentLine();
 
@@ -227,50 +211,10 @@ Size EditorModel::placementCanvas() const {
     return Reframe::canvasSize(project_.aspect, previewShortSide, canvas_);
 }
 
-double EditorModel::tallestCaption() const {
-    const Size canvas = placementCanvas();
-    if (tallest_ && tallest_->first == canvas) return tallest_->second;
-    if (!measure_) measure_ = std::make_unique<CaptionPainter>();
-    const RenderScene scene(project_);
-    double most = 0;
-    for (const CaptionLine& line : scene.lines) {
-        const auto layout = measure_->layout(line.words, scene.style, canvas);
-        if (!layout || layout->rowRects.empty()) continue;
-        most = std::max(most, layout->rowRects.back().maxY() - layout->rowRects.front().minY());
-    }
-    // Before there are captions: two rows at the style's size, as most lines take.
-    if (!(most > 0)) most = 2 * 1.28 * CaptionLayout::baseSize(scene.style, canvas);
-    const double fraction = canvas.height > 0 ? most / canvas.height : 0;
-    tallest_ = std::pair{canvas, fraction};
-    return fraction;
-}
 
-QVariant EditorModel::appButtonsAreaValue() const {
-    const auto area = CaptionPlacement::covered(canvas_);
-    if (!area) return {};
-    return QVariantMap{{"bottom", area->bottom}, {"right", area->right}, {"rightTop", area->rightTop}};
-}
 
-void EditorModel::setShowAppButtons(bool on) {
-    if (on == showAppButtons_) return;
-    showAppButtons_ = on;
-    emit showAppButtonsChanged();
-}
 
-void EditorModel::setPosition(const QString& raw) {
-    for (CaptionPosition p : allCaptionPositions) {
-        if (QString::fromUtf8(rawText(p).data(), static_cast<qsizetype>(rawText(p).size())) != raw) continue;
-        double y = positionY(p);
-        if (p == CaptionPosition::bottom) y = CaptionPlacement::bottomY(placementCanvas(), tallestCaption(), y);
-        setStyleField([&](CaptionStyle& s) { s.y = y; }, {"Position", {}});
-    }
-}
 
-void EditorModel::dragCaptions(double from, double wanted) {
-    if (!std::isfinite(wanted)) return;
-    const double y = CaptionPlacement::dragged(placementCanvas(), from, wanted, tallestCaption());
-    setStyleField([&](CaptionStyle& s) { s.y = y; }, {"Position", "y"});
-}
 
 PreviewPlayer::Overlay EditorModel::overlay() const {
     PreviewPlayer::Overlay o;
@@ -614,13 +558,7 @@ void EditorModel::clearEmphasis() {
     }, {"Clear Emphasis", {}});
 }
 
-void EditorModel::applyPreset(const QString& kind) {
-    if (auto k = styleKindFromRaw(kind.toStdString())) applyPreset(*k);
-}
 
-void EditorModel::applyPreset(StyleKind kind) {
-    editProject([&](Project& p) { p.style = CaptionStyle::preset(kind, p.style); }, {"Caption Style", {}});
-}
 
 void EditorModel::exportVideo() {
     exportVideo(std::nullopt, {});
@@ -715,46 +653,7 @@ void EditorModel::setTrim(double start, double end) {
         {"Trim", {}});
 }
 
-QString EditorModel::styleKind() const { return qs(std::string(rawText(project_.style.kind))); }
 
-void EditorModel::setStyleField(const std::function<void(CaptionStyle&)>& edit, const EditHistory::Action& action) {
-    CaptionStyle s = project_.style;
-    edit(s);
-    if (s != project_.style) editProject([&](Project& p) { p.style = s; }, action);
-}
-
-QString EditorModel::font() const { return qs(project_.style.font); }
-void EditorModel::setFont(const QString& v) {
-    setStyleField([&](CaptionStyle& s) { s.font = v.toStdString(); }, {"Font", "font"});
-}
-void EditorModel::setSize(double v) {
-    setStyleField([&](CaptionStyle& s) { s.size = v; }, {"Size", "size"});
-}
-QColor EditorModel::textColor() const { return toQColor(project_.style.text); }
-void EditorModel::setTextColor(const QColor& c) {
-    setStyleField([&](CaptionStyle& s) { s.text = fromQColor(c); }, {"Text Colour", "text"});
-}
-QColor EditorModel::highlightColor() const { return toQColor(project_.style.highlight); }
-void EditorModel::setHighlightColor(const QColor& c) {
-    setStyleField([&](CaptionStyle& s) { s.highlight = fromQColor(c); }, {"Highlight Colour", "highlight"});
-}
-QColor EditorModel::boxColor() const { return toQColor(project_.style.box); }
-void EditorModel::setBoxColor(const QColor& c) {
-    setStyleField([&](CaptionStyle& s) { s.box = fromQColor(c); }, {"Box Colour", "box"});
-}
-QColor EditorModel::outlineColor() const { return toQColor(project_.style.outline); }
-void EditorModel::setOutlineColor(const QColor& c) {
-    setStyleField([&](CaptionStyle& s) { s.outline = fromQColor(c); }, {"Outline Colour", "outline"});
-}
-void EditorModel::setStyleY(double v) {
-    setStyleField([&](CaptionStyle& s) { s.y = v; }, {"Position", "y"});
-}
-void EditorModel::setUppercase(bool v) {
-    setStyleField([&](CaptionStyle& s) { s.uppercase = v; }, {"Capital Letters", {}});
-}
-void EditorModel::setClearOfButtons(bool v) {
-    setStyleField([&](CaptionStyle& s) { s.clearOfButtons = v; }, {"Clear of App Buttons", {}});
-}
 
 QString EditorModel::aspect() const { return qs(std::string(rawText(project_.aspect))); }
 void EditorModel::setAspect(const QString& raw) {

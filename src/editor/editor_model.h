@@ -25,6 +25,7 @@
 
 #include "editor/history.h"
 #include "editor/lines_model.h"
+#include "editor/look_part.h"
 #include "editor/preview_media_queue.h"
 #include "editor/preview_player.h"
 #include "editor/services.h"
@@ -52,7 +53,6 @@
 namespace orvana {
 
 class ExportController;
-class CaptionPainter;
 
 class EditorModel : public QObject {
     Q_OBJECT
@@ -79,6 +79,8 @@ class EditorModel : public QObject {
     Q_PROPERTY(int currentLineIndex READ currentLineIndexValue NOTIFY currentLineIndexChanged)
     Q_PROPERTY(orvana::PreviewPlayer* player READ player CONSTANT)
     Q_PROPERTY(orvana::CaptionLinesModel* lines READ lines CONSTANT)
+    // The editor's parts, one per thing the user edits.
+    Q_PROPERTY(orvana::LookPart* look READ look CONSTANT)
     // Undo and redo, with the menu texts ("Undo Delete Caption").
     Q_PROPERTY(bool canUndo READ canUndo NOTIFY historyChanged)
     Q_PROPERTY(bool canRedo READ canRedo NOTIFY historyChanged)
@@ -101,17 +103,6 @@ class EditorModel : public QObject {
     Q_PROPERTY(int lineCount READ lineCount NOTIFY projectChanged)
     // The lines were recognised with the user's voice profile.
     Q_PROPERTY(bool madeWithVoice READ madeWithVoice NOTIFY projectChanged)
-    Q_PROPERTY(QString styleKind READ styleKind NOTIFY projectChanged)  // raw name, "karaoke"
-    Q_PROPERTY(QString font READ font WRITE setFont NOTIFY projectChanged)
-    Q_PROPERTY(double size READ size WRITE setSize NOTIFY projectChanged)
-    Q_PROPERTY(QColor textColor READ textColor WRITE setTextColor NOTIFY projectChanged)
-    Q_PROPERTY(QColor highlightColor READ highlightColor WRITE setHighlightColor NOTIFY projectChanged)
-    Q_PROPERTY(QColor boxColor READ boxColor WRITE setBoxColor NOTIFY projectChanged)
-    Q_PROPERTY(QColor outlineColor READ outlineColor WRITE setOutlineColor NOTIFY projectChanged)
-    Q_PROPERTY(double styleY READ styleY WRITE setStyleY NOTIFY projectChanged)
-    Q_PROPERTY(bool uppercase READ uppercase WRITE setUppercase NOTIFY projectChanged)
-    // Rows beside the apps' right-hand buttons wrap short of them (vertical output).
-    Q_PROPERTY(bool clearOfButtons READ clearOfButtons WRITE setClearOfButtons NOTIFY projectChanged)
     Q_PROPERTY(QString aspect READ aspect WRITE setAspect NOTIFY projectChanged)      // raw name
     Q_PROPERTY(QString fill READ fill WRITE setFill NOTIFY projectChanged)            // raw name
     // "Keep the speaker in frame": a Fill crop follows the project's camera path.
@@ -146,14 +137,6 @@ class EditorModel : public QObject {
     // [{text: "Pause 1.2 s removed", at: output seconds of the join}] for
     // each of the project's cuts in order; keepCut(index) takes one back.
     Q_PROPERTY(QVariantList cuts READ cutList NOTIFY projectChanged)
-    // The parts of the preview's canvas the short-video apps cover with
-    // their own buttons and text (model/placement.h), as {bottom, right,
-    // rightTop} fractions; undefined for a canvas that is not vertical.
-    Q_PROPERTY(QVariant appButtonsArea READ appButtonsAreaValue NOTIFY canvasChanged)
-    // "Show app buttons area": the preview shows the covered parts. A way
-    // of looking at this editor's preview only: not part of the project,
-    // never drawn into exports.
-    Q_PROPERTY(bool showAppButtons READ showAppButtons WRITE setShowAppButtons NOTIFY showAppButtonsChanged)
 
 public:
     using Services = EditorServices;
@@ -186,6 +169,11 @@ public:
     [[nodiscard]] std::optional<std::size_t> currentLineIndex() const;
     [[nodiscard]] PreviewPlayer* player() const { return player_; }
     [[nodiscard]] CaptionLinesModel* lines() const { return lines_; }
+    [[nodiscard]] LookPart* look() const { return look_.get(); }
+    [[nodiscard]] const std::optional<VideoPipeline::PreparedVideo>& prepared() const { return prepared_; }
+    // The canvas captions are placed on: the preview's, or before the video
+    // is prepared the one its shape gives.
+    [[nodiscard]] Size placementCanvas() const;
 
     // --- operations ----------------------------------------------------------
     // Prepares the preview and the language list; may be called again (one
@@ -277,20 +265,6 @@ public:
     Q_INVOKABLE void toggleEmphasis(int line, int word);
     Q_INVOKABLE void autoEmphasis();
     Q_INVOKABLE void clearEmphasis();
-    Q_INVOKABLE void applyPreset(const QString& kind);  // raw StyleKind name
-    // The style tab's position choice (raw CaptionPosition name). On a
-    // vertical canvas "bottom" puts the tallest caption just above the
-    // apps' bottom band (CaptionPlacement::bottomY).
-    Q_INVOKABLE void setPosition(const QString& raw);
-    // A drag on the preview: the captions were at `from` when it began and
-    // the pointer asks for `wanted` (both as styleY). On a vertical canvas
-    // they stop at the apps' bottom band unless dragged well past it
-    // (CaptionPlacement::dragged). Successive calls merge into one step.
-    Q_INVOKABLE void dragCaptions(double from, double wanted);
-    // How tall the tallest caption block of the project is on the preview's
-    // canvas, as a fraction of its height (two rows when there are no
-    // captions yet).
-    [[nodiscard]] double tallestCaption() const;
     // Placing the picture by hand (a sideways drag on the preview): the
     // shot at the play head gets the crop centre that moves the picture by
     // `dx` (a fraction of the canvas width, + to the right) from where it
@@ -322,7 +296,6 @@ public:
     Q_INVOKABLE void setRemoveFillers(bool on);
     // Takes back cut `index` of the project's cuts; one step.
     Q_INVOKABLE void keepCut(int index);
-    void applyPreset(StyleKind kind);
 
     // Exports the project as it is now into `folder` (or the exports
     // folder); `done` gets the file or nothing, exactly once per started
@@ -364,25 +337,6 @@ public:
     void setTrimEnd(double v);
     [[nodiscard]] int lineCount() const { return static_cast<int>(project_.lines.size()); }
     [[nodiscard]] bool madeWithVoice() const { return project_.madeWithVoice; }
-    [[nodiscard]] QString styleKind() const;
-    [[nodiscard]] QString font() const;
-    void setFont(const QString& v);
-    [[nodiscard]] double size() const { return project_.style.size; }
-    void setSize(double v);
-    [[nodiscard]] QColor textColor() const;
-    void setTextColor(const QColor& c);
-    [[nodiscard]] QColor highlightColor() const;
-    void setHighlightColor(const QColor& c);
-    [[nodiscard]] QColor boxColor() const;
-    void setBoxColor(const QColor& c);
-    [[nodiscard]] QColor outlineColor() const;
-    void setOutlineColor(const QColor& c);
-    [[nodiscard]] double styleY() const { return project_.style.y; }
-    void setStyleY(double v);
-    [[nodiscard]] bool uppercase() const { return project_.style.uppercase; }
-    void setUppercase(bool v);
-    [[nodiscard]] bool clearOfButtons() const { return project_.style.clearOfButtons; }
-    void setClearOfButtons(bool v);
     [[nodiscard]] QString aspect() const;
     void setAspect(const QString& raw);
     [[nodiscard]] QString fill() const;
@@ -411,9 +365,6 @@ public:
         return project_.trimEnd > project_.trimStart && project_.timeline().pieces.empty();
     }
     [[nodiscard]] QVariantList cutList() const;
-    [[nodiscard]] QVariant appButtonsAreaValue() const;
-    [[nodiscard]] bool showAppButtons() const { return showAppButtons_; }
-    void setShowAppButtons(bool on);
 
 signals:
     void readyChanged();
@@ -428,9 +379,12 @@ signals:
     void languagesChanged();
     void currentLineIndexChanged();
     void projectChanged();
+    // The project was assigned (an edit, an undo, another program's change,
+    // what a search found); `before` is the value it replaced. The parts
+    // tell of their own fields from it.
+    void assigned(const Project& before);
     void historyChanged();
     void pauseLengthChanged();
-    void showAppButtonsChanged();
     // A started export ended: the file, or an empty string when it failed
     // or was cancelled. Emitted once per started export.
     void exportFinished(const QString& file);
@@ -499,15 +453,11 @@ private:
     void setStatus(std::optional<std::string> text, std::optional<double> fraction);
     void updateCurrentLine();
     [[nodiscard]] Size previewCanvas() const;
-    // The canvas captions are placed on: the preview's, or before the video
-    // is prepared the one its shape gives.
-    [[nodiscard]] Size placementCanvas() const;
     [[nodiscard]] PreviewPlayer::Overlay overlay() const;
     // The preview copy of the video, when it is ready.
     [[nodiscard]] std::filesystem::path previewPictures() const;
     // The stretch of the sound retimeLine(line) listens to.
     [[nodiscard]] ScriptAligner::Span retimeSpan(std::size_t line) const;
-    void setStyleField(const std::function<void(CaptionStyle&)>& edit, const EditHistory::Action& action);
     // The project's cuts made anew from `pauses` and, when `fillers`, its
     // filler words, as one step named `name`; an error text instead when
     // they would leave too little.
@@ -550,16 +500,12 @@ private:
     int currentLine_ = -1;
     EditHistory history_;
     double pauseLength_ = 0.6;  // seconds; what setRemovePauses(true) cuts
-    bool showAppButtons_ = false;
     bool loaded_ = false;  // between load() and close(): background searches may start
     std::optional<double> facesProgress_;
     std::optional<std::string> facesProblem_;
     std::optional<Project> pictureDragStart_;  // the project when a picture drag began
-    // Lays captions out to measure them for placing (tallestCaption), which
-    // is kept until the project or the canvas changes.
-    mutable std::unique_ptr<CaptionPainter> measure_;
-    mutable std::optional<std::pair<Size, double>> tallest_;
 
+    std::unique_ptr<LookPart> look_;
     std::unique_ptr<Jobs> jobs_;
 };
 

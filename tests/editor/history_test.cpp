@@ -51,8 +51,8 @@ TEST_F(UndoTest, EveryActionIsOneStepUndoneAndRedoneExactly) {
         {"Edit Caption", [](EditorModel& m) { m.setText("new words here too", 1); }},
         {"Words per Line", [](EditorModel& m) { m.setMaxWords(2); }},
         {"Characters per Line", [](EditorModel& m) { m.setMaxChars(12); }},
-        {"Position", [](EditorModel& m) { m.setPosition("top"); }},
-        {"Position", [](EditorModel& m) { m.dragCaptions(0.75, 0.5); }},
+        {"Position", [](EditorModel& m) { m.look()->setPosition("top"); }},
+        {"Position", [](EditorModel& m) { m.look()->dragCaptions(0.75, 0.5); }},
         {"Move All Captions", [](EditorModel& m) { m.shiftAll(0.1); }},
         {"Move Caption", [](EditorModel& m) { m.shiftLine(2, -0.1); }},
         {"Split Caption", [](EditorModel& m) { m.split(0, 1); }},
@@ -60,10 +60,10 @@ TEST_F(UndoTest, EveryActionIsOneStepUndoneAndRedoneExactly) {
         {"Delete Caption", [](EditorModel& m) { m.deleteLine(2); }},
         {"Emphasis", [](EditorModel& m) { m.toggleEmphasis(0, 2); }},
         {"Pick Emphasis Words", [](EditorModel& m) { m.autoEmphasis(); }},
-        {"Caption Style", [](EditorModel& m) { m.applyPreset(StyleKind::typewriter); }},
+        {"Caption Style", [](EditorModel& m) { m.look()->applyPreset(StyleKind::typewriter); }},
         {"Trim", [](EditorModel& m) { m.setTrim(0.5, 3.0); }},
         {"Shape", [](EditorModel& m) { m.setAspect("square"); }},
-        {"Text Colour", [](EditorModel& m) { m.setTextColor(Qt::red); }},
+        {"Text Colour", [](EditorModel& m) { m.look()->setTextColor(Qt::red); }},
         {"Keep the Speaker in Frame", [](EditorModel& m) { m.setFollowFaces(false); }},
     };
     for (const Case& c : cases) {
@@ -85,7 +85,7 @@ TEST_F(UndoTest, EveryActionIsOneStepUndoneAndRedoneExactly) {
 TEST_F(UndoTest, ADragOrTypingIsOneStepAndANewEditDropsTheRedo) {
     const Project p = sample();
     auto m = open(p);
-    for (double size : {0.05, 0.06, 0.07, 0.08}) m->setSize(size);
+    for (double size : {0.05, 0.06, 0.07, 0.08}) m->look()->setSize(size);
     for (QString name : {"H", "Ho", "Hol", "Holi"}) m->setName(name);
     EXPECT_EQ(m->history().size(), 2u);
     m->undo();

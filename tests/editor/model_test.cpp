@@ -161,8 +161,8 @@ TEST_F(EditorModelTest, ABurstOfStyleEditsRefreshesOnce) {
     QSignalSpy refreshed(m.get(), &EditorModel::previewRefreshed);
     QSignalSpy saved(m.get(), &EditorModel::saved);
     QSignalSpy shown(m->player(), &PreviewPlayer::frameShown);
-    for (double size : {0.05, 0.06, 0.07, 0.08, 0.09}) m->setSize(size);
-    m->setStyleY(0.3);
+    for (double size : {0.05, 0.06, 0.07, 0.08, 0.09}) m->look()->setSize(size);
+    m->look()->setStyleY(0.3);
     ASSERT_TRUE(saved.wait(wait));  // well after the refresh's 40 ms
     EXPECT_EQ(refreshed.count(), 1);
     EXPECT_EQ(shown.count(), 1);  // the paused picture, drawn again with the new captions
@@ -284,7 +284,7 @@ TEST_F(EditorModelTest, AFailedSaveIsShownOnceKeptAndTriedAgain) {
     EXPECT_EQ(m->saveProblemValue(), "Orvana can't save this project: the project file is locked against changes");
     EXPECT_TRUE(m->hasUnsavedEdits());
 
-    m->setSize(0.07);  // tried again, and said no twice
+    m->look()->setSize(0.07);  // tried again, and said no twice
     ASSERT_TRUE(failed.wait(wait));
     EXPECT_EQ(problem.count(), 1);
     EXPECT_EQ(saved.count(), 0);
@@ -344,7 +344,7 @@ TEST_F(EditorModelTest, AChangeByAnotherProgramIsShownWithThePendingEditOnTop) {
     const auto folder = store.root() / p.id.text();
     auto m = open(stored(p));
     loadAndWait(*m);
-    m->setStyleY(0.3);
+    m->look()->setStyleY(0.3);
     ASSERT_TRUE(QSignalSpy(m.get(), &EditorModel::saved).wait(wait));
     ASSERT_TRUE(m->canUndo());
 
@@ -392,7 +392,7 @@ TEST_F(EditorModelTest, EveryPendingEditSurvivesAnotherProgramsChange) {
          [](const Project& p) { EXPECT_EQ(p.languageID, "en-GB"); }},
         {"characters per line", [](EditorModel& m) { m.setMaxChars(20); },
          [](const Project& p) { EXPECT_EQ(p.maxChars, 20); }},
-        {"style", [](EditorModel& m) { m.setSize(0.09); },
+        {"style", [](EditorModel& m) { m.look()->setSize(0.09); },
          [](const Project& p) { EXPECT_DOUBLE_EQ(p.style.size, 0.09); }},
         {"shape", [](EditorModel& m) { m.setAspect("square"); },
          [](const Project& p) { EXPECT_EQ(p.aspect, Aspect::square); }},
@@ -895,17 +895,17 @@ TEST_F(EditorModelTest, CommandsThatChangeNothingDoNotSave) {
 
 TEST_F(EditorModelTest, PresetsAndStyleFieldsWriteTheProject) {
     auto m = open(newProject());
-    m->setStyleY(0.3);
-    m->applyPreset("bigWord");
+    m->look()->setStyleY(0.3);
+    m->look()->applyPreset("bigWord");
     EXPECT_EQ(m->project().style,
               CaptionStyle::preset(StyleKind::bigWord, CaptionStyle{.y = 0.3, .clearOfButtons = true}));
-    m->setClearOfButtons(false);
+    m->look()->setClearOfButtons(false);
     EXPECT_FALSE(m->project().style.clearOfButtons);
     m->undo();
     EXPECT_TRUE(m->project().style.clearOfButtons) << "new projects keep lines clear of the side buttons";
-    m->applyPreset("lowerThird");
+    m->look()->applyPreset("lowerThird");
     EXPECT_DOUBLE_EQ(m->project().style.y, 0.86);
-    m->setTextColor(QColor::fromHsvF(0, 1, 1, 0.5));
+    m->look()->setTextColor(QColor::fromHsvF(0, 1, 1, 0.5));
     const RGBA text = m->project().style.text;
     EXPECT_EQ(std::tuple(text.r, text.g, text.b), std::tuple(1.0, 0.0, 0.0));
     EXPECT_NEAR(text.a, 0.5, 1e-4);  // Qt keeps 16 bits a component
@@ -970,13 +970,13 @@ TEST_F(EditorModelTest, OnAVerticalVideoBottomAndDraggingKeepCaptionsAboveTheApp
     loadAndWait(*m);
     const Size canvas = m->canvas();
     ASSERT_LT(canvas.width / canvas.height, 0.57);
-    const QVariantMap area = m->property("appButtonsArea").toMap();
+    const QVariantMap area = m->look()->property("appButtonsArea").toMap();
     EXPECT_EQ(area.value("bottom").toDouble(), 0.2);
     EXPECT_EQ(area.value("right").toDouble(), 0.15);
 
     // Bottom: the tallest caption, as the painter lays it out, ends on the band.
-    m->setPosition("bottom");
-    const double stop = m->styleY();
+    m->look()->setPosition("bottom");
+    const double stop = m->look()->styleY();
     CaptionPainter painter;
     const RenderScene scene(m->project());
     double lowest = 0;
@@ -998,19 +998,19 @@ TEST_F(EditorModelTest, OnAVerticalVideoBottomAndDraggingKeepCaptionsAboveTheApp
         {"out of the band: follows", 0.93, 0.4, 0.4},
     };
     for (const Case& c : cases) {
-        m->dragCaptions(c.from, c.wanted);
-        EXPECT_NEAR(m->styleY(), c.y, 1e-9) << c.name;
+        m->look()->dragCaptions(c.from, c.wanted);
+        EXPECT_NEAR(m->look()->styleY(), c.y, 1e-9) << c.name;
     }
 
     // Another shape: no band, the usual Bottom, nothing stops a drag.
     QSignalSpy canvasChanged(m.get(), &EditorModel::canvasChanged);
     m->setAspect("wide");
     ASSERT_TRUE(canvasChanged.wait(wait));
-    EXPECT_FALSE(m->property("appButtonsArea").isValid());
-    m->setPosition("bottom");
-    EXPECT_EQ(m->styleY(), positionY(CaptionPosition::bottom));
-    m->dragCaptions(0.3, 0.9);
-    EXPECT_EQ(m->styleY(), 0.9);
+    EXPECT_FALSE(m->look()->property("appButtonsArea").isValid());
+    m->look()->setPosition("bottom");
+    EXPECT_EQ(m->look()->styleY(), positionY(CaptionPosition::bottom));
+    m->look()->dragCaptions(0.3, 0.9);
+    EXPECT_EQ(m->look()->styleY(), 0.9);
 }
 
 // "Keep the speaker in frame" starts on for a new project, is one undo

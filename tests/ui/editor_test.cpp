@@ -112,7 +112,7 @@ private slots:
         w.click("showAppButtons");
         QTRY_VERIFY(w.shown("appButtonsArea"));
         w.click("position-bottom");
-        QTRY_VERIFY(session->model()->styleY() < 0.78);
+        QTRY_VERIFY(session->model()->look()->styleY() < 0.78);
         session->model()->seek(0.3);
         w.settle();
         w.screenshot(QStringLiteral("app-buttons-1180x760"));

@@ -81,21 +81,21 @@ TEST_F(InspectorTest, DraggingOnThePreviewPlacesTheCaptionsWithinTheLimits) {
         {h / 2, h * 0.3, 0.3},      // anywhere between: the pointer's height
     };
     for (const Case& c : cases) {
-        m.setStyleY(0.5);
+        m.look()->setStyleY(0.5);
         press(picture, {x, c.from});
         moveTo(picture, {x, (c.from + c.to) / 2});
         moveTo(picture, {x, c.to});
         release(picture, {x, c.to});
-        EXPECT_NEAR(m.styleY(), c.y, 1 / h) << "to " << c.to << " of " << h;  // the pointer is on whole pixels
+        EXPECT_NEAR(m.look()->styleY(), c.y, 1 / h) << "to " << c.to << " of " << h;  // the pointer is on whole pixels
         EXPECT_FALSE(m.playing()) << "a drag is not a tap";
     }
 
     // Less than 6 px is no drag: the captions stay, and it is a tap.
-    m.setStyleY(0.5);
+    m.look()->setStyleY(0.5);
     press(picture, {x, h / 2});
     moveTo(picture, {x + 3, h / 2 - 4});
     release(picture, {x + 3, h / 2 - 4});
-    EXPECT_EQ(m.styleY(), 0.5);
+    EXPECT_EQ(m.look()->styleY(), 0.5);
     EXPECT_TRUE(m.playing());
     click(picture);
     EXPECT_FALSE(m.playing());
@@ -125,7 +125,7 @@ TEST_F(InspectorTest, DraggingThePictureSidewaysPlacesTheCropForTheShot) {
     show("preview");
     QQuickItem* picture = item("preview");
     const double w = picture->width(), h = picture->height();
-    const double y = m.styleY();
+    const double y = m.look()->styleY();
     press(picture, {w / 2, h / 2});
     moveTo(picture, {w / 2 + 20, h / 2 + 2});
     moveTo(picture, {w / 2 + 40, h / 2 + 3});
@@ -135,7 +135,7 @@ TEST_F(InspectorTest, DraggingThePictureSidewaysPlacesTheCropForTheShot) {
     ASSERT_TRUE(first.manual);
     EXPECT_NEAR(*first.manual, 0.5 - 60 / w * crop, 1.5e-3) << "the picture moved right with the pointer";
     EXPECT_FALSE(m.project().camera.shots.back().manual) << "only the shot on screen";
-    EXPECT_EQ(m.styleY(), y) << "the captions stay";
+    EXPECT_EQ(m.look()->styleY(), y) << "the captions stay";
     EXPECT_FALSE(m.playing()) << "a drag is not a tap";
     EXPECT_EQ(m.undoText(), "Undo Place the Picture");
     EXPECT_NEAR(m.pictureCentre(), *first.manual, 1e-9);
@@ -145,7 +145,7 @@ TEST_F(InspectorTest, DraggingThePictureSidewaysPlacesTheCropForTheShot) {
     press(picture, {w / 2, h / 2});
     moveTo(picture, {w / 2 + 3, h * 0.3});
     release(picture, {w / 2 + 3, h * 0.3});
-    EXPECT_NEAR(m.styleY(), 0.3, 1.5 / h);
+    EXPECT_NEAR(m.look()->styleY(), 0.3, 1.5 / h);
     EXPECT_EQ(m.project().camera, placed);
     m.undo();
 
@@ -188,7 +188,7 @@ TEST_F(InspectorTest, TheAppButtonsAreaIsShadedOnThePreviewOnlyAndNeverExported)
     EXPECT_EQ(accessibleName(toggle), "Show app buttons area");
     EXPECT_FALSE(toggle->property("checked").toBool());
     click(toggle);
-    EXPECT_TRUE(m.showAppButtons());
+    EXPECT_TRUE(m.look()->showAppButtons());
 
     // The preview, as the window draws it, at a point of the bottom band
     // (over a bar) and of the right column (over the picture).
@@ -204,7 +204,7 @@ TEST_F(InspectorTest, TheAppButtonsAreaIsShadedOnThePreviewOnlyAndNeverExported)
     };
     const auto [bandOn, columnOn] = colours();
     EXPECT_TRUE(item("appButtonsArea")->isVisible());
-    m.setShowAppButtons(false);
+    m.look()->setShowAppButtons(false);
     const auto [bandOff, columnOff] = colours();
     EXPECT_FALSE(item("appButtonsArea")->isVisible());
     EXPECT_LT(bandOff.red(), 10) << "a black bar without the shading";
@@ -212,7 +212,7 @@ TEST_F(InspectorTest, TheAppButtonsAreaIsShadedOnThePreviewOnlyAndNeverExported)
     EXPECT_GT(columnOn.red(), columnOff.red() + 20);
 
     // An exported frame with the area shown is the video and nothing else.
-    m.setShowAppButtons(true);
+    m.look()->setShowAppButtons(true);
     PixelBuffer frame = VideoPipeline::composeFrame(m.project(), m.videoFile(), 0.5, 720);
     const std::uint32_t band = frame.pixels[std::size_t(0.92 * frame.height) * std::size_t(frame.width) +
                                             std::size_t(0.3 * frame.width)];
@@ -220,7 +220,7 @@ TEST_F(InspectorTest, TheAppButtonsAreaIsShadedOnThePreviewOnlyAndNeverExported)
 
     // Another shape: no switch, no shading.
     m.setAspect("wide");
-    EXPECT_TRUE(waitUntil([&] { return !m.property("appButtonsArea").isValid(); }));
+    EXPECT_TRUE(waitUntil([&] { return !m.look()->property("appButtonsArea").isValid(); }));
     show("style");
     EXPECT_FALSE(item("showAppButtons")->isVisible());
     show("preview");
@@ -233,15 +233,15 @@ TEST_F(InspectorTest, DraggingTowardsTheAppsTextStopsAtItsEdgeUntilDraggedWellPa
     show("preview");
     QQuickItem* picture = item("preview");
     const double h = picture->height(), x = picture->width() / 2;
-    const double stop = 0.8 - m.tallestCaption() / 2;
+    const double stop = 0.8 - m.look()->tallestCaption() / 2;
 
-    m.setStyleY(0.5);
+    m.look()->setStyleY(0.5);
     press(picture, {x, h / 2});
     moveTo(picture, {x, h * 0.6});
     moveTo(picture, {x, h * (stop + 0.04)});
-    EXPECT_NEAR(m.styleY(), stop, 1e-9) << "held at the edge";
+    EXPECT_NEAR(m.look()->styleY(), stop, 1e-9) << "held at the edge";
     moveTo(picture, {x, h * (stop + CaptionPlacement::passDistance + 0.03)});
-    EXPECT_NEAR(m.styleY(), stop + CaptionPlacement::passDistance + 0.03, 1.5 / h) << "dragged on past it on purpose";
+    EXPECT_NEAR(m.look()->styleY(), stop + CaptionPlacement::passDistance + 0.03, 1.5 / h) << "dragged on past it on purpose";
     release(picture, {x, h * (stop + CaptionPlacement::passDistance + 0.03)});
     EXPECT_EQ(m.undoText(), "Undo Position") << "one step";
 }
@@ -891,20 +891,20 @@ TEST_F(InspectorTest, ATileAppliesItsPresetAndThePositionFollows) {
     openVideo();
     show("style");
     for (const Case& c : cases) {
-        model->setStyleY(c.yBefore);
-        model->setSize(0.13);
+        model->look()->setStyleY(c.yBefore);
+        model->look()->setSize(0.13);
         click(item((std::string("style-") + c.tile).c_str()));
-        EXPECT_EQ(model->styleKind(), c.tile);
-        EXPECT_NE(model->size(), 0.13) << c.tile << ": the preset replaces the size";
+        EXPECT_EQ(model->look()->styleKind(), c.tile);
+        EXPECT_NE(model->look()->size(), 0.13) << c.tile << ": the preset replaces the size";
         if (c.position) {
-            EXPECT_NEAR(model->styleY(), c.yAfter, 1e-9) << c.tile;
+            EXPECT_NEAR(model->look()->styleY(), c.yAfter, 1e-9) << c.tile;
             for (const char* pos : {"top", "middle", "bottom"})
                 EXPECT_EQ(item((std::string("position-") + pos).c_str())->property("highlighted").toBool(),
                           std::string(pos) == c.position)
                     << c.tile << " " << pos;
         }
         EXPECT_EQ(item("thirdColour")->property("text").toString(), c.thirdColour) << c.tile;
-        EXPECT_EQ(item("size")->property("value").toDouble(), model->size());
+        EXPECT_EQ(item("size")->property("value").toDouble(), model->look()->size());
         EXPECT_EQ(item("uppercase")->property("checked").toBool(), std::string(c.tile) == "bigWord");
     }
 }
@@ -933,7 +933,7 @@ TEST_F(InspectorTest, MoreFontsChoosesAnInstalledFamilyAndAMissingOneIsNamed) {
     EXPECT_EQ(lato->property("font").value<QFont>().family(), "Lato") << "each name is drawn in its own face";
     click(lato);
     EXPECT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
-    EXPECT_EQ(m.font(), "Lato");
+    EXPECT_EQ(m.look()->font(), "Lato");
     EXPECT_FALSE(item("missingFont")->isVisible());
     EXPECT_EQ(item("font")->property("currentText").toString(), "Lato");
     EXPECT_EQ(m.undoText(), "Undo Font");
@@ -972,7 +972,7 @@ TEST_F(InspectorTest, MoreFontsChoosesAStyleOfAFamily) {
 
     click(heavy);
     EXPECT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
-    EXPECT_EQ(m.font(), "Lato:style=Heavy");
+    EXPECT_EQ(m.look()->font(), "Lato:style=Heavy");
     EXPECT_EQ(item("font")->property("currentText").toString(), "Lato Heavy");
     EXPECT_FALSE(item("missingFont")->isVisible());
     EXPECT_EQ(m.undoText(), "Undo Font");
@@ -1007,25 +1007,25 @@ TEST_F(InspectorTest, TheStyleControlsWriteTheirFields) {
     show("style");
 
     click(item("position-top"));
-    EXPECT_EQ(m.styleY(), 0.2);
+    EXPECT_EQ(m.look()->styleY(), 0.2);
     click(item("position-bottom"));  // on this vertical video: the captions just above the apps' text
-    EXPECT_NEAR(m.styleY(), 0.8 - m.tallestCaption() / 2, 1e-9);
+    EXPECT_NEAR(m.look()->styleY(), 0.8 - m.look()->tallestCaption() / 2, 1e-9);
 
     QQuickItem* size = item("size");  // the slider stays within 0.04…0.14
     click(size, 1, size->height() / 2);
-    EXPECT_NEAR(m.size(), 0.04, 0.002);
+    EXPECT_NEAR(m.look()->size(), 0.04, 0.002);
     click(size, size->width() - 1, size->height() / 2);
-    EXPECT_NEAR(m.size(), 0.14, 0.002);
+    EXPECT_NEAR(m.look()->size(), 0.14, 0.002);
 
     click(item("uppercase"));
-    EXPECT_TRUE(m.uppercase());
+    EXPECT_TRUE(m.look()->uppercase());
 
     QQuickItem* font = item("font");
     click(font);
     QObject* chosen = nullptr;
     EXPECT_TRUE(waitUntil([&] { return (chosen = findText("C059 Bold")) != nullptr; }));
     click(qobject_cast<QQuickItem*>(chosen));
-    EXPECT_EQ(m.font(), "Georgia-Bold");
+    EXPECT_EQ(m.look()->font(), "Georgia-Bold");
 
     auto emphasis = [](const std::vector<CaptionLine>& lines) {
         std::vector<bool> out;

@@ -95,9 +95,9 @@ Item {
             Item {
                 id: appButtons
                 objectName: "appButtonsArea"
-                readonly property var area: pane.model.appButtonsArea
+                readonly property var area: pane.model.look.appButtonsArea
                 anchors.fill: parent
-                visible: pane.model.showAppButtons && pane.model.appButtonsArea !== undefined
+                visible: pane.model.look.showAppButtons && pane.model.look.appButtonsArea !== undefined
                 Accessible.ignored: true
 
                 Rectangle {
@@ -137,7 +137,7 @@ Item {
 
                 onPressed: (mouse) => {
                     pressedAt = Qt.point(mouse.x, mouse.y)
-                    startY = pane.model.styleY
+                    startY = pane.model.look.styleY
                     startCentre = pane.model.pictureCentre()
                     dragging = false
                     placing = false

@@ -36,7 +36,7 @@ ColumnLayout {
             delegate: Button {
                 id: tile
                 required property var modelData
-                readonly property bool selected: modelData.kind === tab.model.styleKind
+                readonly property bool selected: modelData.kind === tab.model.look.styleKind
                 objectName: "style-" + modelData.kind
                 Layout.fillWidth: true
                 Layout.minimumWidth: 92
@@ -60,7 +60,7 @@ ColumnLayout {
                                          : Qt.rgba(tab.accent.r, tab.accent.g, tab.accent.b, tile.down ? 0.2 : 0.1)
                     border.color: tile.visualFocus ? tab.accent : "transparent"
                 }
-                onClicked: tab.model.applyPreset(modelData.kind)
+                onClicked: tab.model.look.applyPreset(modelData.kind)
             }
         }
     }
@@ -72,18 +72,18 @@ ColumnLayout {
             id: fontMenu
             objectName: "font"
             Layout.fillWidth: true
-            readonly property var choices: Inspector.fontChoices(tab.model.font)
+            readonly property var choices: Inspector.fontChoices(tab.model.look.font)
             model: choices
             textRole: "title"
             valueRole: "id"
-            currentIndex: Inspector.indexOf(choices, "id", tab.model.font)
+            currentIndex: Inspector.indexOf(choices, "id", tab.model.look.font)
             Accessible.name: "Font"
             onActivated: {
                 if (currentValue === "more") {
                     fontsDialog.open()
-                    currentIndex = Qt.binding(() => Inspector.indexOf(choices, "id", tab.model.font))
+                    currentIndex = Qt.binding(() => Inspector.indexOf(choices, "id", tab.model.look.font))
                 } else {
-                    tab.model.font = currentValue
+                    tab.model.look.font = currentValue
                 }
             }
         }
@@ -92,7 +92,7 @@ ColumnLayout {
         objectName: "missingFont"
         Layout.fillWidth: true
         visible: text !== ""
-        text: Inspector.missingFontNote(tab.model.font)
+        text: Inspector.missingFontNote(tab.model.look.font)
         wrapMode: Text.Wrap
         font.pixelSize: 11
         opacity: 0.75
@@ -100,7 +100,7 @@ ColumnLayout {
     FontsDialog {
         id: fontsDialog
         objectName: "fontsDialog"
-        onChosen: font => tab.model.font = font
+        onChosen: font => tab.model.look.font = font
     }
 
     ColumnLayout {
@@ -113,11 +113,11 @@ ColumnLayout {
             Layout.fillWidth: true
             from: 0.04
             to: 0.14
-            value: tab.model.size
+            value: tab.model.look.size
             Accessible.name: "Size"
             onMoved: {
-                tab.model.size = value
-                value = Qt.binding(() => tab.model.size)
+                tab.model.look.size = value
+                value = Qt.binding(() => tab.model.look.size)
             }
         }
     }
@@ -126,25 +126,25 @@ ColumnLayout {
         objectName: "textColour"
         Layout.fillWidth: true
         text: "Text colour"
-        colour: tab.model.textColor
-        onPicked: (c) => tab.model.textColor = c
+        colour: tab.model.look.textColor
+        onPicked: (c) => tab.model.look.textColor = c
     }
     ColourWell {
         objectName: "highlightColour"
         Layout.fillWidth: true
         text: "Spoken word and emphasis colour"
-        colour: tab.model.highlightColor
-        onPicked: (c) => tab.model.highlightColor = c
+        colour: tab.model.look.highlightColor
+        onPicked: (c) => tab.model.look.highlightColor = c
     }
     ColourWell {
         objectName: "thirdColour"
-        readonly property bool box: Inspector.usesBoxColour(tab.model.styleKind)
+        readonly property bool box: Inspector.usesBoxColour(tab.model.look.styleKind)
         Layout.fillWidth: true
         text: box ? "Box colour" : "Outline colour"
-        colour: box ? tab.model.boxColor : tab.model.outlineColor
+        colour: box ? tab.model.look.boxColor : tab.model.look.outlineColor
         onPicked: (c) => {
-            if (box) tab.model.boxColor = c
-            else tab.model.outlineColor = c
+            if (box) tab.model.look.boxColor = c
+            else tab.model.look.outlineColor = c
         }
     }
 
@@ -156,8 +156,8 @@ ColumnLayout {
             Layout.fillWidth: true
             title: "Position"
             options: Inspector.positions
-            value: Inspector.positionFor(tab.model.styleY)
-            onPicked: (v) => tab.model.setPosition(v)
+            value: Inspector.positionFor(tab.model.look.styleY)
+            onPicked: (v) => tab.model.look.setPosition(v)
         }
     }
     Label {
@@ -170,18 +170,18 @@ ColumnLayout {
     // Vertical videos only: the apps that show them cover their lower part.
     Switch {
         objectName: "showAppButtons"
-        visible: tab.model.appButtonsArea !== undefined
+        visible: tab.model.look.appButtonsArea !== undefined
         text: "Show app buttons area"
-        checked: tab.model.showAppButtons
+        checked: tab.model.look.showAppButtons
         Accessible.name: text
         Accessible.description: "Shades where video apps put their buttons and text, in the preview only"
         onToggled: {
-            tab.model.showAppButtons = checked
-            checked = Qt.binding(() => tab.model.showAppButtons)
+            tab.model.look.showAppButtons = checked
+            checked = Qt.binding(() => tab.model.look.showAppButtons)
         }
     }
     Label {
-        visible: tab.model.appButtonsArea !== undefined
+        visible: tab.model.look.appButtonsArea !== undefined
         Layout.fillWidth: true
         text: "Bottom keeps the captions above the apps' text. Drag on past it to put them there anyway."
         font.pixelSize: 11
@@ -190,25 +190,25 @@ ColumnLayout {
     }
     Switch {
         objectName: "clearOfButtons"
-        visible: tab.model.appButtonsArea !== undefined
+        visible: tab.model.look.appButtonsArea !== undefined
         text: "Keep lines clear of the side buttons"
-        checked: tab.model.clearOfButtons
+        checked: tab.model.look.clearOfButtons
         Accessible.name: text
         Accessible.description: "Lines beside the apps' buttons on the right are wrapped short of them"
         onToggled: {
-            tab.model.clearOfButtons = checked
-            checked = Qt.binding(() => tab.model.clearOfButtons)
+            tab.model.look.clearOfButtons = checked
+            checked = Qt.binding(() => tab.model.look.clearOfButtons)
         }
     }
 
     Switch {
         objectName: "uppercase"
         text: "Capital letters"
-        checked: tab.model.uppercase
+        checked: tab.model.look.uppercase
         Accessible.name: text
         onToggled: {
-            tab.model.uppercase = checked
-            checked = Qt.binding(() => tab.model.uppercase)
+            tab.model.look.uppercase = checked
+            checked = Qt.binding(() => tab.model.look.uppercase)
         }
     }
 

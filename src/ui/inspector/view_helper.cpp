@@ -187,7 +187,7 @@ double ViewHelper::captionY(double y, double height) {
 void ViewHelper::placeCaptions(QObject* target, double y, double height, double from) {
     auto* model = qobject_cast<EditorModel*>(target);
     const double v = captionY(y, height);
-    if (model && std::isfinite(v)) model->dragCaptions(from, v);
+    if (model && std::isfinite(v)) model->look()->dragCaptions(from, v);
 }
 
 QString ViewHelper::positionFor(double y) { return qs(rawText(orvana::positionFor(y))); }
