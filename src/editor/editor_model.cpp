@@ -55,13 +55,9 @@ EditorModel::EditorModel(Project project, ProjectStore& store, Services services
       services_(std::move(services)),
       player_(new PreviewPlayer(this)),
       lines_(new CaptionLinesModel(this)),
-      exports_(new ExportController(services_.encoders, services_.exportsFolder, this)),
       look_(std::make_unique<LookPart>(*this)),
+      output_(std::make_unique<OutputPart>(*this, new ExportController(services_.encoders, services_.exportsFolder))),
       jobs_(std::make_unique<Jobs>(this)) {
-    connect(exports_, &ExportController::fractionChanged, this, &EditorModel::exportFractionChanged);
-    connect(exports_, &ExportController::videoChanged, this, &EditorModel::exportedVideoChanged);
-    connect(exports_, &ExportController::finished, this, &EditorModel::exportFinished);
-    connect(exports_, &ExportController::failed, this, [this](const QString& message) { setErrorText(message.toStdString()); });
     lines_->setProject(project_);
     currentLine_ = currentLineIndexValue();
     for (auto [timer, ms] : {std::pair{&jobs_->save, 600}, {&jobs_->refresh, 40}, {&jobs_->rebuild, 150}}) {
@@ -341,7 +337,12 @@ void EditorModel::close() {
     jobs_->speech.requestStop();
     loaded_ = false;
     findFacesIfNeeded();  // stops the search: its result is no longer taken
-    exports_->stop();
+    output_->stop();
+}
+
+void EditorModel::pause() {
+    player_->pause();
+    setPlaying(false);
 }
 
 void EditorModel::togglePlay() {
@@ -560,39 +561,10 @@ void EditorModel::clearEmphasis() {
 
 
 
-void EditorModel::exportVideo() {
-    exportVideo(std::nullopt, {});
-}
 
-void EditorModel::exportVideo(std::optional<std::filesystem::path> folder,
-                              std::function<void(std::optional<std::filesystem::path>)> done) {
-    if (exports_->running()) return;
-    saveNow();
-    player_->pause();
-    setPlaying(false);
-    setErrorText(std::nullopt);
-    // An export says "these captions are right": once it is made, its lines
-    // that are still as they were are known. Not an edit, so no step.
-    auto finished = [guard = QPointer(this), lines = project_.lines,
-                     done = std::move(done)](std::optional<std::filesystem::path> file) {
-        if (file && guard) {
-            Project p = guard->project_;
-            std::vector<Uuid> ids;
-            for (const CaptionLine& l : lines)
-                if (std::find(p.lines.begin(), p.lines.end(), l) != p.lines.end()) ids.push_back(l.id);
-            p.markKnown(ids);
-            if (p.known != guard->project_.known) guard->assign(std::move(p), nullptr);
-        }
-        if (done) done(std::move(file));
-    };
-    exports_->start(project_, videoFile(), std::move(folder), std::move(finished));
-}
 
-void EditorModel::cancelExport() { exports_->cancel(); }
 
-std::optional<double> EditorModel::exportFraction() const { return exports_->fraction(); }
 
-const std::optional<std::filesystem::path>& EditorModel::exportedVideo() const { return exports_->video(); }
 
 // --- property accessors --------------------------------------------------------------
 
@@ -604,14 +576,6 @@ QString EditorModel::errorTextValue() const { return errorText_ ? qs(*errorText_
 QString EditorModel::saveProblemValue() const { return saveProblem_ ? qs(*saveProblem_) : QString(); }
 void EditorModel::setErrorTextValue(const QString& text) {
     setErrorText(text.isEmpty() ? std::nullopt : std::optional(text.toStdString()));
-}
-QVariant EditorModel::exportFractionValue() const {
-    const auto f = exportFraction();
-    return f ? QVariant(*f) : QVariant();
-}
-QString EditorModel::exportedVideoValue() const {
-    const auto& file = exportedVideo();
-    return file ? QString::fromStdString(file->string()) : QString();
 }
 QVariantList EditorModel::languageList() const {
     QVariantList list;
@@ -664,32 +628,6 @@ QString EditorModel::fill() const { return qs(std::string(rawText(project_.fill)
 void EditorModel::setFill(const QString& raw) {
     auto v = fillModeFromRaw(raw.toStdString());
     if (v && *v != project_.fill) editProject([&](Project& p) { p.fill = *v; }, {"Fill", {}});
-}
-QString EditorModel::quality() const { return qs(std::string(rawText(project_.quality))); }
-void EditorModel::setQuality(const QString& raw) {
-    auto v = qualityFromRaw(raw.toStdString());
-    if (v && *v != project_.quality) editProject([&](Project& p) { p.quality = *v; }, {"Quality", {}});
-}
-QString EditorModel::codec() const { return qs(std::string(rawText(project_.codec))); }
-void EditorModel::setCodec(const QString& raw) {
-    auto v = codecFromRaw(raw.toStdString());
-    if (v && *v != project_.codec) editProject([&](Project& p) { p.codec = *v; }, {"Video Format", {}});
-}
-QString EditorModel::fileStem() const { return qs(project_.fileStem()); }
-// Subtitle files follow the output's timeline, cuts and all.
-QString EditorModel::subtitleSRT() const {
-    const Project out = Cuts::asOutput(project_);
-    return qs(SubtitleWriter::srt(out.lines, out.trimStart, out.trimEnd));
-}
-QString EditorModel::subtitleVTT() const {
-    const Project out = Cuts::asOutput(project_);
-    return qs(SubtitleWriter::vtt(out.lines, out.trimStart, out.trimEnd));
-}
-QString EditorModel::subtitleASS() const {
-    FontLibrary fonts;
-    const auto source = prepared_ ? std::optional(prepared_->info) : std::nullopt;
-    return qs(SubtitleWriter::ass(Cuts::asOutput(project_), VideoPipeline::subtitleCanvas(project_, source),
-                                  assFont(fonts, project_.style.font)));
 }
 
 }  // namespace orvana

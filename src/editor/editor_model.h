@@ -26,6 +26,7 @@
 #include "editor/history.h"
 #include "editor/lines_model.h"
 #include "editor/look_part.h"
+#include "editor/output_part.h"
 #include "editor/preview_media_queue.h"
 #include "editor/preview_player.h"
 #include "editor/services.h"
@@ -69,11 +70,9 @@ class EditorModel : public QObject {
     // edits could not be written (they stay here, and every edit and
     // retrySave() try again); empty otherwise.
     Q_PROPERTY(QString saveProblem READ saveProblemValue NOTIFY saveProblemChanged)
-    Q_PROPERTY(QVariant exportFraction READ exportFractionValue NOTIFY exportFractionChanged)
     // How far the preview copy of the video is, 0…1, while it is being
     // made (undefined otherwise): the preview plays from it once ready.
     Q_PROPERTY(QVariant previewMediaProgress READ previewMediaProgressValue NOTIFY previewMediaChanged)
-    Q_PROPERTY(QString exportedVideo READ exportedVideoValue NOTIFY exportedVideoChanged)
     // [{id, name}] of the recognition languages; empty until load() filled it.
     Q_PROPERTY(QVariantList languages READ languageList NOTIFY languagesChanged)
     Q_PROPERTY(int currentLineIndex READ currentLineIndexValue NOTIFY currentLineIndexChanged)
@@ -81,6 +80,7 @@ class EditorModel : public QObject {
     Q_PROPERTY(orvana::CaptionLinesModel* lines READ lines CONSTANT)
     // The editor's parts, one per thing the user edits.
     Q_PROPERTY(orvana::LookPart* look READ look CONSTANT)
+    Q_PROPERTY(orvana::OutputPart* output READ output CONSTANT)
     // Undo and redo, with the menu texts ("Undo Delete Caption").
     Q_PROPERTY(bool canUndo READ canUndo NOTIFY historyChanged)
     Q_PROPERTY(bool canRedo READ canRedo NOTIFY historyChanged)
@@ -117,11 +117,6 @@ class EditorModel : public QObject {
     // there. placedByHand: that shot is placed by hand now.
     Q_PROPERTY(bool canPlacePicture READ canPlacePicture NOTIFY currentShotChanged)
     Q_PROPERTY(bool placedByHand READ placedByHand NOTIFY currentShotChanged)
-    Q_PROPERTY(QString quality READ quality WRITE setQuality NOTIFY projectChanged)   // "hd", "uhd"
-    Q_PROPERTY(QString codec READ codec WRITE setCodec NOTIFY projectChanged)         // "h264", "hevc"
-    Q_PROPERTY(QString fileStem READ fileStem NOTIFY projectChanged)
-    Q_PROPERTY(QString subtitleSRT READ subtitleSRT NOTIFY projectChanged)
-    Q_PROPERTY(QString subtitleVTT READ subtitleVTT NOTIFY projectChanged)
     // Cuts (model/cuts.h): whether pauses and filler words are left out of
     // the output, how long a pause must be to go, how many filler words were
     // heard, and the output's length in seconds.
@@ -153,6 +148,15 @@ public:
     // Assigns a copy of the project changed by `edit`, as one step.
     void editProject(const std::function<void(Project&)>& edit, const EditHistory::Action& action = {"Edit", {}});
     [[nodiscard]] std::filesystem::path videoFile() const;
+    // Every assignment goes through here; a change without an action (the
+    // language chosen on load, what a search found, undo and redo
+    // themselves) is not a step.
+    void assign(Project project, const EditHistory::Action* action);
+    // Starts a save on a worker thread, or asks for one after the save on
+    // its way.
+    void saveNow();
+    // Pauses the preview.
+    void pause();
 
     // --- state ---------------------------------------------------------------
     [[nodiscard]] bool ready() const { return ready_; }
@@ -163,13 +167,12 @@ public:
     [[nodiscard]] std::optional<double> statusFraction() const { return statusFraction_; }
     [[nodiscard]] const std::optional<std::string>& errorText() const { return errorText_; }
     void setErrorText(std::optional<std::string> text);
-    [[nodiscard]] std::optional<double> exportFraction() const;
-    [[nodiscard]] const std::optional<std::filesystem::path>& exportedVideo() const;
     [[nodiscard]] const std::vector<Transcriber::Language>& languageValues() const { return languages_; }
     [[nodiscard]] std::optional<std::size_t> currentLineIndex() const;
     [[nodiscard]] PreviewPlayer* player() const { return player_; }
     [[nodiscard]] CaptionLinesModel* lines() const { return lines_; }
     [[nodiscard]] LookPart* look() const { return look_.get(); }
+    [[nodiscard]] OutputPart* output() const { return output_.get(); }
     [[nodiscard]] const std::optional<VideoPipeline::PreparedVideo>& prepared() const { return prepared_; }
     // The canvas captions are placed on: the preview's, or before the video
     // is prepared the one its shape gives.
@@ -297,16 +300,6 @@ public:
     // Takes back cut `index` of the project's cuts; one step.
     Q_INVOKABLE void keepCut(int index);
 
-    // Exports the project as it is now into `folder` (or the exports
-    // folder); `done` gets the file or nothing, exactly once per started
-    // export, on the main thread, even when the model is gone by then.
-    void exportVideo(std::optional<std::filesystem::path> folder,
-                     std::function<void(std::optional<std::filesystem::path>)> done = {});
-    // The same for views: the result arrives as exportFinished.
-    Q_INVOKABLE void exportVideo();
-    // The export tab's "Cancel": cancels the export and clears its progress at once.
-    Q_INVOKABLE void cancelExport();
-
     // --- property accessors for views ------------------------------------------
     [[nodiscard]] QSizeF canvasSize() const { return {canvas_.width, canvas_.height}; }
     [[nodiscard]] QVariant statusValue() const;
@@ -314,11 +307,9 @@ public:
     [[nodiscard]] QString errorTextValue() const;
     [[nodiscard]] QString saveProblemValue() const;
     void setErrorTextValue(const QString& text);
-    [[nodiscard]] QVariant exportFractionValue() const;
     [[nodiscard]] QVariant previewMediaProgressValue() const;
     [[nodiscard]] QVariant facesProgressValue() const;
     [[nodiscard]] QString facesProblemValue() const;
-    [[nodiscard]] QString exportedVideoValue() const;
     [[nodiscard]] QVariantList languageList() const;
     [[nodiscard]] int currentLineIndexValue() const;  // -1 when none
 
@@ -343,17 +334,6 @@ public:
     void setFill(const QString& raw);
     [[nodiscard]] bool followFaces() const { return project_.camera.follow; }
     void setFollowFaces(bool on);
-    [[nodiscard]] QString quality() const;
-    void setQuality(const QString& raw);
-    [[nodiscard]] QString codec() const;
-    void setCodec(const QString& raw);
-    [[nodiscard]] QString fileStem() const;
-    [[nodiscard]] QString subtitleSRT() const;
-    [[nodiscard]] QString subtitleVTT() const;
-    // The ASS script `orvana-cli subtitles --format ass` writes: the video's
-    // font and the export's canvas. Resolves the font each time, so it is
-    // read when saving rather than bound like the texts above.
-    [[nodiscard]] QString subtitleASS() const;
     [[nodiscard]] bool removePauses() const;
     [[nodiscard]] bool removeFillers() const;
     [[nodiscard]] int fillerCount() const { return static_cast<int>(project_.fillers.size()); }
@@ -374,8 +354,6 @@ signals:
     void statusChanged();
     void errorTextChanged();
     void saveProblemChanged();
-    void exportFractionChanged();
-    void exportedVideoChanged();
     void languagesChanged();
     void currentLineIndexChanged();
     void projectChanged();
@@ -385,9 +363,6 @@ signals:
     void assigned(const Project& before);
     void historyChanged();
     void pauseLengthChanged();
-    // A started export ended: the file, or an empty string when it failed
-    // or was cancelled. Emitted once per started export.
-    void exportFinished(const QString& file);
     void previewMediaChanged();
     void facesChanged();
     void currentShotChanged();
@@ -413,9 +388,6 @@ private:
                                                         const Services::VoiceUnusable&)>
                             work,
                         std::function<void(EditorModel&, const std::vector<Word>&)> apply);
-    // Every assignment goes through here; a change without an action (the
-    // language chosen on load, undo and redo themselves) is not a step.
-    void assign(Project project, const EditHistory::Action* action);
     void changed(const Project& old);
     // Records the change from `before` to the project now as one step.
     void record(const Project& before, const EditHistory::Action& action);
@@ -430,9 +402,6 @@ private:
     // width (1 when nothing is cropped away sideways or nothing is known).
     [[nodiscard]] double cropWidth() const;
     void scheduleSave();
-    // Starts a save on a worker thread, or asks for one after the save on
-    // its way.
-    void saveNow();
     void saveArrived();
     // Takes in what a save did; true when another program's change came in
     // and the edits still need writing.
@@ -474,7 +443,6 @@ private:
     Services services_;
     PreviewPlayer* player_;
     CaptionLinesModel* lines_;
-    ExportController* exports_;
 
     double time_ = 0;
     bool playing_ = false;
@@ -506,6 +474,7 @@ private:
     std::optional<Project> pictureDragStart_;  // the project when a picture drag began
 
     std::unique_ptr<LookPart> look_;
+    std::unique_ptr<OutputPart> output_;
     std::unique_ptr<Jobs> jobs_;
 };
 

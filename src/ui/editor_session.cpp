@@ -19,8 +19,8 @@ EditorSession::EditorSession(Project project, ProjectStore& store, QObject* pare
 
 EditorSession::EditorSession(Project project, ProjectStore& store, EditorModel::Services services, QObject* parent)
     : QObject(parent), model_(new EditorModel(std::move(project), store, std::move(services), this)) {
-    connect(model_, &EditorModel::exportFractionChanged, this, &EditorSession::exportChanged);
-    connect(model_, &EditorModel::exportedVideoChanged, this, &EditorSession::exportChanged);
+    connect(model_->output(), &OutputPart::exportFractionChanged, this, &EditorSession::exportChanged);
+    connect(model_->output(), &OutputPart::exportedVideoChanged, this, &EditorSession::exportChanged);
 }
 
 QStringList EditorSession::tabs() { return {"captions", "style", "format", "export"}; }
@@ -41,7 +41,7 @@ void EditorSession::setTab(const QString& tab) {
 }
 
 QString EditorSession::progressText() const {
-    const auto f = model_->exportFraction();
+    const auto f = model_->output()->exportFraction();
     if (!f) return {};
     // Truncated, so 0.999 reads 99 %, not a premature 100 %.
     const int p = static_cast<int>(std::floor(std::clamp(*f, 0.0, 1.0) * 100));
@@ -49,7 +49,7 @@ QString EditorSession::progressText() const {
 }
 
 QString EditorSession::readyText() const {
-    const auto& file = model_->exportedVideo();
+    const auto& file = model_->output()->exportedVideo();
     if (!file) return {};
     return QStringLiteral("Your video is ready: ") + QString::fromStdString(file->filename().string());
 }
@@ -98,15 +98,15 @@ void EditorSession::setNote(const QString& note) {
 void EditorSession::exportVideo() {
     setNote({});
     QPointer<EditorSession> self(this);
-    model_->exportVideo(std::nullopt, [self](std::optional<std::filesystem::path> file) {
+    model_->output()->exportVideo(std::nullopt, [self](std::optional<std::filesystem::path> file) {
         if (self && file) self->save(*file);
     });
 }
 
-void EditorSession::cancelExport() { model_->cancelExport(); }
+void EditorSession::cancelExport() { model_->output()->cancelExport(); }
 
 void EditorSession::saveExportedVideo() {
-    if (const auto& file = model_->exportedVideo()) save(*file);
+    if (const auto& file = model_->output()->exportedVideo()) save(*file);
 }
 
 void EditorSession::save(const std::filesystem::path& video) {
@@ -119,13 +119,13 @@ void EditorSession::save(const std::filesystem::path& video) {
 
 void EditorSession::saveText(const QString& ext) {
     QString text;
-    if (ext == QLatin1String("srt")) text = model_->subtitleSRT();
-    else if (ext == QLatin1String("vtt")) text = model_->subtitleVTT();
-    else if (ext == QLatin1String("ass")) text = model_->subtitleASS();
+    if (ext == QLatin1String("srt")) text = model_->output()->subtitleSRT();
+    else if (ext == QLatin1String("vtt")) text = model_->output()->subtitleVTT();
+    else if (ext == QLatin1String("ass")) text = model_->output()->subtitleASS();
     else return;
     exportDoc_ = ExportDoc{std::nullopt, text.toStdString()};
     exportExtension_ = ext;
-    exportName_ = model_->fileStem();
+    exportName_ = model_->output()->fileStem();
     emit exporterChanged();
     setShowExporter(true);
 }

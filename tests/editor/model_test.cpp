@@ -400,7 +400,7 @@ TEST_F(EditorModelTest, EveryPendingEditSurvivesAnotherProgramsChange) {
          [](const Project& p) { EXPECT_TRUE(p.camera.follow); }},
         {"trim", [](EditorModel& m) { m.setTrim(0.5, 1.5); },
          [](const Project& p) { EXPECT_EQ(std::pair(p.trimStart, p.trimEnd), std::pair(0.5, 1.5)); }},
-        {"codec", [](EditorModel& m) { m.setCodec("hevc"); },
+        {"codec", [](EditorModel& m) { m.output()->setCodec("hevc"); },
          [](const Project& p) { EXPECT_EQ(p.codec, VideoCodec::hevc); }},
     };
     for (const Case& c : cases) {
@@ -1168,10 +1168,10 @@ TEST_F(EditorExportTest, AnExportWithoutAFolderWritesTheStemIntoTheExportsFolder
     auto m = open(p);
     loadAndWait(*m);
     std::vector<std::optional<std::filesystem::path>> results;
-    QSignalSpy finished(m.get(), &EditorModel::exportFinished);
-    m->exportVideo(std::nullopt, [&](auto f) { results.push_back(f); });
-    EXPECT_EQ(m->exportFraction(), 0.0);
-    m->exportVideo(std::nullopt, [&](auto f) { results.push_back(f); });  // ignored, never called
+    QSignalSpy finished(m->output(), &OutputPart::exportFinished);
+    m->output()->exportVideo(std::nullopt, [&](auto f) { results.push_back(f); });
+    EXPECT_EQ(m->output()->exportFraction(), 0.0);
+    m->output()->exportVideo(std::nullopt, [&](auto f) { results.push_back(f); });  // ignored, never called
     // Edits during the export do not reach it.
     m->setTrimEnd(0.5);
     m->setName("Another");
@@ -1181,8 +1181,8 @@ TEST_F(EditorExportTest, AnExportWithoutAFolderWritesTheStemIntoTheExportsFolder
     const std::filesystem::path made = *results[0];
     EXPECT_EQ(made.filename(), p.fileStem() + " captions.mp4");
     EXPECT_EQ(made.parent_path().parent_path(), exports.path());  // in a folder of its own
-    EXPECT_EQ(m->exportedVideo(), made);
-    EXPECT_FALSE(m->exportFraction());
+    EXPECT_EQ(m->output()->exportedVideo(), made);
+    EXPECT_FALSE(m->output()->exportFraction());
     EXPECT_NEAR(VideoPipeline::info(made).duration, 1.0, 0.1);
 }
 
@@ -1194,12 +1194,12 @@ TEST_F(EditorExportTest, AnExportMakesKnownTheLinesItShowedThatAreStillAsTheyWer
     auto m = open(p);
     loadAndWait(*m);
     int ended = 0;
-    m->exportVideo(std::nullopt, [&](auto) { ++ended; });
-    m->cancelExport();
+    m->output()->exportVideo(std::nullopt, [&](auto) { ++ended; });
+    m->output()->cancelExport();
     QTRY_COMPARE_WITH_TIMEOUT(ended, 1, wait);
     EXPECT_TRUE(m->project().known.empty());
 
-    m->exportVideo(std::nullopt, [&](auto) { ++ended; });
+    m->output()->exportVideo(std::nullopt, [&](auto) { ++ended; });
     m->shiftLine(1, 0.05);  // changed while the export runs
     QTRY_COMPARE_WITH_TIMEOUT(ended, 2, wait);
     EXPECT_EQ(m->project().known, std::vector{p.lines[0].id});
@@ -1211,15 +1211,15 @@ TEST_F(EditorExportTest, CancelShowsNothingAndCallsDoneOnceWithoutAFile) {
     auto m = open(newProject({.width = 640, .height = 360, .seconds = 6}));
     loadAndWait(*m);
     std::vector<std::optional<std::filesystem::path>> results;
-    QSignalSpy finished(m.get(), &EditorModel::exportFinished);
-    m->exportVideo(std::nullopt, [&](auto f) { results.push_back(f); });
-    m->cancelExport();
-    EXPECT_FALSE(m->exportFraction());
+    QSignalSpy finished(m->output(), &OutputPart::exportFinished);
+    m->output()->exportVideo(std::nullopt, [&](auto f) { results.push_back(f); });
+    m->output()->cancelExport();
+    EXPECT_FALSE(m->output()->exportFraction());
     ASSERT_TRUE(finished.wait(wait));
     ASSERT_EQ(results.size(), 1u);
     EXPECT_FALSE(results[0]);
     EXPECT_FALSE(m->errorText());
-    EXPECT_FALSE(m->exportedVideo());
+    EXPECT_FALSE(m->output()->exportedVideo());
     EXPECT_TRUE(videosIn(exports.path()).empty());
 }
 
@@ -1234,14 +1234,14 @@ TEST_F(EditorExportTest, AnExportStartedRightAfterACancelKeepsItsFile) {
         int ended = 0;
         // The first is slow to wind down (a 4K HEVC frame takes a while),
         // the second quick to write, so it is done before the first is.
-        m->setQuality("uhd");
-        m->setCodec("hevc");
-        m->exportVideo(std::nullopt, [&](auto f) { results[0] = f, ++ended; });
-        ASSERT_TRUE(until([&] { return m->exportFraction().value_or(0) > 0; })) << round;  // writing its file
-        m->cancelExport();
-        m->setQuality("hd");
-        m->setCodec("h264");
-        m->exportVideo(std::nullopt, [&](auto f) { results[1] = f, ++ended; });
+        m->output()->setQuality("uhd");
+        m->output()->setCodec("hevc");
+        m->output()->exportVideo(std::nullopt, [&](auto f) { results[0] = f, ++ended; });
+        ASSERT_TRUE(until([&] { return m->output()->exportFraction().value_or(0) > 0; })) << round;  // writing its file
+        m->output()->cancelExport();
+        m->output()->setQuality("hd");
+        m->output()->setCodec("h264");
+        m->output()->exportVideo(std::nullopt, [&](auto f) { results[1] = f, ++ended; });
         // Both exports share two cores; under the sanitizers the cancelled
         // 4K frame alone can take longer than the usual wait.
         ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 2; }, 6 * wait)) << round;
@@ -1249,7 +1249,7 @@ TEST_F(EditorExportTest, AnExportStartedRightAfterACancelKeepsItsFile) {
         ASSERT_TRUE(results[1]) << round << ": " << m->errorText().value_or("");
         ASSERT_TRUE(std::filesystem::is_regular_file(*results[1])) << round;
         EXPECT_NEAR(VideoPipeline::info(*results[1]).duration, 2.0, 0.1) << round;
-        EXPECT_EQ(m->exportedVideo(), results[1]) << round;
+        EXPECT_EQ(m->output()->exportedVideo(), results[1]) << round;
         EXPECT_FALSE(m->errorText()) << round;
         EXPECT_EQ(videosIn(exports.path()), std::set{*results[1]}) << round << ": the cancelled one left nothing";
     }
@@ -1295,11 +1295,11 @@ TEST_F(EditorExportTest, EachExportWritesIntoAFolderOfItsOwnThatOnlyTheUserReads
         EditorModel m(p, store, services);
         std::vector<std::filesystem::path> made;
         for (int i = 0; i < 2; ++i) {
-            QSignalSpy finished(&m, &EditorModel::exportFinished);
-            m.exportVideo();
+            QSignalSpy finished(m.output(), &OutputPart::exportFinished);
+            m.output()->exportVideo();
             ASSERT_TRUE(finished.wait(wait)) << c.name;
-            ASSERT_TRUE(m.exportedVideo()) << c.name << ": " << m.errorText().value_or("");
-            made.push_back(*m.exportedVideo());
+            ASSERT_TRUE(m.output()->exportedVideo()) << c.name << ": " << m.errorText().value_or("");
+            made.push_back(*m.output()->exportedVideo());
         }
         EXPECT_EQ(mode(root), 0700u) << c.name;
         if (c.makesParent) {
@@ -1319,8 +1319,8 @@ TEST_F(EditorExportTest, EachExportWritesIntoAFolderOfItsOwnThatOnlyTheUserReads
     std::filesystem::create_directories(theirs);
     ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
     EditorModel m(p, store, speech.services(theirs));
-    QSignalSpy finished(&m, &EditorModel::exportFinished);
-    m.exportVideo();
+    QSignalSpy finished(m.output(), &OutputPart::exportFinished);
+    m.output()->exportVideo();
     ASSERT_TRUE(finished.wait(wait));
     EXPECT_EQ(finished.front().front().toString(), QString());
     EXPECT_EQ(m.errorText(), CaptionError::exportFailed(theirs.string() + ": the folder belongs to another user").message());
@@ -1337,15 +1337,15 @@ TEST_F(EditorExportTest, TheCleanUpLeavesARunningExportAndOtherFilesAlone) {
 
     // Short, so that even a build with sanitizers composes it in time.
     auto m = open(newProject({.width = 640, .height = 360, .seconds = 1.5}));
-    QSignalSpy finished(m.get(), &EditorModel::exportFinished);
-    m->exportVideo();
-    ASSERT_TRUE(until([&] { return m->exportFraction().value_or(0) > 0; }));  // writing its file
+    QSignalSpy finished(m->output(), &OutputPart::exportFinished);
+    m->output()->exportVideo();
+    ASSERT_TRUE(until([&] { return m->output()->exportFraction().value_or(0) > 0; }));  // writing its file
     ExportController::removeLeftovers(root);
     EXPECT_FALSE(std::filesystem::exists(root / "export-earlier"));
     EXPECT_TRUE(std::filesystem::exists(root / "notes.txt"));
     ASSERT_TRUE(finished.count() > 0 || finished.wait(3 * wait));
-    ASSERT_TRUE(m->exportedVideo()) << m->errorText().value_or("");
-    const std::filesystem::path made = *m->exportedVideo();
+    ASSERT_TRUE(m->output()->exportedVideo()) << m->errorText().value_or("");
+    const std::filesystem::path made = *m->output()->exportedVideo();
     EXPECT_NEAR(VideoPipeline::info(made).duration, 1.5, 0.1);
 
     ExportController::removeLeftovers(root);  // still offered for saving
@@ -1360,7 +1360,7 @@ TEST_F(EditorExportTest, DoneIsCalledWhenTheModelIsGone) {
     auto m = open(newProject({.width = 640, .height = 360, .seconds = 6}));
     bool called = false;
     std::optional<std::filesystem::path> result{"unset"};
-    m->exportVideo(std::nullopt, [&](auto f) {
+    m->output()->exportVideo(std::nullopt, [&](auto f) {
         called = true;
         result = f;
     });

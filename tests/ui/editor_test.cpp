@@ -155,7 +155,7 @@ private slots:
         QVERIFY(w.item("exportVideo")->isEnabled());
         QVERIFY(!w.shown("readyText"));
 
-        QSignalSpy finished(session->model(), &EditorModel::exportFinished);
+        QSignalSpy finished(session->model()->output(), &OutputPart::exportFinished);
         w.click("exportVideo");
         QTRY_VERIFY(w.shown("exportProgress"));
         QVERIFY(!w.shown("exportVideo"));
@@ -203,12 +203,12 @@ private slots:
         QTRY_VERIFY(w.shown("exportVideo"));
         // Watched from the start: the cancelled export may end while the
         // checks below turn the event loop.
-        QSignalSpy finished(session->model(), &EditorModel::exportFinished);
+        QSignalSpy finished(session->model()->output(), &OutputPart::exportFinished);
         w.click("exportVideo");
         QTRY_VERIFY(w.shown("cancelExport"));
         w.click("cancelExport");
         // No event loop turn in between: the progress is gone at once.
-        QVERIFY(!session->model()->exportFraction());
+        QVERIFY(!session->model()->output()->exportFraction());
         QTRY_VERIFY(w.shown("exportVideo"));
         QVERIFY(!w.shown("exportProgress"));
         QVERIFY(finished.size() == 1 || finished.wait(20000));
@@ -369,7 +369,7 @@ private slots:
         // The ASS script is laid out on the 1080p export canvas of the 4:3
         // source, whatever the quality, in the font the video is drawn with.
         session->model()->setAspect(QStringLiteral("original"));
-        session->model()->setQuality(QStringLiteral("uhd"));
+        session->model()->output()->setQuality(QStringLiteral("uhd"));
         const Project& shown = session->model()->project();
         FontLibrary fonts;
         const struct {

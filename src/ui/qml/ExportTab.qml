@@ -10,7 +10,7 @@ ColumnLayout {
     objectName: "exportTab"
     required property EditorSession session
     readonly property EditorModel model: session.model
-    readonly property bool exporting: model.exportFraction !== undefined
+    readonly property bool exporting: model.output.exportFraction !== undefined
 
     spacing: 14
 
@@ -33,18 +33,18 @@ ColumnLayout {
         objectName: "quality"
         Accessible.name: "Quality"
         Layout.fillWidth: true
-        currentIndex: tab.model.quality === "uhd" ? 1 : 0
+        currentIndex: tab.model.output.quality === "uhd" ? 1 : 0
         TabButton {
             objectName: "quality-hd"
             text: "1080p"
             Accessible.name: text
-            onClicked: tab.model.quality = "hd"
+            onClicked: tab.model.output.quality = "hd"
         }
         TabButton {
             objectName: "quality-uhd"
             text: "4K"
             Accessible.name: text
-            onClicked: tab.model.quality = "uhd"
+            onClicked: tab.model.output.quality = "uhd"
         }
     }
     RowLayout {
@@ -60,8 +60,8 @@ ColumnLayout {
                 { value: "h264", text: "H.264 (plays everywhere)" },
                 { value: "hevc", text: "HEVC (smaller file)" }
             ]
-            currentIndex: tab.model.codec === "hevc" ? 1 : 0
-            onActivated: tab.model.codec = currentValue
+            currentIndex: tab.model.output.codec === "hevc" ? 1 : 0
+            onActivated: tab.model.output.codec = currentValue
         }
     }
 
@@ -85,7 +85,7 @@ ColumnLayout {
             Accessible.name: tab.session.progressText
             from: 0
             to: 1
-            value: tab.exporting ? tab.model.exportFraction : 0
+            value: tab.exporting ? tab.model.output.exportFraction : 0
             Layout.fillWidth: true
         }
         RowLayout {
