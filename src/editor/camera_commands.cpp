@@ -1,14 +1,14 @@
-// The editor model's camera path: finding the speaker in the background,
+// The format part's camera path: finding the speaker in the background,
 // and placing the picture by hand.
 //
 // What the search finds is derived from the video, not something the user
 // did: it goes into the project without a step of the history, and keeps
 // the shots the user placed by hand. The search runs on a worker at idle
 // priority, beside the preview copy's, and is stopped when the project
-// closes; destroying the model joins it (model_jobs.h).
-#include "editor/editor_model.h"
+// closes; destroying the part joins it.
+#include "editor/format_part.h"
 
-#include "editor/model_jobs.h"
+#include "editor/editor_model.h"
 #include "model/camera.h"
 #include "render/picture.h"
 #include "render/reframe.h"
@@ -33,62 +33,56 @@ bool covers(const CameraPath& path, double from, double to) {
 
 }  // namespace
 
-double EditorModel::sourceTime() const {
-    return project_.cuts.empty() ? time_ + project_.trimStart : project_.timeline().toSource(time_);
+double FormatPart::sourceTime() const {
+    return editor_.project().cuts.empty() ? editor_.time() + editor_.project().trimStart : editor_.project().timeline().toSource(editor_.time());
 }
 
-double EditorModel::cropWidth() const {
-    if (!prepared_ || project_.fill != FillMode::fill) return 1;
-    const Size& stored = prepared_->info.naturalSize;
+double FormatPart::cropWidth() const {
+    if (!editor_.prepared() || editor_.project().fill != FillMode::fill) return 1;
+    const Size& stored = editor_.prepared()->info.naturalSize;
     const Size upright = uprightSize(static_cast<int>(stored.width), static_cast<int>(stored.height),
-                                     Reframe::orientation(prepared_->info.transform));
-    const Rect r = Reframe::videoRect(upright, canvas_, FillMode::fill, 0.5);
-    return r.width > canvas_.width ? canvas_.width / r.width : 1.0;
+                                     Reframe::orientation(editor_.prepared()->info.transform));
+    const Rect r = Reframe::videoRect(upright, editor_.canvas(), FillMode::fill, 0.5);
+    return r.width > editor_.canvas().width ? editor_.canvas().width / r.width : 1.0;
 }
 
-bool EditorModel::canPlacePicture() const {
-    return ready_ && project_.fill == FillMode::fill && project_.camera.follow && cropWidth() < 1 - 1e-6 &&
-           Camera::shotAt(project_.camera, sourceTime()) != nullptr;
+bool FormatPart::canPlacePicture() const {
+    return editor_.ready() && editor_.project().fill == FillMode::fill && editor_.project().camera.follow && cropWidth() < 1 - 1e-6 &&
+           Camera::shotAt(editor_.project().camera, sourceTime()) != nullptr;
 }
 
-bool EditorModel::placedByHand() const {
-    if (project_.fill != FillMode::fill || !project_.camera.follow) return false;
-    const CameraShot* s = Camera::shotAt(project_.camera, sourceTime());
+bool FormatPart::placedByHand() const {
+    if (editor_.project().fill != FillMode::fill || !editor_.project().camera.follow) return false;
+    const CameraShot* s = Camera::shotAt(editor_.project().camera, sourceTime());
     return s && s->manual;
 }
 
-double EditorModel::pictureCentre() const {
-    if (project_.fill != FillMode::fill) return 0.5;
+double FormatPart::pictureCentre() const {
+    if (editor_.project().fill != FillMode::fill) return 0.5;
     const double half = cropWidth() / 2;
-    return std::clamp(Camera::centreAt(project_.camera, sourceTime()), half, 1 - half);
+    return std::clamp(Camera::centreAt(editor_.project().camera, sourceTime()), half, 1 - half);
 }
 
-void EditorModel::dragPicture(double from, double dx) {
+void FormatPart::dragPicture(double from, double dx) {
     if (!std::isfinite(from) || !std::isfinite(dx) || !canPlacePicture()) return;
     const double width = cropWidth();
     // The picture moves right when the crop looks further left.
     double centre = std::clamp(from - dx * width, width / 2, 1 - width / 2);
     centre = std::round(centre * 1e4) / 1e4;
-    Project p = project_;
+    Project p = editor_.project();
     const CameraShot* shot = Camera::shotAt(p.camera, sourceTime());
     auto& placed = p.camera.shots[static_cast<std::size_t>(shot - p.camera.shots.data())].manual;
     if (placed == centre) return;
     placed = centre;
-    if (!pictureDragStart_) pictureDragStart_ = project_;
-    assign(std::move(p), nullptr);  // one step for the whole drag, when it ends
+    editor_.drag(std::move(p), {"Place the Picture", {}});  // one step for the whole drag, when it ends
 }
 
-void EditorModel::endPictureDrag() {
-    if (!pictureDragStart_) return;
-    const Project start = std::move(*pictureDragStart_);
-    pictureDragStart_.reset();
-    record(start, {"Place the Picture", {}});
-}
+void FormatPart::endPictureDrag() { editor_.endDrag(); }
 
-void EditorModel::resetPicture() {
+void FormatPart::resetPicture() {
     if (!placedByHand()) return;
     const double t = sourceTime();
-    editProject(
+    editor_.editProject(
         [&](Project& p) {
             const CameraShot* shot = Camera::shotAt(p.camera, t);
             p.camera.shots[static_cast<std::size_t>(shot - p.camera.shots.data())].manual.reset();
@@ -96,55 +90,58 @@ void EditorModel::resetPicture() {
         {"Reset to Automatic", {}});
 }
 
-void EditorModel::setFollowFaces(bool on) {
-    if (on != project_.camera.follow)
-        editProject([&](Project& p) { p.camera.follow = on; }, {"Keep the Speaker in Frame", {}});
+bool FormatPart::followFaces() const { return editor_.project().camera.follow; }
+
+void FormatPart::setFollowFaces(bool on) {
+    if (on != editor_.project().camera.follow)
+        editor_.editProject([&](Project& p) { p.camera.follow = on; }, {"Keep the Speaker in Frame", {}});
 }
 
-QVariant EditorModel::facesProgressValue() const { return facesProgress_ ? QVariant(*facesProgress_) : QVariant(); }
+QVariant FormatPart::facesProgressValue() const { return facesProgress_ ? QVariant(*facesProgress_) : QVariant(); }
 
-QString EditorModel::facesProblemValue() const {
+QString FormatPart::facesProblemValue() const {
     return facesProblem_ ? QString::fromStdString(*facesProblem_) : QString();
 }
 
-void EditorModel::setFacesState(std::optional<double> progress, std::optional<std::string> problem) {
+void FormatPart::setFacesState(std::optional<double> progress, std::optional<std::string> problem) {
     if (progress == facesProgress_ && problem == facesProblem_) return;
     facesProgress_ = progress;
     facesProblem_ = std::move(problem);
     emit facesChanged();
 }
 
-void EditorModel::findFacesIfNeeded() {
-    const bool wanted = loaded_ && services_.analyseFaces && project_.fill == FillMode::fill &&
-                        project_.camera.follow && project_.trimEnd > project_.trimStart &&
-                        !covers(project_.camera, project_.trimStart, project_.trimEnd);
+void FormatPart::findFacesIfNeeded() {
+    const Project& p = editor_.project();
+    const bool wanted = editor_.open() && editor_.services().analyseFaces && p.fill == FillMode::fill &&
+                        p.camera.follow && p.trimEnd > p.trimStart && !covers(p.camera, p.trimStart, p.trimEnd);
     if (!wanted) {
-        if (jobs_->facesSpan) {
-            jobs_->faces.requestStop();  // what it finds is dropped
-            jobs_->facesSpan.reset();
+        if (facesSpan_) {
+            faces_.requestStop();  // what it finds is dropped
+            facesSpan_.reset();
             setFacesState(std::nullopt, std::nullopt);
         } else if (facesProgress_) {
             setFacesState(std::nullopt, facesProblem_);  // no longer waiting for the preview's copy
         }
         return;
     }
-    const std::pair span{project_.trimStart, project_.trimEnd};
-    if (jobs_->facesSpan == span) return;  // already being searched
+    const std::pair span{p.trimStart, p.trimEnd};
+    if (facesSpan_ == span) return;  // already being searched
     // The search reads the preview's copy: the same pictures at the same
     // times, upright and at most 1280 pixels on the shorter side, so a 4K
     // phone video is searched at a fraction of the cost of decoding it.
     // While the copy is being made the search waits for it (its end calls
     // here again); without one, or where it cannot be read, it reads the
     // video itself.
-    std::filesystem::path copy = previewPictures();
-    if (copy.empty() && services_.previewMedia && services_.previewMedia->progress(project_.id)) {
+    std::filesystem::path copy = editor_.previewPictures();
+    const auto& media = editor_.services().previewMedia;
+    if (copy.empty() && media && media->progress(p.id)) {
         setFacesState(0.0, std::nullopt);
         return;
     }
-    jobs_->faces.begin();
-    jobs_->facesSpan = span;
+    faces_.begin();
+    facesSpan_ = span;
     setFacesState(0.0, std::nullopt);
-    jobs_->background.start(jobs_->faces, [analyse = services_.analyseFaces, video = videoFile(), copy = std::move(copy),
+    background_.start(faces_, [analyse = editor_.services().analyseFaces, video = editor_.videoFile(), copy = std::move(copy),
                                            span](const auto& context) {
         runAtIdlePriority();  // the decoder's threads inherit it
         std::optional<VideoPipeline::FaceAnalysis> found;
@@ -155,7 +152,7 @@ void EditorModel::findFacesIfNeeded() {
                 const int percent = static_cast<int>(std::floor(std::clamp(f, 0.0, 1.0) * 100));
                 if (percent == shown) return;
                 shown = percent;
-                context.post([f](EditorModel& m) {
+                context.post([f](FormatPart& m) {
                     if (m.facesProgress_) m.setFacesState(f, std::nullopt);
                 });
             });
@@ -164,15 +161,15 @@ void EditorModel::findFacesIfNeeded() {
         } catch (...) {
             problem = "unknown failure";
         }
-        context.finish([found = std::move(found), problem, span, stop = context.stop()](EditorModel* m, bool current) {
+        context.finish([found = std::move(found), problem, span, stop = context.stop()](FormatPart* m, bool current) {
             if (!m || !current) return;  // a newer search owns the state
-            m->jobs_->facesSpan.reset();
+            m->facesSpan_.reset();
             if (stop.stop_requested()) {
                 m->setFacesState(std::nullopt, std::nullopt);
                 return;
             }
             if (!found) {
-                qWarning("The speaker could not be found in %s: %s", m->videoFile().c_str(), problem.c_str());
+                qWarning("The speaker could not be found in %s: %s", m->editor_.videoFile().c_str(), problem.c_str());
                 m->setFacesState(std::nullopt, "The speaker could not be found, so the crop stays centred.");
                 return;
             }
@@ -181,10 +178,10 @@ void EditorModel::findFacesIfNeeded() {
             // again at every opening.
             const double until = shots.empty() ? span.first : shots.back().end;
             if (until < span.second - slack) shots.push_back(CameraShot{until, span.second, 0.1, {}, std::nullopt});
-            Project p = m->project_;
+            Project p = m->editor_.project();
             p.camera.shots = Camera::withFound(p.camera, std::move(shots), span.first, span.second);
             m->setFacesState(std::nullopt, std::nullopt);
-            m->assign(std::move(p), nullptr);  // found, not done by the user: no step
+            m->editor_.assign(std::move(p), nullptr);  // found, not done by the user: no step
             emit m->facesFound();
         });
     });

@@ -1,8 +1,8 @@
-// The editor model's cuts: pauses found on a worker from the sound and the
+// The format part's cuts: pauses found on a worker from the sound and the
 // captions' words, filler words, and single cuts taken back.
-#include "editor/editor_model.h"
+#include "editor/format_part.h"
 
-#include "editor/model_jobs.h"
+#include "editor/editor_model.h"
 #include "model/error.h"
 #include "speech/pauses.h"
 
@@ -33,46 +33,54 @@ bool any(const std::vector<Cut>& cuts, CutKind kind) {
 
 }  // namespace
 
-QVariantList EditorModel::cutList() const {
+QVariantList FormatPart::cutList() const {
     QVariantList out;
-    const auto timeline = project_.timeline();
-    for (const Cut& c : project_.cuts)
+    const auto timeline = editor_.project().timeline();
+    for (const Cut& c : editor_.project().cuts)
         out.push_back(QVariantMap{{"text", QString::fromStdString(Cuts::label(c))}, {"at", timeline.toOutput(c.start)}});
     return out;
 }
 
-bool EditorModel::removePauses() const { return any(project_.cuts, CutKind::pause); }
-bool EditorModel::removeFillers() const { return any(project_.cuts, CutKind::filler); }
+int FormatPart::fillerCount() const { return static_cast<int>(editor_.project().fillers.size()); }
+double FormatPart::outputLength() const { return editor_.project().timeline().length(); }
+bool FormatPart::outputEmpty() const {
+    const Project& p = editor_.project();
+    return p.trimEnd > p.trimStart && p.timeline().pieces.empty();
+}
 
-void EditorModel::setPauseLength(double seconds) {
+bool FormatPart::removePauses() const { return any(editor_.project().cuts, CutKind::pause); }
+bool FormatPart::removeFillers() const { return any(editor_.project().cuts, CutKind::filler); }
+
+void FormatPart::setPauseLength(double seconds) {
     if (!std::isfinite(seconds) || !(seconds > 0) || seconds == pauseLength_) return;
     pauseLength_ = seconds;
     emit pauseLengthChanged();
 }
 
-void EditorModel::setCuts(const std::vector<Cut>& pauses, bool fillers, const std::string& name) {
-    const auto cuts = Cuts::assemble(pauses, fillers ? project_.fillers : std::vector<Word>{}, shownWords(project_),
-                                     project_.trimStart, project_.trimEnd);
-    if (auto problem = Cuts::problem(cuts, project_.trimStart, project_.trimEnd)) {
-        setErrorText(*problem);
+void FormatPart::setCuts(const std::vector<Cut>& pauses, bool fillers, const std::string& name) {
+    const Project& now = editor_.project();
+    const auto cuts = Cuts::assemble(pauses, fillers ? now.fillers : std::vector<Word>{}, shownWords(now), now.trimStart,
+                                     now.trimEnd);
+    if (auto problem = Cuts::problem(cuts, now.trimStart, now.trimEnd)) {
+        editor_.setErrorText(*problem);
         return;
     }
-    if (cuts != project_.cuts) editProject([&](Project& p) { p.cuts = cuts; }, {name, {}});
+    if (cuts != now.cuts) editor_.editProject([&](Project& p) { p.cuts = cuts; }, {name, {}});
 }
 
-void EditorModel::setRemovePauses(bool on) {
+void FormatPart::setRemovePauses(bool on) {
     if (!on) {
         if (removePauses()) setCuts({}, removeFillers(), "Keep Pauses");
         return;
     }
-    if (status_) return;
-    setStatus("Finding pauses…", std::nullopt);
-    setErrorText(std::nullopt);
-    jobs_->speech.begin("Finding pauses");
-    std::vector<Word> heard = shownWords(project_);
-    heard.insert(heard.end(), project_.fillers.begin(), project_.fillers.end());
-    jobs_->background.start(jobs_->speech, [video = videoFile(), heard = std::move(heard), start = project_.trimStart,
-                                            end = project_.trimEnd,
+    if (editor_.status()) return;
+    editor_.setStatus("Finding pauses…", std::nullopt);
+    editor_.setErrorText(std::nullopt);
+    editor_.speechJob().begin("Finding pauses");
+    std::vector<Word> heard = shownWords(editor_.project());
+    heard.insert(heard.end(), editor_.project().fillers.begin(), editor_.project().fillers.end());
+    background_.start(editor_.speechJob(), [video = editor_.videoFile(), heard = std::move(heard), start = editor_.project().trimStart,
+                                            end = editor_.project().trimEnd,
                                             settings = PauseFinder::Settings{.longerThan = pauseLength_}](
                                                const auto& context) {
         std::vector<Cut> found;
@@ -88,27 +96,27 @@ void EditorModel::setRemovePauses(bool on) {
         } catch (...) {
             failure = std::current_exception();
         }
-        context.post([failure, found = std::move(found), start, end](EditorModel& m) {
-            const bool stopped = m.jobs_->speech.stopRequested();
+        context.post([failure, found = std::move(found), start, end](FormatPart& m) {
+            const bool stopped = m.editor_.speechJob().stopRequested();
             // Found for the trim of then: a trim changed meanwhile asks again.
-            const bool current = m.project_.trimStart == start && m.project_.trimEnd == end;
+            const bool current = m.editor_.project().trimStart == start && m.editor_.project().trimEnd == end;
             if (!failure && !stopped && current) m.setCuts(found, m.removeFillers(), "Remove Pauses");
-            else if (failure && !isCancellation(failure) && !stopped) m.setErrorText(failureMessage(failure));
-            m.setStatus(std::nullopt, std::nullopt);
-            m.jobs_->speech.end();
+            else if (failure && !isCancellation(failure) && !stopped) m.editor_.setErrorText(failureMessage(failure));
+            m.editor_.setStatus(std::nullopt, std::nullopt);
+            m.editor_.speechJob().end();
         });
     });
 }
 
-void EditorModel::setRemoveFillers(bool on) {
+void FormatPart::setRemoveFillers(bool on) {
     if (on == removeFillers()) return;
-    setCuts(ofKind(project_.cuts, CutKind::pause), on, on ? "Remove Filler Words" : "Keep Filler Words");
+    setCuts(ofKind(editor_.project().cuts, CutKind::pause), on, on ? "Remove Filler Words" : "Keep Filler Words");
 }
 
-void EditorModel::keepCut(int index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= project_.cuts.size()) return;
-    const bool pause = project_.cuts[static_cast<std::size_t>(index)].kind == CutKind::pause;
-    editProject([&](Project& p) { p.cuts.erase(p.cuts.begin() + index); },
+void FormatPart::keepCut(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= editor_.project().cuts.size()) return;
+    const bool pause = editor_.project().cuts[static_cast<std::size_t>(index)].kind == CutKind::pause;
+    editor_.editProject([&](Project& p) { p.cuts.erase(p.cuts.begin() + index); },
                 {pause ? "Keep Pause" : "Keep Word", {}});
 }
 

@@ -57,6 +57,7 @@ EditorModel::EditorModel(Project project, ProjectStore& store, Services services
       lines_(new CaptionLinesModel(this)),
       look_(std::make_unique<LookPart>(*this)),
       output_(std::make_unique<OutputPart>(*this, new ExportController(services_.encoders, services_.exportsFolder))),
+      format_(std::make_unique<FormatPart>(*this)),
       jobs_(std::make_unique<Jobs>(this)) {
     lines_->setProject(project_);
     currentLine_ = currentLineIndexValue();
@@ -83,18 +84,13 @@ EditorModel::EditorModel(Project project, ProjectStore& store, Services services
         });
     });
     connect(&jobs_->rebuild, &QTimer::timeout, this, [this] { rebuild(); });
-    // How much of the picture a Fill crop shows depends on the canvas.
-    connect(this, &EditorModel::canvasChanged, this, &EditorModel::currentShotChanged);
     if (PreviewMediaQueue* media = services_.previewMedia) {
         connect(media, &PreviewMediaQueue::progressChanged, this, [this](const QString& id) {
             if (id.toStdString() == project_.id.text()) emit previewMediaChanged();
         });
         // The copy is ready: the player goes on from it at the frame on screen.
-        // A speaker search waiting for the copy starts, from it or, when it
-        // could not be made, from the video.
         connect(media, &PreviewMediaQueue::finished, this, [this](const QString& id, bool ok) {
             if (id.toStdString() != project_.id.text()) return;
-            findFacesIfNeeded();
             if (!ok || !player_->hasItem()) return;
             if (auto pictures = previewPictures(); !pictures.empty()) player_->usePictures(pictures);
         });
@@ -124,7 +120,7 @@ void EditorModel::editProject(const std::function<void(Project&)>& edit, const E
 }
 
 void EditorModel::assign(Project project, const EditHistory::Action* action) {
-    if (action) endPictureDrag();  // a drag not ended yet is a step of its own
+    if (action) endDrag();  // a gesture not ended yet is a step of its own
     Project old = std::exchange(project_, std::move(project));
     if (action) record(old, *action);
     changed(old);
@@ -171,13 +167,9 @@ void EditorModel::changed(const Project& old) {
         lines_->setProject(project_);
     emit projectChanged();
     emit assigned(old);
-    emit currentShotChanged();
     updateCurrentLine();
 
     scheduleSave();
-    if (old.camera.follow != project_.camera.follow || old.fill != project_.fill ||
-        old.trimStart != project_.trimStart || old.trimEnd != project_.trimEnd)
-        findFacesIfNeeded();
     if (old.trimStart != project_.trimStart || old.trimEnd != project_.trimEnd) {
         jobs_->rebuild.start();
         return;
@@ -236,8 +228,10 @@ QVariant EditorModel::previewMediaProgressValue() const {
 void EditorModel::load() {
     if (!observer_) observer_ = player_->addTimeObserver([this](double t) { onTimeReport(t); });
     if (services_.previewMedia) services_.previewMedia->want(project_.id, videoFile());
-    loaded_ = true;
-    findFacesIfNeeded();
+    if (!open_) {
+        open_ = true;
+        emit openChanged();
+    }
     rebuild([this] {
         if (!languages_.empty() || !services_.languages) return;
         jobs_->background.start([list = services_.languages](const auto& context) {
@@ -293,7 +287,7 @@ void EditorModel::rebuild(std::function<void()> then) {
                 m->canvas_ = canvas;
                 emit m->canvasChanged();
             }
-            const double length = m->outputLength();
+            const double length = m->project_.timeline().length();
             const double target = std::min(std::max(length - endSlack, 0.0), m->time_);
             m->player_->replaceItem(*prepared, m->overlay(), m->previewPictures(), m->playerTimeline());
             m->player_->seek(target, [guard = QPointer(m), target, then = std::move(then)](bool finished) {
@@ -335,10 +329,26 @@ void EditorModel::close() {
         observer_.reset();
     }
     jobs_->speech.requestStop();
-    loaded_ = false;
-    findFacesIfNeeded();  // stops the search: its result is no longer taken
+    if (open_) {
+        open_ = false;
+        emit openChanged();  // background searches stop: their results are no longer taken
+    }
     output_->stop();
 }
+
+void EditorModel::drag(Project project, const EditHistory::Action& action) {
+    if (!dragStart_) dragStart_ = std::pair{project_, action};
+    assign(std::move(project), nullptr);  // one step for the whole gesture, when it ends
+}
+
+void EditorModel::endDrag() {
+    if (!dragStart_) return;
+    const auto [start, action] = std::move(*dragStart_);
+    dragStart_.reset();
+    record(start, action);
+}
+
+JobKind& EditorModel::speechJob() { return jobs_->speech; }
 
 void EditorModel::pause() {
     player_->pause();
@@ -351,15 +361,15 @@ void EditorModel::togglePlay() {
         setPlaying(false);
         return;
     }
-    if (outputEmpty()) return;  // nothing to play
-    const double length = outputLength();
+    const double length = project_.timeline().length();
+    if (!(length > 0)) return;  // nothing to play
     if (time_ >= length - endSlack) seek(0);
     player_->play();
     setPlaying(true);
 }
 
 void EditorModel::seek(double seconds) {
-    const double length = outputLength();
+    const double length = project_.timeline().length();
     const double target = std::isnan(seconds) ? 0 : std::min(length, std::max(seconds, 0.0));
     setTime(target);
     player_->seek(target);
@@ -392,7 +402,6 @@ void EditorModel::setTime(double t) {
     if (t == time_) return;
     time_ = t;
     emit timeChanged();
-    emit currentShotChanged();
     updateCurrentLine();
 }
 
@@ -406,7 +415,6 @@ void EditorModel::setReady(bool r) {
     if (r == ready_) return;
     ready_ = r;
     emit readyChanged();
-    emit currentShotChanged();
 }
 
 void EditorModel::setErrorText(std::optional<std::string> text) {
@@ -583,10 +591,6 @@ QVariantList EditorModel::languageList() const {
     return list;
 }
 
-QString EditorModel::name() const { return qs(project_.name); }
-void EditorModel::setName(const QString& v) {
-    if (v.toStdString() != project_.name) editProject([&](Project& p) { p.name = v.toStdString(); }, {"Rename", "name"});
-}
 QString EditorModel::languageID() const { return qs(project_.languageID); }
 QString EditorModel::vocabulary() const {
     QStringList entries;
@@ -601,33 +605,8 @@ void EditorModel::setVocabulary(const QString& v) {
 void EditorModel::setLanguageID(const QString& v) {
     if (v.toStdString() != project_.languageID) editProject([&](Project& p) { p.languageID = v.toStdString(); }, {"Language", "language"});
 }
-void EditorModel::setTrimStart(double v) {
-    if (v != project_.trimStart) editProject([&](Project& p) { p.trimStart = v; }, {"Trim", "trimStart"});
-}
-void EditorModel::setTrimEnd(double v) {
-    if (v != project_.trimEnd) editProject([&](Project& p) { p.trimEnd = v; }, {"Trim", "trimEnd"});
-}
-void EditorModel::setTrim(double start, double end) {
-    if (start == project_.trimStart && end == project_.trimEnd) return;
-    editProject(
-        [&](Project& p) {
-            p.trimStart = start;
-            p.trimEnd = end;
-        },
-        {"Trim", {}});
-}
 
 
 
-QString EditorModel::aspect() const { return qs(std::string(rawText(project_.aspect))); }
-void EditorModel::setAspect(const QString& raw) {
-    auto v = aspectFromRaw(raw.toStdString());
-    if (v && *v != project_.aspect) editProject([&](Project& p) { p.aspect = *v; }, {"Shape", {}});
-}
-QString EditorModel::fill() const { return qs(std::string(rawText(project_.fill))); }
-void EditorModel::setFill(const QString& raw) {
-    auto v = fillModeFromRaw(raw.toStdString());
-    if (v && *v != project_.fill) editProject([&](Project& p) { p.fill = *v; }, {"Fill", {}});
-}
 
 }  // namespace orvana

@@ -26,6 +26,7 @@
 #include "editor/history.h"
 #include "editor/lines_model.h"
 #include "editor/look_part.h"
+#include "editor/format_part.h"
 #include "editor/output_part.h"
 #include "editor/preview_media_queue.h"
 #include "editor/preview_player.h"
@@ -81,6 +82,7 @@ class EditorModel : public QObject {
     // The editor's parts, one per thing the user edits.
     Q_PROPERTY(orvana::LookPart* look READ look CONSTANT)
     Q_PROPERTY(orvana::OutputPart* output READ output CONSTANT)
+    Q_PROPERTY(orvana::FormatPart* format READ format CONSTANT)
     // Undo and redo, with the menu texts ("Undo Delete Caption").
     Q_PROPERTY(bool canUndo READ canUndo NOTIFY historyChanged)
     Q_PROPERTY(bool canRedo READ canRedo NOTIFY historyChanged)
@@ -89,7 +91,6 @@ class EditorModel : public QObject {
 
     // Project fields. Each setter assigns the project with that one field
     // changed (nothing when equal); all notify through projectChanged.
-    Q_PROPERTY(QString name READ name WRITE setName NOTIFY projectChanged)
     Q_PROPERTY(QString languageID READ languageID WRITE setLanguageID NOTIFY projectChanged)
     // "Words for this video…": the project's own words and names, one entry
     // a line; setting it keeps what can be an entry (one undo step).
@@ -97,41 +98,9 @@ class EditorModel : public QObject {
     Q_PROPERTY(int maxWords READ maxWords NOTIFY projectChanged)
     // At most this many characters per line; 0 when there is no such limit.
     Q_PROPERTY(int maxChars READ maxChars NOTIFY projectChanged)
-    Q_PROPERTY(double duration READ duration NOTIFY projectChanged)
-    Q_PROPERTY(double trimStart READ trimStart WRITE setTrimStart NOTIFY projectChanged)
-    Q_PROPERTY(double trimEnd READ trimEnd WRITE setTrimEnd NOTIFY projectChanged)
     Q_PROPERTY(int lineCount READ lineCount NOTIFY projectChanged)
     // The lines were recognised with the user's voice profile.
     Q_PROPERTY(bool madeWithVoice READ madeWithVoice NOTIFY projectChanged)
-    Q_PROPERTY(QString aspect READ aspect WRITE setAspect NOTIFY projectChanged)      // raw name
-    Q_PROPERTY(QString fill READ fill WRITE setFill NOTIFY projectChanged)            // raw name
-    // "Keep the speaker in frame": a Fill crop follows the project's camera path.
-    Q_PROPERTY(bool followFaces READ followFaces WRITE setFollowFaces NOTIFY projectChanged)
-    // How far finding the speaker in the video is, 0…1, while it runs in
-    // the background (undefined otherwise), and the one quiet line a failed
-    // search leaves (empty otherwise; the crop stays centred then).
-    Q_PROPERTY(QVariant facesProgress READ facesProgressValue NOTIFY facesChanged)
-    Q_PROPERTY(QString facesProblem READ facesProblemValue NOTIFY facesChanged)
-    // The picture can be placed by hand at the play head: Fill, following
-    // on, the picture wider than the canvas, and a shot of the camera path
-    // there. placedByHand: that shot is placed by hand now.
-    Q_PROPERTY(bool canPlacePicture READ canPlacePicture NOTIFY currentShotChanged)
-    Q_PROPERTY(bool placedByHand READ placedByHand NOTIFY currentShotChanged)
-    // Cuts (model/cuts.h): whether pauses and filler words are left out of
-    // the output, how long a pause must be to go, how many filler words were
-    // heard, and the output's length in seconds.
-    Q_PROPERTY(bool removePauses READ removePauses NOTIFY projectChanged)
-    Q_PROPERTY(bool removeFillers READ removeFillers NOTIFY projectChanged)
-    Q_PROPERTY(int fillerCount READ fillerCount NOTIFY projectChanged)
-    Q_PROPERTY(double pauseLength READ pauseLength WRITE setPauseLength NOTIFY pauseLengthChanged)
-    Q_PROPERTY(double outputLength READ outputLength NOTIFY projectChanged)
-    // The cuts remove all of the trimmed video (cuts written by another
-    // program, or a trim narrowed onto a cut): there is nothing to play or
-    // to export, and the preview says so instead of playing the trim.
-    Q_PROPERTY(bool outputEmpty READ outputEmpty NOTIFY projectChanged)
-    // [{text: "Pause 1.2 s removed", at: output seconds of the join}] for
-    // each of the project's cuts in order; keepCut(index) takes one back.
-    Q_PROPERTY(QVariantList cuts READ cutList NOTIFY projectChanged)
 
 public:
     using Services = EditorServices;
@@ -152,6 +121,12 @@ public:
     // language chosen on load, what a search found, undo and redo
     // themselves) is not a step.
     void assign(Project project, const EditHistory::Action* action);
+    // A gesture that is one step when it ends (a drag): assigns `project`
+    // without a step, and endDrag() records the whole gesture, from the
+    // project when it began, as one step named by `action`. Any other step
+    // ends it first.
+    void drag(Project project, const EditHistory::Action& action);
+    void endDrag();
     // Starts a save on a worker thread, or asks for one after the save on
     // its way.
     void saveNow();
@@ -167,12 +142,22 @@ public:
     [[nodiscard]] std::optional<double> statusFraction() const { return statusFraction_; }
     [[nodiscard]] const std::optional<std::string>& errorText() const { return errorText_; }
     void setErrorText(std::optional<std::string> text);
+    void setStatus(std::optional<std::string> text, std::optional<double> fraction);
     [[nodiscard]] const std::vector<Transcriber::Language>& languageValues() const { return languages_; }
     [[nodiscard]] std::optional<std::size_t> currentLineIndex() const;
     [[nodiscard]] PreviewPlayer* player() const { return player_; }
     [[nodiscard]] CaptionLinesModel* lines() const { return lines_; }
     [[nodiscard]] LookPart* look() const { return look_.get(); }
     [[nodiscard]] OutputPart* output() const { return output_.get(); }
+    [[nodiscard]] FormatPart* format() const { return format_.get(); }
+    [[nodiscard]] const Services& services() const { return services_; }
+    // Between load() and close(): background searches may start.
+    [[nodiscard]] bool open() const { return open_; }
+    // The speech job, one at a time, shown in the status line and stopped by
+    // stopCaptions(): making or re-timing captions, finding pauses.
+    [[nodiscard]] JobKind& speechJob();
+    // The preview copy of the video, when it is ready.
+    [[nodiscard]] std::filesystem::path previewPictures() const;
     [[nodiscard]] const std::optional<VideoPipeline::PreparedVideo>& prepared() const { return prepared_; }
     // The canvas captions are placed on: the preview's, or before the video
     // is prepared the one its shape gives.
@@ -268,37 +253,6 @@ public:
     Q_INVOKABLE void toggleEmphasis(int line, int word);
     Q_INVOKABLE void autoEmphasis();
     Q_INVOKABLE void clearEmphasis();
-    // Placing the picture by hand (a sideways drag on the preview): the
-    // shot at the play head gets the crop centre that moves the picture by
-    // `dx` (a fraction of the canvas width, + to the right) from where it
-    // was at `from` (pictureCentre() when the drag began). The preview
-    // follows every call; endPictureDrag() makes the whole drag one step.
-    // Nothing happens unless canPlacePicture().
-    Q_INVOKABLE void dragPicture(double from, double dx);
-    Q_INVOKABLE void endPictureDrag();
-    // The crop centre shown at the play head, as the renderer holds it
-    // inside the picture (0.5 when the crop is centred).
-    Q_INVOKABLE double pictureCentre() const;
-    // "Reset to automatic": the shot at the play head follows the path
-    // again (one step).
-    Q_INVOKABLE void resetPicture();
-    [[nodiscard]] bool canPlacePicture() const;
-    [[nodiscard]] bool placedByHand() const;
-    [[nodiscard]] std::optional<double> facesProgress() const { return facesProgress_; }
-    [[nodiscard]] const std::optional<std::string>& facesProblem() const { return facesProblem_; }
-    // Both ends of the trim as one change ("Whole video").
-    Q_INVOKABLE void setTrim(double start, double end);
-    // Finds the pauses longer than pauseLength() in the sound between the
-    // captions' words (the sound alone without captions) on a worker, then
-    // cuts them in one step ("Remove Pauses"); off takes them back. A video
-    // without sound, or cuts that would leave less than 0.5 s, give an
-    // error text and change nothing. While the pauses are looked for, the
-    // status says so and stopCaptions() stops it.
-    Q_INVOKABLE void setRemovePauses(bool on);
-    // Cuts the filler words heard, or takes them back; one step.
-    Q_INVOKABLE void setRemoveFillers(bool on);
-    // Takes back cut `index` of the project's cuts; one step.
-    Q_INVOKABLE void keepCut(int index);
 
     // --- property accessors for views ------------------------------------------
     [[nodiscard]] QSizeF canvasSize() const { return {canvas_.width, canvas_.height}; }
@@ -308,43 +262,17 @@ public:
     [[nodiscard]] QString saveProblemValue() const;
     void setErrorTextValue(const QString& text);
     [[nodiscard]] QVariant previewMediaProgressValue() const;
-    [[nodiscard]] QVariant facesProgressValue() const;
-    [[nodiscard]] QString facesProblemValue() const;
     [[nodiscard]] QVariantList languageList() const;
     [[nodiscard]] int currentLineIndexValue() const;  // -1 when none
 
-    [[nodiscard]] QString name() const;
-    void setName(const QString& v);
     [[nodiscard]] QString languageID() const;
     [[nodiscard]] QString vocabulary() const;
     void setVocabulary(const QString& v);
     void setLanguageID(const QString& v);
     [[nodiscard]] int maxWords() const { return project_.maxWords; }
     [[nodiscard]] int maxChars() const { return project_.maxChars; }
-    [[nodiscard]] double duration() const { return project_.duration; }
-    [[nodiscard]] double trimStart() const { return project_.trimStart; }
-    void setTrimStart(double v);
-    [[nodiscard]] double trimEnd() const { return project_.trimEnd; }
-    void setTrimEnd(double v);
     [[nodiscard]] int lineCount() const { return static_cast<int>(project_.lines.size()); }
     [[nodiscard]] bool madeWithVoice() const { return project_.madeWithVoice; }
-    [[nodiscard]] QString aspect() const;
-    void setAspect(const QString& raw);
-    [[nodiscard]] QString fill() const;
-    void setFill(const QString& raw);
-    [[nodiscard]] bool followFaces() const { return project_.camera.follow; }
-    void setFollowFaces(bool on);
-    [[nodiscard]] bool removePauses() const;
-    [[nodiscard]] bool removeFillers() const;
-    [[nodiscard]] int fillerCount() const { return static_cast<int>(project_.fillers.size()); }
-    [[nodiscard]] double pauseLength() const { return pauseLength_; }
-    // Values that are not finite or not above 0 are ignored.
-    void setPauseLength(double seconds);
-    [[nodiscard]] double outputLength() const { return project_.timeline().length(); }
-    [[nodiscard]] bool outputEmpty() const {
-        return project_.trimEnd > project_.trimStart && project_.timeline().pieces.empty();
-    }
-    [[nodiscard]] QVariantList cutList() const;
 
 signals:
     void readyChanged();
@@ -361,14 +289,9 @@ signals:
     // what a search found); `before` is the value it replaced. The parts
     // tell of their own fields from it.
     void assigned(const Project& before);
+    void openChanged();
     void historyChanged();
-    void pauseLengthChanged();
     void previewMediaChanged();
-    void facesChanged();
-    void currentShotChanged();
-    // The camera path found in the video was stored into the project (not a
-    // step of the history).
-    void facesFound();
     // Observation points for tests and benchmarks: a save was written, the
     // preview's captions were replaced (refresh), the preview was rebuilt
     // (after a load or a trim change; `ok` false when preparing failed).
@@ -391,16 +314,6 @@ private:
     void changed(const Project& old);
     // Records the change from `before` to the project now as one step.
     void record(const Project& before, const EditHistory::Action& action);
-    // Starts finding the speaker when the project follows faces with Fill
-    // and its camera path does not cover the trim; stops a search that is
-    // no longer wanted.
-    void findFacesIfNeeded();
-    void setFacesState(std::optional<double> progress, std::optional<std::string> problem);
-    // The source seconds at the play head.
-    [[nodiscard]] double sourceTime() const;
-    // The width of the Fill crop as a fraction of the upright source's
-    // width (1 when nothing is cropped away sideways or nothing is known).
-    [[nodiscard]] double cropWidth() const;
     void scheduleSave();
     void saveArrived();
     // Takes in what a save did; true when another program's change came in
@@ -419,18 +332,11 @@ private:
     void setTime(double t);
     void setPlaying(bool p);
     void setReady(bool r);
-    void setStatus(std::optional<std::string> text, std::optional<double> fraction);
     void updateCurrentLine();
     [[nodiscard]] Size previewCanvas() const;
     [[nodiscard]] PreviewPlayer::Overlay overlay() const;
-    // The preview copy of the video, when it is ready.
-    [[nodiscard]] std::filesystem::path previewPictures() const;
     // The stretch of the sound retimeLine(line) listens to.
     [[nodiscard]] ScriptAligner::Span retimeSpan(std::size_t line) const;
-    // The project's cuts made anew from `pauses` and, when `fillers`, its
-    // filler words, as one step named `name`; an error text instead when
-    // they would leave too little.
-    void setCuts(const std::vector<Cut>& pauses, bool fillers, const std::string& name);
     // Where the line with this id is now, and where the word with this id
     // is in line `line`; nothing when gone.
     [[nodiscard]] std::optional<int> lineIndex(const QString& lineID) const;
@@ -467,14 +373,12 @@ private:
     std::optional<int> observer_;
     int currentLine_ = -1;
     EditHistory history_;
-    double pauseLength_ = 0.6;  // seconds; what setRemovePauses(true) cuts
-    bool loaded_ = false;  // between load() and close(): background searches may start
-    std::optional<double> facesProgress_;
-    std::optional<std::string> facesProblem_;
-    std::optional<Project> pictureDragStart_;  // the project when a picture drag began
+    bool open_ = false;
+    std::optional<std::pair<Project, EditHistory::Action>> dragStart_;  // the project when a gesture began
 
     std::unique_ptr<LookPart> look_;
     std::unique_ptr<OutputPart> output_;
+    std::unique_ptr<FormatPart> format_;
     std::unique_ptr<Jobs> jobs_;
 };
 

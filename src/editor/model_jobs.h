@@ -19,10 +19,6 @@ struct EditorModel::Jobs {
     QTimer save, refresh, rebuild;
     JobKind rebuilding;  // preparing the preview for the trim
     JobKind speech;      // making or re-timing captions
-    JobKind faces;       // finding the speaker for the camera path
-    // The trim (source seconds) the current search is for; none when no
-    // search runs.
-    std::optional<std::pair<double, double>> facesSpan;
     // Last, so that its workers are stopped and joined before anything
     // above goes.
     BackgroundJobs<EditorModel> background;

@@ -49,15 +49,15 @@ const testing::VideoSpec beeps{.width = 160, .height = 120, .seconds = 6,
 
 TEST_F(EditorCutsTest, PausesAreFoundOnAWorkerAndCutInOneStep) {
     auto m = open(beeps);
-    EXPECT_FALSE(m->removePauses());
-    EXPECT_DOUBLE_EQ(m->outputLength(), 6);
-    m->setRemovePauses(true);
+    EXPECT_FALSE(m->format()->removePauses());
+    EXPECT_DOUBLE_EQ(m->format()->outputLength(), 6);
+    m->format()->setRemovePauses(true);
     EXPECT_EQ(m->status(), std::optional<std::string>("Finding pauses…"));
     finish(*m);
     EXPECT_FALSE(m->errorText()) << *m->errorText();
     ASSERT_EQ(m->project().cuts.size(), 3u);
-    EXPECT_TRUE(m->removePauses());
-    EXPECT_NEAR(m->outputLength(), 6 - 1.2 - 1.2 - 1.35, 0.1);
+    EXPECT_TRUE(m->format()->removePauses());
+    EXPECT_NEAR(m->format()->outputLength(), 6 - 1.2 - 1.2 - 1.35, 0.1);
     EXPECT_EQ(m->undoText(), "Undo Remove Pauses");
 
     m->undo();
@@ -65,12 +65,12 @@ TEST_F(EditorCutsTest, PausesAreFoundOnAWorkerAndCutInOneStep) {
     m->redo();
     EXPECT_EQ(m->project().cuts.size(), 3u);
 
-    m->keepCut(1);
+    m->format()->keepCut(1);
     EXPECT_EQ(m->project().cuts.size(), 2u);
     EXPECT_EQ(m->undoText(), "Undo Keep Pause");
-    m->setRemovePauses(false);
+    m->format()->setRemovePauses(false);
     EXPECT_TRUE(m->project().cuts.empty());
-    EXPECT_DOUBLE_EQ(m->outputLength(), 6);
+    EXPECT_DOUBLE_EQ(m->format()->outputLength(), 6);
 }
 
 TEST_F(EditorCutsTest, FillerWordsAreCutAndKeptByRequest) {
@@ -80,14 +80,14 @@ TEST_F(EditorCutsTest, FillerWordsAreCutAndKeptByRequest) {
         p.fillers = {um};
         p.lines = {{Uuid::random(), {testing::word("Hello", 0.2, 0.8), testing::word("there", 1.5, 2)}}};
     });
-    EXPECT_EQ(m->fillerCount(), 1);
-    m->setRemoveFillers(true);
+    EXPECT_EQ(m->format()->fillerCount(), 1);
+    m->format()->setRemoveFillers(true);
     ASSERT_EQ(m->project().cuts.size(), 1u);
     EXPECT_EQ(m->project().cuts[0], (Cut{1.0, 1.4, CutKind::filler}));
-    EXPECT_NEAR(m->outputLength(), 2.6, 1e-9);
+    EXPECT_NEAR(m->format()->outputLength(), 2.6, 1e-9);
     EXPECT_EQ(m->undoText(), "Undo Remove Filler Words");
     EXPECT_EQ(m->project().lines[0].text(), "Hello there") << "the captions keep their words";
-    m->setRemoveFillers(false);
+    m->format()->setRemoveFillers(false);
     EXPECT_TRUE(m->project().cuts.empty());
     m->undo();
     EXPECT_EQ(m->project().cuts.size(), 1u);
@@ -100,7 +100,7 @@ TEST_F(EditorCutsTest, CutsMadeHereAndThereMeetAChangeByAnotherProgram) {
         p.fillers = {um};
     });
     const auto folder = store.root() / m->project().id.text();
-    m->setRemoveFillers(true);  // not saved yet
+    m->format()->setRemoveFillers(true);  // not saved yet
     m->diskChanged(changeProjectFile(folder, [](Project& d) { d.name = "Theirs"; }));
     EXPECT_EQ(m->project().name, "Theirs");
     EXPECT_EQ(m->project().cuts, (std::vector<Cut>{{1.0, 1.4, CutKind::filler}})) << "the cut made here stays";
@@ -119,9 +119,9 @@ TEST_F(EditorCutsTest, ATrimMovedPastACutLeavesItBehind) {
     auto m = open({.width = 160, .height = 120, .seconds = 4, .audio = false},
                   [](Project& p) { p.cuts = {{1.0, 1.5, CutKind::pause}, {2.5, 3.0, CutKind::pause}}; });
     const auto folder = store.root() / m->project().id.text();
-    m->setTrimStart(2.0);
+    m->format()->setTrimStart(2.0);
     EXPECT_EQ(m->project().cuts, (std::vector<Cut>{{2.5, 3.0, CutKind::pause}}));
-    EXPECT_EQ(m->cutList().size(), 1);
+    EXPECT_EQ(m->format()->cutList().size(), 1);
     m->flushSave();
     EXPECT_FALSE(m->hasUnsavedEdits()) << "the saved project reads back as edited";
 
@@ -134,7 +134,7 @@ TEST_F(EditorCutsTest, ATrimMovedPastACutLeavesItBehind) {
 TEST_F(EditorCutsTest, ThePreviewCountsOutputTimeAndPlaysOnPastACut) {
     auto m = open({.width = 160, .height = 120, .seconds = 4, .audio = false},
                   [](Project& p) { p.cuts = {{1.0, 2.0, CutKind::pause}}; });
-    EXPECT_DOUBLE_EQ(m->outputLength(), 3);
+    EXPECT_DOUBLE_EQ(m->format()->outputLength(), 3);
     QSignalSpy seeked(m->player(), &PreviewPlayer::frameShown);
     m->seek(1.5);
     EXPECT_DOUBLE_EQ(m->time(), 1.5);
@@ -150,13 +150,13 @@ TEST_F(EditorCutsTest, ThePreviewCountsOutputTimeAndPlaysOnPastACut) {
 
     // Taking the cut back keeps the play head on the moment it showed.
     const double before = m->time();
-    m->keepCut(0);
+    m->format()->keepCut(0);
     EXPECT_NEAR(m->time(), before + 1, 1e-9);
 }
 
 TEST_F(EditorCutsTest, AVideoWithoutSoundHasNoPausesToRemove) {
     auto m = open({.width = 160, .height = 120, .seconds = 2, .audio = false});
-    m->setRemovePauses(true);
+    m->format()->setRemovePauses(true);
     finish(*m);
     ASSERT_TRUE(m->errorText());
     EXPECT_NE(m->errorText()->find("no sound"), std::string::npos) << *m->errorText();

@@ -61,10 +61,10 @@ TEST_F(UndoTest, EveryActionIsOneStepUndoneAndRedoneExactly) {
         {"Emphasis", [](EditorModel& m) { m.toggleEmphasis(0, 2); }},
         {"Pick Emphasis Words", [](EditorModel& m) { m.autoEmphasis(); }},
         {"Caption Style", [](EditorModel& m) { m.look()->applyPreset(StyleKind::typewriter); }},
-        {"Trim", [](EditorModel& m) { m.setTrim(0.5, 3.0); }},
-        {"Shape", [](EditorModel& m) { m.setAspect("square"); }},
+        {"Trim", [](EditorModel& m) { m.format()->setTrim(0.5, 3.0); }},
+        {"Shape", [](EditorModel& m) { m.format()->setAspect("square"); }},
         {"Text Colour", [](EditorModel& m) { m.look()->setTextColor(Qt::red); }},
-        {"Keep the Speaker in Frame", [](EditorModel& m) { m.setFollowFaces(false); }},
+        {"Keep the Speaker in Frame", [](EditorModel& m) { m.format()->setFollowFaces(false); }},
     };
     for (const Case& c : cases) {
         auto m = open(p);
@@ -86,7 +86,7 @@ TEST_F(UndoTest, ADragOrTypingIsOneStepAndANewEditDropsTheRedo) {
     const Project p = sample();
     auto m = open(p);
     for (double size : {0.05, 0.06, 0.07, 0.08}) m->look()->setSize(size);
-    for (QString name : {"H", "Ho", "Hol", "Holi"}) m->setName(name);
+    for (QString name : {"H", "Ho", "Hol", "Holi"}) m->format()->setName(name);
     EXPECT_EQ(m->history().size(), 2u);
     m->undo();
     EXPECT_EQ(m->project().name, p.name);
@@ -154,7 +154,7 @@ TEST_F(UndoTest, WhatTheUserDidNotDoIsNoStepAndSurvivesUndo) {
     m->clearEmphasis();          // nothing to clear
     EXPECT_FALSE(m->canUndo());
 
-    m->setName("Renamed");
+    m->format()->setName("Renamed");
     m->undo();
     EXPECT_EQ(m->project().name, p.name);
     EXPECT_EQ(m->project().languageID, "en-US");

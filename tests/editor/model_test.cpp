@@ -104,7 +104,7 @@ TEST_F(EditorModelTest, LoadShowsThePreviewAtThePreviewCanvas) {
     EXPECT_TRUE(m->ready());
     EXPECT_FALSE(m->errorText());
     EXPECT_EQ(m->canvas(), (Size{720, 1280}));  // vertical output
-    m->setAspect("original");
+    m->format()->setAspect("original");
     QSignalSpy refreshed(m.get(), &EditorModel::previewRefreshed);
     ASSERT_TRUE(refreshed.wait(wait));
     EXPECT_EQ(m->canvas(), (Size{960, 720}));
@@ -147,7 +147,7 @@ TEST_F(EditorModelTest, ANameChangeSavesWithoutTouchingThePreview) {
     QSignalSpy saved(m.get(), &EditorModel::saved);
     QSignalSpy refreshed(m.get(), &EditorModel::previewRefreshed);
     QSignalSpy rebuilt(m.get(), &EditorModel::previewRebuilt);
-    for (const char* name : {"T", "Tr", "Tri", "Trip"}) m->setName(name);
+    for (const char* name : {"T", "Tr", "Tri", "Trip"}) m->format()->setName(name);
     ASSERT_TRUE(saved.wait(wait));
     EXPECT_EQ(saved.count(), 1);
     EXPECT_EQ(refreshed.count(), 0);  // a refresh would have come 560 ms before the save
@@ -175,7 +175,7 @@ TEST_F(EditorModelTest, ABurstOfTrimEditsRebuildsOnceAndKeepsThePlayHeadInside) 
     m->seek(3.0);
     QSignalSpy rebuilt(m.get(), &EditorModel::previewRebuilt);
     QSignalSpy refreshed(m.get(), &EditorModel::previewRefreshed);
-    for (double end : {3.5, 3.0, 2.5, 2.0}) m->setTrimEnd(end);
+    for (double end : {3.5, 3.0, 2.5, 2.0}) m->format()->setTrimEnd(end);
     ASSERT_TRUE(rebuilt.wait(wait));
     QSignalSpy saved(m.get(), &EditorModel::saved);
     ASSERT_TRUE(saved.wait(wait));
@@ -184,7 +184,7 @@ TEST_F(EditorModelTest, ABurstOfTrimEditsRebuildsOnceAndKeepsThePlayHeadInside) 
     EXPECT_NEAR(m->time(), 2.0 - 0.05, 1e-9);
 
     // A stretch shorter than 0.05 s puts the play head at 0.
-    m->setTrimStart(1.98);
+    m->format()->setTrimStart(1.98);
     ASSERT_TRUE(rebuilt.wait(wait));
     EXPECT_EQ(m->time(), 0);
 }
@@ -237,7 +237,7 @@ TEST_F(EditorModelTest, CloseSavesAtOnceAndStopsTheJobs) {
     Project p = newProject();
     auto m = open(p);
     loadAndWait(*m);
-    m->setName("Closing");
+    m->format()->setName("Closing");
     m->makeCaptions();
     QSignalSpy status(m.get(), &EditorModel::statusChanged);
     m->close();
@@ -279,7 +279,7 @@ TEST_F(EditorModelTest, AFailedSaveIsShownOnceKeptAndTriedAgain) {
     QSignalSpy problem(m.get(), &EditorModel::saveProblemChanged);
     QSignalSpy failed(m.get(), &EditorModel::saveFailed);
     QSignalSpy saved(m.get(), &EditorModel::saved);
-    m->setName("Kept");
+    m->format()->setName("Kept");
     ASSERT_TRUE(failed.wait(wait));
     EXPECT_EQ(m->saveProblemValue(), "Orvana can't save this project: the project file is locked against changes");
     EXPECT_TRUE(m->hasUnsavedEdits());
@@ -312,14 +312,14 @@ TEST_F(EditorModelTest, ASaveWaitingForTheDiskLeavesTheMainThreadFree) {
     ASSERT_GE(lock, 0);
     ASSERT_EQ(::flock(lock, LOCK_EX), 0);
     QSignalSpy saved(m.get(), &EditorModel::saved);
-    m->setName("Waiting");
+    m->format()->setName("Waiting");
     m->retrySave();  // at once rather than after the pause
     EXPECT_TRUE(m->saving());
     QTimer tick;
     QSignalSpy ticked(&tick, &QTimer::timeout);
     tick.start(10);
     ASSERT_TRUE(ticked.wait(wait));
-    m->setName("Waiting longer");
+    m->format()->setName("Waiting longer");
     m->retrySave();
     EXPECT_EQ(saved.count(), 0);
     EXPECT_EQ(stored(p).name, p.name);
@@ -348,7 +348,7 @@ TEST_F(EditorModelTest, AChangeByAnotherProgramIsShownWithThePendingEditOnTop) {
     ASSERT_TRUE(QSignalSpy(m.get(), &EditorModel::saved).wait(wait));
     ASSERT_TRUE(m->canUndo());
 
-    m->setName("Mine");  // not saved yet
+    m->format()->setName("Mine");  // not saved yet
     const Project regrouped = changeProjectFile(folder, [](Project& d) {
         d.maxWords = 2;
         d.lines = CaptionBuilder::regroup(d.lines, 2);
@@ -365,7 +365,7 @@ TEST_F(EditorModelTest, AChangeByAnotherProgramIsShownWithThePendingEditOnTop) {
     EXPECT_EQ(stored(p).lines, regrouped.lines);
 
     changeProjectFile(folder, [](Project& d) { d.aspect = Aspect::square; });
-    m->setName("Mine again");
+    m->format()->setName("Mine again");
     ASSERT_TRUE(QSignalSpy(m.get(), &EditorModel::saved).wait(wait));
     EXPECT_EQ(stored(p).aspect, Aspect::square);
     EXPECT_EQ(stored(p).name, "Mine again");
@@ -394,11 +394,11 @@ TEST_F(EditorModelTest, EveryPendingEditSurvivesAnotherProgramsChange) {
          [](const Project& p) { EXPECT_EQ(p.maxChars, 20); }},
         {"style", [](EditorModel& m) { m.look()->setSize(0.09); },
          [](const Project& p) { EXPECT_DOUBLE_EQ(p.style.size, 0.09); }},
-        {"shape", [](EditorModel& m) { m.setAspect("square"); },
+        {"shape", [](EditorModel& m) { m.format()->setAspect("square"); },
          [](const Project& p) { EXPECT_EQ(p.aspect, Aspect::square); }},
-        {"keep the speaker in frame", [](EditorModel& m) { m.setFollowFaces(true); },
+        {"keep the speaker in frame", [](EditorModel& m) { m.format()->setFollowFaces(true); },
          [](const Project& p) { EXPECT_TRUE(p.camera.follow); }},
-        {"trim", [](EditorModel& m) { m.setTrim(0.5, 1.5); },
+        {"trim", [](EditorModel& m) { m.format()->setTrim(0.5, 1.5); },
          [](const Project& p) { EXPECT_EQ(std::pair(p.trimStart, p.trimEnd), std::pair(0.5, 1.5)); }},
         {"codec", [](EditorModel& m) { m.output()->setCodec("hevc"); },
          [](const Project& p) { EXPECT_EQ(p.codec, VideoCodec::hevc); }},
@@ -881,7 +881,7 @@ TEST_F(EditorModelTest, CommandsThatChangeNothingDoNotSave) {
     m->setText("x", -1);
     m->deleteLine(1);
     m->setMaxWords(4);
-    m->setName(QString::fromStdString(p.name));
+    m->format()->setName(QString::fromStdString(p.name));
     EXPECT_EQ(changed.count(), 0);
 
     struct Case {
@@ -909,9 +909,9 @@ TEST_F(EditorModelTest, PresetsAndStyleFieldsWriteTheProject) {
     const RGBA text = m->project().style.text;
     EXPECT_EQ(std::tuple(text.r, text.g, text.b), std::tuple(1.0, 0.0, 0.0));
     EXPECT_NEAR(text.a, 0.5, 1e-4);  // Qt keeps 16 bits a component
-    m->setAspect("square");
-    m->setFill("fit");
-    m->setAspect("nonsense");
+    m->format()->setAspect("square");
+    m->format()->setFill("fit");
+    m->format()->setAspect("nonsense");
     EXPECT_EQ(m->project().aspect, Aspect::square);
     EXPECT_EQ(m->project().fill, FillMode::fit);
 }
@@ -1004,7 +1004,7 @@ TEST_F(EditorModelTest, OnAVerticalVideoBottomAndDraggingKeepCaptionsAboveTheApp
 
     // Another shape: no band, the usual Bottom, nothing stops a drag.
     QSignalSpy canvasChanged(m.get(), &EditorModel::canvasChanged);
-    m->setAspect("wide");
+    m->format()->setAspect("wide");
     ASSERT_TRUE(canvasChanged.wait(wait));
     EXPECT_FALSE(m->look()->property("appButtonsArea").isValid());
     m->look()->setPosition("bottom");
@@ -1020,8 +1020,8 @@ TEST_F(EditorModelTest, KeepTheSpeakerInFrameIsOneUndoStep) {
     EXPECT_TRUE(p.camera.follow);
     p.camera.shots = {CameraShot{0, 1, 0.5, {0.2, 0.3}, 0.7}};
     auto m = open(p);
-    EXPECT_TRUE(m->followFaces());
-    m->setFollowFaces(false);
+    EXPECT_TRUE(m->format()->followFaces());
+    m->format()->setFollowFaces(false);
     EXPECT_FALSE(m->project().camera.follow);
     EXPECT_EQ(m->project().camera.shots, p.camera.shots);
     m->undo();
@@ -1041,16 +1041,16 @@ TEST_F(EditorModelTest, TheSpeakerIsFoundInTheBackgroundWithoutAStep) {
     auto services = speech.services(exports.path());
     services.analyseFaces = EditorModel::Services::installed().analyseFaces;
     auto m = std::make_unique<EditorModel>(p, store, services);
-    m->setFollowFaces(false);
-    m->setFollowFaces(true);  // two steps, before anything is found
-    QSignalSpy found(m.get(), &EditorModel::facesFound);
-    QSignalSpy faces(m.get(), &EditorModel::facesChanged);
+    m->format()->setFollowFaces(false);
+    m->format()->setFollowFaces(true);  // two steps, before anything is found
+    QSignalSpy found(m->format(), &FormatPart::facesFound);
+    QSignalSpy faces(m->format(), &FormatPart::facesChanged);
     m->load();
-    EXPECT_TRUE(m->facesProgress());
+    EXPECT_TRUE(m->format()->facesProgress());
     // The search runs at idle priority: on a busy machine it waits for a free processor.
     ASSERT_TRUE(found.wait(10 * wait));
-    EXPECT_FALSE(m->facesProgress());
-    EXPECT_FALSE(m->facesProblem());
+    EXPECT_FALSE(m->format()->facesProgress());
+    EXPECT_FALSE(m->format()->facesProblem());
     EXPECT_GE(faces.count(), 2);  // started, ended
 
     const auto& shots = m->project().camera.shots;
@@ -1077,7 +1077,7 @@ TEST_F(EditorModelTest, TheSpeakerIsFoundInTheBackgroundWithoutAStep) {
     m->close();
     auto again = std::make_unique<EditorModel>(stored(p), store, services);
     again->load();
-    EXPECT_FALSE(again->facesProgress());
+    EXPECT_FALSE(again->format()->facesProgress());
 }
 
 // Closing the project stops the search, and nothing it found is stored;
@@ -1091,12 +1091,12 @@ TEST_F(EditorModelTest, TheSearchForTheSpeakerStopsOnCloseAndAFailureIsOneLine) 
         p.fill = FillMode::fill;
         store.save(p);
         auto m = std::make_unique<EditorModel>(p, store, services);
-        QSignalSpy found(m.get(), &EditorModel::facesFound);
-        QSignalSpy faces(m.get(), &EditorModel::facesChanged);
+        QSignalSpy found(m->format(), &FormatPart::facesFound);
+        QSignalSpy faces(m->format(), &FormatPart::facesChanged);
         m->load();
-        ASSERT_TRUE(until([&] { return m->facesProgress() && *m->facesProgress() > 0; }));
+        ASSERT_TRUE(until([&] { return m->format()->facesProgress() && *m->format()->facesProgress() > 0; }));
         m->close();
-        EXPECT_FALSE(m->facesProgress()) << "the line goes at once";
+        EXPECT_FALSE(m->format()->facesProgress()) << "the line goes at once";
         m.reset();  // joins the search
         QCoreApplication::processEvents();
         EXPECT_EQ(found.count(), 0);
@@ -1111,8 +1111,8 @@ TEST_F(EditorModelTest, TheSearchForTheSpeakerStopsOnCloseAndAFailureIsOneLine) 
         std::ofstream(video) << "not a video";
         auto m = std::make_unique<EditorModel>(p, store, services);
         m->load();
-        ASSERT_TRUE(until([&] { return !m->facesProgress(); }));
-        EXPECT_EQ(m->facesProblem().value_or(""), "The speaker could not be found, so the crop stays centred.");
+        ASSERT_TRUE(until([&] { return !m->format()->facesProgress(); }));
+        EXPECT_EQ(m->format()->facesProblem().value_or(""), "The speaker could not be found, so the crop stays centred.");
         EXPECT_TRUE(m->project().camera.shots.empty());
         EXPECT_FALSE(m->canUndo());
     }
@@ -1135,9 +1135,9 @@ TEST_F(EditorModelTest, AnOlderProjectStaysAsItWasAfterOpeningAndSaving) {
     services.analyseFaces = EditorModel::Services::installed().analyseFaces;
     auto m = std::make_unique<EditorModel>(old, store, services);
     loadAndWait(*m);
-    EXPECT_FALSE(m->followFaces());
-    EXPECT_FALSE(m->facesProgress()) << "not searched";
-    m->setName("Renamed");
+    EXPECT_FALSE(m->format()->followFaces());
+    EXPECT_FALSE(m->format()->facesProgress()) << "not searched";
+    m->format()->setName("Renamed");
     m->flushSave();
     const nlohmann::json after = nlohmann::json::parse(std::ifstream(file));
     EXPECT_FALSE(after.contains("camera"));
@@ -1173,8 +1173,8 @@ TEST_F(EditorExportTest, AnExportWithoutAFolderWritesTheStemIntoTheExportsFolder
     EXPECT_EQ(m->output()->exportFraction(), 0.0);
     m->output()->exportVideo(std::nullopt, [&](auto f) { results.push_back(f); });  // ignored, never called
     // Edits during the export do not reach it.
-    m->setTrimEnd(0.5);
-    m->setName("Another");
+    m->format()->setTrimEnd(0.5);
+    m->format()->setName("Another");
     ASSERT_TRUE(finished.wait(wait));
     ASSERT_EQ(results.size(), 1u);
     ASSERT_TRUE(results[0]);

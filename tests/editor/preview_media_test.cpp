@@ -307,13 +307,13 @@ TEST(PreviewMediaEditor, TheSpeakerIsSearchedForInTheCopyOnceItIsMade) {
 
     auto m = std::make_unique<EditorModel>(p, store, services);
     QSignalSpy made(&queue, &PreviewMediaQueue::finished);
-    QSignalSpy found(m.get(), &EditorModel::facesFound);
+    QSignalSpy found(m->format(), &FormatPart::facesFound);
     m->load();
-    EXPECT_TRUE(m->facesProgress()) << "shown as under way while it waits";
-    m->setFollowFaces(false);
-    EXPECT_FALSE(m->facesProgress()) << "not waiting once it is not wanted";
-    m->setFollowFaces(true);
-    EXPECT_TRUE(m->facesProgress());
+    EXPECT_TRUE(m->format()->facesProgress()) << "shown as under way while it waits";
+    m->format()->setFollowFaces(false);
+    EXPECT_FALSE(m->format()->facesProgress()) << "not waiting once it is not wanted";
+    m->format()->setFollowFaces(true);
+    EXPECT_TRUE(m->format()->facesProgress());
     ASSERT_TRUE(made.wait(10 * wait));
     EXPECT_EQ(found.count(), 0) << "not searched before the copy was there";
     ASSERT_TRUE(found.count() > 0 || found.wait(10 * wait));
@@ -345,10 +345,10 @@ TEST(PreviewMediaEditor, ACopyThatCannotBeReadLeavesTheSpeakerSearchToTheVideo) 
     ASSERT_EQ(queue.ready(p.id, video), PreviewMedia::file(folder));
 
     auto m = std::make_unique<EditorModel>(p, store, services);
-    QSignalSpy found(m.get(), &EditorModel::facesFound);
+    QSignalSpy found(m->format(), &FormatPart::facesFound);
     m->load();
-    ASSERT_TRUE(found.wait(10 * wait)) << m->facesProblem().value_or("");
-    EXPECT_FALSE(m->facesProblem());
+    ASSERT_TRUE(found.wait(10 * wait)) << m->format()->facesProblem().value_or("");
+    EXPECT_FALSE(m->format()->facesProblem());
     EXPECT_NEAR(Camera::centreAt(m->project().camera, 1.5), 0.8, 0.05) << "the face is followed";
     m->close();
 }

@@ -134,7 +134,7 @@ private slots:
         QTRY_VERIFY(w.shown("exportVideo"));
 
         // An edit made just before switching is on disk at once.
-        first->model()->setName(QStringLiteral("First, renamed"));
+        first->model()->format()->setName(QStringLiteral("First, renamed"));
         QPointer<EditorSession> gone(first);
         EditorSession* second = open(w, b);
         QVERIFY(second && second != first);
@@ -312,7 +312,7 @@ private slots:
 
         disk.fill();
         QSignalSpy failed(m, &EditorModel::saveFailed);
-        m->setName("Edited");
+        m->format()->setName("Edited");
         QVERIFY(failed.wait(20000));
         QTRY_VERIFY(w.shown("saveProblem"));
         QCOMPARE(w.text("saveProblem"), QStringLiteral("Orvana can't save this project: the disk is full"));
@@ -345,7 +345,7 @@ private slots:
 
         // Leaving anyway drops what could not be saved, after asking.
         disk.fill();
-        m->setName("Dropped");
+        m->format()->setName("Dropped");
         QVERIFY(failed.wait(20000));
         w.click("project-Other");
         QTRY_VERIFY(w.shown("leaveDialog"));
@@ -368,7 +368,7 @@ private slots:
         EditorSession* session = w.browser.editor();
         // The ASS script is laid out on the 1080p export canvas of the 4:3
         // source, whatever the quality, in the font the video is drawn with.
-        session->model()->setAspect(QStringLiteral("original"));
+        session->model()->format()->setAspect(QStringLiteral("original"));
         session->model()->output()->setQuality(QStringLiteral("uhd"));
         const Project& shown = session->model()->project();
         FontLibrary fonts;

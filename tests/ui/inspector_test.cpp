@@ -112,7 +112,7 @@ TEST_F(InspectorTest, DraggingThePictureSidewaysPlacesTheCropForTheShot) {
     store.save(p);
     EditorModel& m = open(p);
     loadAndWait(m);
-    ASSERT_TRUE(m.canPlacePicture());
+    ASSERT_TRUE(m.format()->canPlacePicture());
     const double crop = 720.0 / (640 * 1280.0 / 360);
 
     show("format");
@@ -138,7 +138,7 @@ TEST_F(InspectorTest, DraggingThePictureSidewaysPlacesTheCropForTheShot) {
     EXPECT_EQ(m.look()->styleY(), y) << "the captions stay";
     EXPECT_FALSE(m.playing()) << "a drag is not a tap";
     EXPECT_EQ(m.undoText(), "Undo Place the Picture");
-    EXPECT_NEAR(m.pictureCentre(), *first.manual, 1e-9);
+    EXPECT_NEAR(m.format()->pictureCentre(), *first.manual, 1e-9);
 
     // A drag up or down moves the captions, not the picture.
     const auto placed = m.project().camera;
@@ -163,14 +163,14 @@ TEST_F(InspectorTest, DraggingThePictureSidewaysPlacesTheCropForTheShot) {
     EXPECT_EQ(m.project().camera, p.camera) << "the whole drag is one step";
 
     // Fit and blurred fill show the whole picture: nothing to follow or place.
-    m.setFill("fit");
+    m.format()->setFill("fit");
     toggle = item("followFaces");
     EXPECT_FALSE(toggle->isEnabled());
-    EXPECT_FALSE(m.canPlacePicture());
-    m.setFill("fill");
+    EXPECT_FALSE(m.format()->canPlacePicture());
+    m.format()->setFill("fill");
     click(toggle);
-    EXPECT_FALSE(m.followFaces());
-    EXPECT_FALSE(m.canPlacePicture());
+    EXPECT_FALSE(m.format()->followFaces());
+    EXPECT_FALSE(m.format()->canPlacePicture());
     EXPECT_EQ(m.undoText(), "Undo Keep the Speaker in Frame");
 }
 
@@ -219,7 +219,7 @@ TEST_F(InspectorTest, TheAppButtonsAreaIsShadedOnThePreviewOnlyAndNeverExported)
     EXPECT_EQ(band & 0xFFFFFFu, 0u) << "black, not shaded";
 
     // Another shape: no switch, no shading.
-    m.setAspect("wide");
+    m.format()->setAspect("wide");
     EXPECT_TRUE(waitUntil([&] { return !m.look()->property("appButtonsArea").isValid(); }));
     show("style");
     EXPECT_FALSE(item("showAppButtons")->isVisible());
@@ -326,9 +326,9 @@ TEST_F(InspectorTest, CutsThatRemoveTheWholeTrimLeaveNothingToPlay) {
     loadAndWait(m);
     show("preview");
     EXPECT_FALSE(item("previewNothing")->isVisible());
-    m.setTrim(1.0, 2.0);
-    EXPECT_TRUE(m.outputEmpty());
-    EXPECT_DOUBLE_EQ(m.outputLength(), 0);
+    m.format()->setTrim(1.0, 2.0);
+    EXPECT_TRUE(m.format()->outputEmpty());
+    EXPECT_DOUBLE_EQ(m.format()->outputLength(), 0);
     QQuickItem* note = item("previewNothing");
     EXPECT_TRUE(note->isVisible());
     EXPECT_EQ(accessibleName(note),
@@ -339,7 +339,7 @@ TEST_F(InspectorTest, CutsThatRemoveTheWholeTrimLeaveNothingToPlay) {
     EXPECT_EQ(m.player()->rate(), 0);
 
     m.undo();  // the trim back: the cut no longer covers it
-    EXPECT_FALSE(m.outputEmpty());
+    EXPECT_FALSE(m.format()->outputEmpty());
     EXPECT_FALSE(item("previewNothing")->isVisible());
     EXPECT_TRUE(item("playPause")->isEnabled());
 }
@@ -1085,11 +1085,11 @@ TEST_F(InspectorTest, TheTrimControlsBoundAndClampTheRange) {
             case Trim::endHere: click(item("endHere")); break;
             case Trim::whole: click(item("wholeVideo")); break;
         }
-        EXPECT_NEAR(m.trimStart(), c.newStart, 1e-6) << c.name;
-        EXPECT_NEAR(m.trimEnd(), c.newEnd, 1e-6) << c.name;
+        EXPECT_NEAR(m.format()->trimStart(), c.newStart, 1e-6) << c.name;
+        EXPECT_NEAR(m.format()->trimEnd(), c.newEnd, 1e-6) << c.name;
         // The sliders show the clamped values, not where the pointer was.
-        EXPECT_NEAR(startSlider->property("value").toDouble(), m.trimStart(), 1e-6) << c.name;
-        EXPECT_NEAR(endSlider->property("value").toDouble(), m.trimEnd(), 1e-6) << c.name;
+        EXPECT_NEAR(startSlider->property("value").toDouble(), m.format()->trimStart(), 1e-6) << c.name;
+        EXPECT_NEAR(endSlider->property("value").toDouble(), m.format()->trimEnd(), 1e-6) << c.name;
     }
 }
 
@@ -1118,10 +1118,10 @@ TEST_F(InspectorTest, TheNameShapeAndFillAreWrittenAsTheUserChooses) {
     QSignalSpy changed(&m, &EditorModel::projectChanged);
     typeText("Trip");
     EXPECT_EQ(changed.count(), 4) << "every keystroke is a change";
-    EXPECT_EQ(m.name(), "Trip");
+    EXPECT_EQ(m.format()->name(), "Trip");
     key(Qt::Key_A, Qt::ControlModifier);
     key(Qt::Key_Delete);
-    EXPECT_EQ(m.name(), "") << "an empty name is accepted";
+    EXPECT_EQ(m.format()->name(), "") << "an empty name is accepted";
 
     const std::pair<const char*, const char*> shapes[] = {
         {"original", "Original"}, {"vertical", "9:16"}, {"square", "1:1"}, {"portrait", "4:5"}, {"wide", "16:9"}};
@@ -1129,7 +1129,7 @@ TEST_F(InspectorTest, TheNameShapeAndFillAreWrittenAsTheUserChooses) {
         QQuickItem* segment = item((std::string("aspect-") + raw).c_str());
         EXPECT_EQ(segment->property("text").toString(), label);
         click(segment);
-        EXPECT_EQ(m.aspect(), raw);
+        EXPECT_EQ(m.format()->aspect(), raw);
         EXPECT_TRUE(segment->property("highlighted").toBool());
     }
     const std::pair<const char*, const char*> fills[] = {{"fit", "Fit"}, {"fill", "Fill"}, {"blur", "Blurred fill"}};
@@ -1137,7 +1137,7 @@ TEST_F(InspectorTest, TheNameShapeAndFillAreWrittenAsTheUserChooses) {
         QQuickItem* segment = item((std::string("fill-") + raw).c_str());
         EXPECT_EQ(segment->property("text").toString(), label);
         click(segment);
-        EXPECT_EQ(m.fill(), raw);
+        EXPECT_EQ(m.format()->fill(), raw);
     }
 }
 
@@ -1158,20 +1158,20 @@ TEST_F(InspectorTest, TheCutSwitchesCutAndShowTheLengthAfterCutting) {
     EXPECT_TRUE(item("removeFillers")->isEnabled());
 
     click(item("removeFillers"));
-    EXPECT_TRUE(m.removeFillers());
+    EXPECT_TRUE(m.format()->removeFillers());
     EXPECT_TRUE(item("removeFillers")->property("checked").toBool());
     EXPECT_EQ(item("cutLength")->property("text").toString(), "Length after cutting: 0:05.5");
 
     click(item("removePauses"));
-    ASSERT_TRUE(waitUntil([&] { return m.removePauses() && !m.status(); }));
+    ASSERT_TRUE(waitUntil([&] { return m.format()->removePauses() && !m.status(); }));
     EXPECT_TRUE(item("removePauses")->property("checked").toBool());
     EXPECT_EQ(item("cutLength")->property("text").toString(),
-              "Length after cutting: " + QString::fromStdString(timeLabel(m.outputLength(), true)));
-    EXPECT_LT(m.outputLength(), 3);
+              "Length after cutting: " + QString::fromStdString(timeLabel(m.format()->outputLength(), true)));
+    EXPECT_LT(m.format()->outputLength(), 3);
 
     click(item("removePauses"));
-    EXPECT_FALSE(m.removePauses());
-    EXPECT_TRUE(m.removeFillers()) << "the filler words stay cut";
+    EXPECT_FALSE(m.format()->removePauses());
+    EXPECT_TRUE(m.format()->removeFillers()) << "the filler words stay cut";
 
     // Each cut has a row of its own, and Keep takes it back.
     ASSERT_EQ(m.project().cuts.size(), 1u);

@@ -84,7 +84,7 @@ Menu {
             required property var modelData
             objectName: "keepWithin-" + modelData.index
             text: modelData.text
-            onTriggered: captionMenu.editor.keepCut(modelData.index)
+            onTriggered: captionMenu.editor.format.keepCut(modelData.index)
         }
         // After the commands above, before "Delete caption".
         onObjectAdded: (i, item) => {

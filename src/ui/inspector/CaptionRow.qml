@@ -64,7 +64,7 @@ Item {
             font.pixelSize: 11
             implicitHeight: 22
             Accessible.name: "Keep: " + parent.modelData.text
-            onClicked: row.editor.keepCut(parent.modelData.index)
+            onClicked: row.editor.format.keepCut(parent.modelData.index)
         }
     }
 

@@ -12,7 +12,7 @@ ColumnLayout {
 
     required property var model
     // The sliders' end, taken from the video's length.
-    readonly property real limit: Inspector.trimLimit(model.duration)
+    readonly property real limit: Inspector.trimLimit(model.format.duration)
 
     spacing: 14
 
@@ -21,9 +21,9 @@ ColumnLayout {
         Layout.topMargin: 4
         Layout.fillWidth: true
         placeholderText: "Project name"
-        text: tab.model.name
+        text: tab.model.format.name
         Accessible.name: "Project name"
-        onTextEdited: tab.model.name = text
+        onTextEdited: tab.model.format.name = text
     }
 
     Label {
@@ -36,16 +36,16 @@ ColumnLayout {
         Layout.fillWidth: true
         title: "Shape"
         options: Inspector.aspects
-        value: tab.model.aspect
-        onPicked: (v) => tab.model.aspect = v
+        value: tab.model.format.aspect
+        onPicked: (v) => tab.model.format.aspect = v
     }
     Segments {
         objectName: "fill"
         Layout.fillWidth: true
         title: "Fit"
         options: Inspector.fills
-        value: tab.model.fill
-        onPicked: (v) => tab.model.fill = v
+        value: tab.model.format.fill
+        onPicked: (v) => tab.model.format.fill = v
     }
     Label {
         Layout.fillWidth: true
@@ -61,24 +61,24 @@ ColumnLayout {
         Switch {
             objectName: "followFaces"
             text: "Keep the speaker in frame"
-            enabled: tab.model.fill === "fill"
-            checked: tab.model.followFaces
+            enabled: tab.model.format.fill === "fill"
+            checked: tab.model.format.followFaces
             Accessible.name: text
             onToggled: {
-                tab.model.followFaces = checked
-                checked = Qt.binding(() => tab.model.followFaces)
+                tab.model.format.followFaces = checked
+                checked = Qt.binding(() => tab.model.format.followFaces)
             }
         }
         // While the video is searched for the speaker in the background, and
         // the one line a failed search leaves.
         Label {
             objectName: "facesStatus"
-            readonly property var fraction: tab.model.facesProgress
+            readonly property var fraction: tab.model.format.facesProgress
             Layout.fillWidth: true
             visible: text !== ""
             text: fraction !== undefined
                   ? "Finding the speaker… " + Math.floor(Math.min(Math.max(fraction, 0), 1) * 100) + " %"
-                  : tab.model.facesProblem
+                  : tab.model.format.facesProblem
             font.pixelSize: 11
             opacity: 0.75
             wrapMode: Text.Wrap
@@ -88,7 +88,7 @@ ColumnLayout {
         Label {
             objectName: "placeHint"
             Layout.fillWidth: true
-            visible: tab.model.canPlacePicture && !tab.model.placedByHand
+            visible: tab.model.format.canPlacePicture && !tab.model.format.placedByHand
             text: "Drag the picture sideways to place it yourself for this shot."
             font.pixelSize: 11
             opacity: 0.75
@@ -98,11 +98,11 @@ ColumnLayout {
         }
         Button {
             objectName: "resetPicture"
-            visible: tab.model.placedByHand
+            visible: tab.model.format.placedByHand
             text: "Reset to automatic"
             Accessible.name: text
             Accessible.description: "The crop follows the speaker again in this shot."
-            onClicked: tab.model.resetPicture()
+            onClicked: tab.model.format.resetPicture()
         }
     }
 
@@ -118,35 +118,35 @@ ColumnLayout {
         Label {
             id: startLabel
             objectName: "startLabel"
-            text: "Start: " + Inspector.timeLabel(tab.model.trimStart, true)
+            text: "Start: " + Inspector.timeLabel(tab.model.format.trimStart, true)
         }
         Slider {
             objectName: "trimStart"
             Layout.fillWidth: true
             from: 0
             to: tab.limit
-            value: tab.model.trimStart
+            value: tab.model.format.trimStart
             Accessible.name: startLabel.text
             onMoved: {
                 Inspector.moveTrimStart(tab.model, value)
-                value = Qt.binding(() => tab.model.trimStart)
+                value = Qt.binding(() => tab.model.format.trimStart)
             }
         }
         Label {
             id: endLabel
             objectName: "endLabel"
-            text: "End: " + Inspector.timeLabel(tab.model.trimEnd, true)
+            text: "End: " + Inspector.timeLabel(tab.model.format.trimEnd, true)
         }
         Slider {
             objectName: "trimEnd"
             Layout.fillWidth: true
             from: 0
             to: tab.limit
-            value: tab.model.trimEnd
+            value: tab.model.format.trimEnd
             Accessible.name: endLabel.text
             onMoved: {
                 Inspector.moveTrimEnd(tab.model, value)
-                value = Qt.binding(() => tab.model.trimEnd)
+                value = Qt.binding(() => tab.model.format.trimEnd)
             }
         }
     }
@@ -174,7 +174,7 @@ ColumnLayout {
     Label {
         objectName: "trimmedLength"
         text: "Length after trimming: "
-              + Inspector.timeLabel(Inspector.trimmedLength(tab.model.trimStart, tab.model.trimEnd), true)
+              + Inspector.timeLabel(Inspector.trimmedLength(tab.model.format.trimStart, tab.model.format.trimEnd), true)
         font.pixelSize: 11
     }
 
@@ -191,11 +191,11 @@ ColumnLayout {
             id: pausesSwitch
             objectName: "removePauses"
             text: "Remove pauses longer than"
-            checked: tab.model.removePauses
+            checked: tab.model.format.removePauses
             Accessible.name: text + " " + pauseLength.displayText
             onToggled: {
-                tab.model.setRemovePauses(checked)
-                checked = Qt.binding(() => tab.model.removePauses)
+                tab.model.format.setRemovePauses(checked)
+                checked = Qt.binding(() => tab.model.format.removePauses)
             }
         }
         SpinBox {
@@ -204,31 +204,31 @@ ColumnLayout {
             // Tenths of a second.
             from: 2
             to: 50
-            value: Math.round(tab.model.pauseLength * 10)
+            value: Math.round(tab.model.format.pauseLength * 10)
             editable: false
             textFromValue: (v) => (v / 10).toFixed(1) + " s"
             Accessible.name: "Pause length"
-            onValueModified: tab.model.pauseLength = value / 10
+            onValueModified: tab.model.format.pauseLength = value / 10
         }
     }
     Switch {
         objectName: "removeFillers"
         text: "Remove filler words"
-        enabled: tab.model.fillerCount > 0
-        checked: tab.model.removeFillers
+        enabled: tab.model.format.fillerCount > 0
+        checked: tab.model.format.removeFillers
         Accessible.name: text
         onToggled: {
-            tab.model.setRemoveFillers(checked)
-            checked = Qt.binding(() => tab.model.removeFillers)
+            tab.model.format.setRemoveFillers(checked)
+            checked = Qt.binding(() => tab.model.format.removeFillers)
         }
     }
     Label {
         objectName: "cutLength"
-        text: "Length after cutting: " + Inspector.timeLabel(tab.model.outputLength, true)
+        text: "Length after cutting: " + Inspector.timeLabel(tab.model.format.outputLength, true)
         font.pixelSize: 11
     }
     Repeater {
-        model: tab.model.cuts
+        model: tab.model.format.cuts
         delegate: RowLayout {
             id: cutRow
             required property var modelData
@@ -245,7 +245,7 @@ ColumnLayout {
                 objectName: "keepCut-" + cutRow.index
                 text: "Keep"
                 Accessible.name: "Keep: " + cutRow.modelData.text
-                onClicked: tab.model.keepCut(cutRow.index)
+                onClicked: tab.model.format.keepCut(cutRow.index)
             }
         }
     }

@@ -22,7 +22,7 @@ Item {
     property color backdrop: palette.window
 
     // The output's length: the trim less the cuts.
-    readonly property real length: model.outputLength
+    readonly property real length: model.format.outputLength
 
     implicitWidth: 360
     implicitHeight: 560
@@ -43,7 +43,7 @@ Item {
 
             Accessible.role: Accessible.Graphic
             Accessible.name: "Preview. Tap to play or pause, drag up or down to move the captions."
-            Accessible.description: pane.model.canPlacePicture
+            Accessible.description: pane.model.format.canPlacePicture
                                     ? "Preview. Tap to play or pause, drag up or down to move the captions, sideways to place the picture."
                                     : "Preview. Tap to play or pause, drag up or down to move the captions."
 
@@ -51,13 +51,13 @@ Item {
                 id: video
                 anchors.fill: parent
                 fillMode: VideoOutput.PreserveAspectFit
-                visible: !pane.model.outputEmpty
+                visible: !pane.model.format.outputEmpty
             }
 
             // The output is empty: nothing is shown, and the reason is.
             Label {
                 objectName: "previewNothing"
-                visible: pane.model.outputEmpty
+                visible: pane.model.format.outputEmpty
                 anchors.fill: parent
                 anchors.margins: 16
                 text: "Nothing to play: the cuts remove all of the trimmed video. Keep a cut or widen the trim."
@@ -138,7 +138,7 @@ Item {
                 onPressed: (mouse) => {
                     pressedAt = Qt.point(mouse.x, mouse.y)
                     startY = pane.model.look.styleY
-                    startCentre = pane.model.pictureCentre()
+                    startCentre = pane.model.format.pictureCentre()
                     dragging = false
                     placing = false
                 }
@@ -146,17 +146,17 @@ Item {
                     const dx = mouse.x - pressedAt.x, dy = mouse.y - pressedAt.y
                     if (!dragging && Inspector.isDrag(dx, dy)) {
                         dragging = true
-                        placing = pane.model.canPlacePicture && Math.abs(dx) > Math.abs(dy)
+                        placing = pane.model.format.canPlacePicture && Math.abs(dx) > Math.abs(dy)
                     }
                     if (!dragging)
                         return
                     if (placing)
-                        pane.model.dragPicture(startCentre, dx / width)
+                        pane.model.format.dragPicture(startCentre, dx / width)
                     else
                         Inspector.placeCaptions(pane.model, mouse.y, height, startY)
                 }
-                onReleased: if (placing) pane.model.endPictureDrag()
-                onCanceled: if (placing) pane.model.endPictureDrag()
+                onReleased: if (placing) pane.model.format.endPictureDrag()
+                onCanceled: if (placing) pane.model.format.endPictureDrag()
                 onClicked: if (!dragging) pane.model.togglePlay()
             }
         }
@@ -217,7 +217,7 @@ Item {
             icon.width: 22
             icon.height: 22
             text: pane.model.playing ? "Pause" : "Play"
-            enabled: !pane.model.outputEmpty
+            enabled: !pane.model.format.outputEmpty
             Accessible.name: text
             onClicked: pane.model.togglePlay()
         }
@@ -226,7 +226,7 @@ Item {
             objectName: "position"
             Layout.fillWidth: true
             from: 0
-            to: Inspector.sliderEnd(0, pane.model.outputLength)
+            to: Inspector.sliderEnd(0, pane.model.format.outputLength)
             value: pane.model.time
             Accessible.name: "Position"
             onMoved: pane.model.seek(value)
