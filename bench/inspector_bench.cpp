@@ -194,15 +194,15 @@ struct Bench : ViewTest {
                         times.back());
         };
         editTimes("colour edit, captions:", [&](int i) { model->look()->setTextColor(QColor::fromRgb(200 + i, 10, 10)); });
-        editTimes("line edit, captions:", [&](int i) { model->setText(QString("line edited %1").arg(i), 300); });
+        editTimes("line edit, captions:", [&](int i) { model->captions()->setText(QString("line edited %1").arg(i), 300); });
         show("style");
         QTest::qWait(300);
         editTimes("colour edit, style:", [&](int i) { model->look()->setTextColor(QColor::fromRgb(10, 200 + i, 10)); });
-        editTimes("line edit, style:", [&](int i) { model->setText(QString("line edited again %1").arg(i), 300); });
+        editTimes("line edit, style:", [&](int i) { model->captions()->setText(QString("line edited again %1").arg(i), 300); });
         show("format");
         QTest::qWait(300);
         editTimes("colour edit, format:", [&](int i) { model->look()->setTextColor(QColor::fromRgb(10, 10, 200 + i)); });
-        editTimes("line edit, format:", [&](int i) { model->setText(QString("line edited once more %1").arg(i), 300); });
+        editTimes("line edit, format:", [&](int i) { model->captions()->setText(QString("line edited once more %1").arg(i), 300); });
         show("captions");
         QTest::qWait(300);
 

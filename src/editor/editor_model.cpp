@@ -54,12 +54,11 @@ EditorModel::EditorModel(Project project, ProjectStore& store, Services services
       store_(store),
       services_(std::move(services)),
       player_(new PreviewPlayer(this)),
-      lines_(new CaptionLinesModel(this)),
       look_(std::make_unique<LookPart>(*this)),
       output_(std::make_unique<OutputPart>(*this, new ExportController(services_.encoders, services_.exportsFolder))),
       format_(std::make_unique<FormatPart>(*this)),
+      captions_(std::make_unique<CaptionsPart>(*this)),
       jobs_(std::make_unique<Jobs>(this)) {
-    lines_->setProject(project_);
     currentLine_ = currentLineIndexValue();
     for (auto [timer, ms] : {std::pair{&jobs_->save, 600}, {&jobs_->refresh, 40}, {&jobs_->rebuild, 150}}) {
         timer->setSingleShot(true);
@@ -162,9 +161,6 @@ std::filesystem::path EditorModel::videoFile() const {
 }
 
 void EditorModel::changed(const Project& old) {
-    if (old.lines != project_.lines || old.cuts != project_.cuts || old.fillers != project_.fillers ||
-        old.trimStart != project_.trimStart || old.trimEnd != project_.trimEnd)
-        lines_->setProject(project_);
     emit projectChanged();
     emit assigned(old);
     updateCurrentLine();
@@ -232,28 +228,7 @@ void EditorModel::load() {
         open_ = true;
         emit openChanged();
     }
-    rebuild([this] {
-        if (!languages_.empty() || !services_.languages) return;
-        jobs_->background.start([list = services_.languages](const auto& context) {
-            std::vector<Transcriber::Language> found;
-            try {
-                found = list();
-            } catch (...) {
-                // No engine, no languages: making captions reports why.
-            }
-            context.post([found = std::move(found)](EditorModel& m) {
-                if (!m.languages_.empty()) return;
-                m.languages_ = found;
-                emit m.languagesChanged();
-                if (!m.services_.preferred) return;
-                const std::string pick = m.services_.preferred(m.project_.languageID, m.languages_);
-                if (pick == m.project_.languageID) return;
-                Project p = m.project_;
-                p.languageID = pick;
-                m.assign(std::move(p), nullptr);  // the user did not make this change
-            });
-        });
-    });
+    rebuild([this] { captions_->loadLanguages(); });
 }
 
 void EditorModel::rebuild(std::function<void()> then) {
@@ -432,140 +407,25 @@ void EditorModel::setStatus(std::optional<std::string> text, std::optional<doubl
 
 // --- commands ----------------------------------------------------------------------
 
-std::optional<int> EditorModel::lineIndex(const QString& lineID) const {
-    const auto id = Uuid::parse(lineID.toStdString());
-    if (!id) return std::nullopt;
-    for (std::size_t i = 0; i < project_.lines.size(); ++i)
-        if (project_.lines[i].id == *id) return static_cast<int>(i);
-    return std::nullopt;
-}
 
-std::optional<int> EditorModel::wordIndex(int line, const QString& wordID) const {
-    const auto id = Uuid::parse(wordID.toStdString());
-    if (!id) return std::nullopt;
-    const auto& words = project_.lines[static_cast<std::size_t>(line)].words;
-    for (std::size_t i = 0; i < words.size(); ++i)
-        if (words[i].id == *id) return static_cast<int>(i);
-    return std::nullopt;
-}
 
-void EditorModel::setTextForLineID(const QString& text, const QString& lineID) {
-    if (auto line = lineIndex(lineID)) setText(text, *line);
-}
 
-void EditorModel::splitForLineID(const QString& lineID, const QString& afterWordID) {
-    if (auto line = lineIndex(lineID))
-        if (auto word = wordIndex(*line, afterWordID)) split(*line, *word);
-}
 
-void EditorModel::mergeForLineID(const QString& lineID, const QString& nextID) {
-    auto line = lineIndex(lineID);
-    if (line && !nextID.isEmpty() && lineIndex(nextID) == *line + 1) merge(*line);
-}
 
-void EditorModel::deleteForLineID(const QString& lineID) {
-    if (auto line = lineIndex(lineID)) deleteLine(*line);
-}
 
-void EditorModel::toggleEmphasisForLineID(const QString& lineID, const QString& wordID) {
-    if (auto line = lineIndex(lineID))
-        if (auto word = wordIndex(*line, wordID)) toggleEmphasis(*line, *word);
-}
 
-void EditorModel::shiftForLineID(const QString& lineID, double seconds) {
-    if (auto line = lineIndex(lineID)) shiftLine(*line, seconds);
-}
 
-QString EditorModel::lineIDAfter(const QString& lineID) const {
-    auto line = lineIndex(lineID);
-    if (!line || *line + 1 >= lineCount()) return {};
-    return qs(project_.lines[static_cast<std::size_t>(*line + 1)].id.text());
-}
 
-void EditorModel::setText(const QString& text, int line) {
-    if (line < 0 || line >= lineCount()) return;
-    editProject([&](Project& p) {
-        auto edited = CaptionBuilder::edit(p.lines[static_cast<std::size_t>(line)], text.toStdString());
-        if (!edited) {
-            p.lines.erase(p.lines.begin() + line);
-            return;
-        }
-        // Typed over, or the same text confirmed: the user says these are
-        // the words spoken.
-        p.lines[static_cast<std::size_t>(line)] = std::move(*edited);
-        p.markKnown({p.lines[static_cast<std::size_t>(line)].id});
-    }, {"Edit Caption", {}});
-}
 
-void EditorModel::setMaxWords(int n) {
-    n = std::clamp(n, 1, 12);
-    if (n == project_.maxWords) return;
-    editProject([&](Project& p) {
-        p.maxWords = n;
-        p.lines = CaptionBuilder::regroup(p.lines, n, p.maxChars);
-    }, {"Words per Line", {}});
-}
 
-void EditorModel::setMaxChars(int n) {
-    n = n > 0 ? std::clamp(n, minLineChars, maxLineChars) : 0;
-    if (n == project_.maxChars) return;
-    editProject([&](Project& p) {
-        p.maxChars = n;
-        p.lines = CaptionBuilder::regroup(p.lines, p.maxWords, n);
-    }, {"Characters per Line", {}});
-}
 
-void EditorModel::shiftAll(double seconds) {
-    editProject([&](Project& p) { p.lines = CaptionBuilder::shift(p.lines, seconds, std::nullopt, p.duration); },
-                {"Move All Captions", {}});
-}
 
-void EditorModel::shiftLine(int line, double seconds) {
-    editProject([&](Project& p) { p.lines = CaptionBuilder::shift(p.lines, seconds, line, p.duration); },
-                {"Move Caption", {}});
-}
 
-void EditorModel::split(int line, int afterWord) {
-    editProject([&](Project& p) {
-        const bool known = line >= 0 && line < lineCount() && p.isKnown(p.lines[static_cast<std::size_t>(line)].id);
-        p.lines = CaptionBuilder::split(p.lines, line, afterWord);
-        // Both halves of a known line hold known words.
-        if (known && static_cast<std::size_t>(line) + 1 < p.lines.size())
-            p.markKnown({p.lines[static_cast<std::size_t>(line) + 1].id});
-    }, {"Split Caption", {}});
-}
 
-void EditorModel::merge(int line) {
-    editProject([&](Project& p) {
-        // The joined line is known only when both of its parts were.
-        const bool known = line >= 0 && line + 1 < lineCount() &&
-                           p.isKnown(p.lines[static_cast<std::size_t>(line)].id) &&
-                           p.isKnown(p.lines[static_cast<std::size_t>(line) + 1].id);
-        p.lines = CaptionBuilder::merge(p.lines, line);
-        if (!known && line >= 0 && static_cast<std::size_t>(line) < p.lines.size())
-            std::erase(p.known, p.lines[static_cast<std::size_t>(line)].id);
-    }, {"Join Captions", {}});
-}
 
-void EditorModel::deleteLine(int line) {
-    if (line < 0 || line >= lineCount()) return;
-    editProject([&](Project& p) { p.lines.erase(p.lines.begin() + line); }, {"Delete Caption", {}});
-}
 
-void EditorModel::toggleEmphasis(int line, int word) {
-    editProject([&](Project& p) { p.lines = CaptionBuilder::toggleEmphasis(p.lines, line, word); }, {"Emphasis", {}});
-}
 
-void EditorModel::autoEmphasis() {
-    editProject([&](Project& p) { p.lines = CaptionBuilder::autoEmphasis(p.lines); }, {"Pick Emphasis Words", {}});
-}
 
-void EditorModel::clearEmphasis() {
-    editProject([&](Project& p) {
-        for (CaptionLine& l : p.lines)
-            for (Word& w : l.words) w.emphasis = false;
-    }, {"Clear Emphasis", {}});
-}
 
 
 
@@ -585,28 +445,15 @@ QString EditorModel::saveProblemValue() const { return saveProblem_ ? qs(*savePr
 void EditorModel::setErrorTextValue(const QString& text) {
     setErrorText(text.isEmpty() ? std::nullopt : std::optional(text.toStdString()));
 }
-QVariantList EditorModel::languageList() const {
-    QVariantList list;
-    for (const auto& l : languages_) list.push_back(QVariantMap{{"id", qs(l.id)}, {"name", qs(l.name)}});
-    return list;
-}
-
-QString EditorModel::languageID() const { return qs(project_.languageID); }
-QString EditorModel::vocabulary() const {
-    QStringList entries;
-    for (const auto& e : project_.vocabulary) entries << qs(e);
-    return entries.join(QLatin1Char('\n'));
-}
-void EditorModel::setVocabulary(const QString& v) {
-    auto entries = Vocabulary::parseLenient(v.toStdString());
-    if (entries != project_.vocabulary)
-        editProject([&](Project& p) { p.vocabulary = std::move(entries); }, {"Words for This Video", "vocabulary"});
-}
-void EditorModel::setLanguageID(const QString& v) {
-    if (v.toStdString() != project_.languageID) editProject([&](Project& p) { p.languageID = v.toStdString(); }, {"Language", "language"});
-}
 
 
+
+
+
+void EditorModel::stopCaptions() {
+    jobs_->speech.stop();
+    setStatus(std::nullopt, std::nullopt);
+}
 
 
 }  // namespace orvana

@@ -26,6 +26,7 @@
 #include "editor/history.h"
 #include "editor/lines_model.h"
 #include "editor/look_part.h"
+#include "editor/captions_part.h"
 #include "editor/format_part.h"
 #include "editor/output_part.h"
 #include "editor/preview_media_queue.h"
@@ -74,15 +75,13 @@ class EditorModel : public QObject {
     // How far the preview copy of the video is, 0…1, while it is being
     // made (undefined otherwise): the preview plays from it once ready.
     Q_PROPERTY(QVariant previewMediaProgress READ previewMediaProgressValue NOTIFY previewMediaChanged)
-    // [{id, name}] of the recognition languages; empty until load() filled it.
-    Q_PROPERTY(QVariantList languages READ languageList NOTIFY languagesChanged)
     Q_PROPERTY(int currentLineIndex READ currentLineIndexValue NOTIFY currentLineIndexChanged)
     Q_PROPERTY(orvana::PreviewPlayer* player READ player CONSTANT)
-    Q_PROPERTY(orvana::CaptionLinesModel* lines READ lines CONSTANT)
     // The editor's parts, one per thing the user edits.
     Q_PROPERTY(orvana::LookPart* look READ look CONSTANT)
     Q_PROPERTY(orvana::OutputPart* output READ output CONSTANT)
     Q_PROPERTY(orvana::FormatPart* format READ format CONSTANT)
+    Q_PROPERTY(orvana::CaptionsPart* captions READ captions CONSTANT)
     // Undo and redo, with the menu texts ("Undo Delete Caption").
     Q_PROPERTY(bool canUndo READ canUndo NOTIFY historyChanged)
     Q_PROPERTY(bool canRedo READ canRedo NOTIFY historyChanged)
@@ -91,16 +90,6 @@ class EditorModel : public QObject {
 
     // Project fields. Each setter assigns the project with that one field
     // changed (nothing when equal); all notify through projectChanged.
-    Q_PROPERTY(QString languageID READ languageID WRITE setLanguageID NOTIFY projectChanged)
-    // "Words for this video…": the project's own words and names, one entry
-    // a line; setting it keeps what can be an entry (one undo step).
-    Q_PROPERTY(QString vocabulary READ vocabulary WRITE setVocabulary NOTIFY projectChanged)
-    Q_PROPERTY(int maxWords READ maxWords NOTIFY projectChanged)
-    // At most this many characters per line; 0 when there is no such limit.
-    Q_PROPERTY(int maxChars READ maxChars NOTIFY projectChanged)
-    Q_PROPERTY(int lineCount READ lineCount NOTIFY projectChanged)
-    // The lines were recognised with the user's voice profile.
-    Q_PROPERTY(bool madeWithVoice READ madeWithVoice NOTIFY projectChanged)
 
 public:
     using Services = EditorServices;
@@ -143,13 +132,12 @@ public:
     [[nodiscard]] const std::optional<std::string>& errorText() const { return errorText_; }
     void setErrorText(std::optional<std::string> text);
     void setStatus(std::optional<std::string> text, std::optional<double> fraction);
-    [[nodiscard]] const std::vector<Transcriber::Language>& languageValues() const { return languages_; }
     [[nodiscard]] std::optional<std::size_t> currentLineIndex() const;
     [[nodiscard]] PreviewPlayer* player() const { return player_; }
-    [[nodiscard]] CaptionLinesModel* lines() const { return lines_; }
     [[nodiscard]] LookPart* look() const { return look_.get(); }
     [[nodiscard]] OutputPart* output() const { return output_.get(); }
     [[nodiscard]] FormatPart* format() const { return format_.get(); }
+    [[nodiscard]] CaptionsPart* captions() const { return captions_.get(); }
     [[nodiscard]] const Services& services() const { return services_; }
     // Between load() and close(): background searches may start.
     [[nodiscard]] bool open() const { return open_; }
@@ -209,50 +197,9 @@ public:
     [[nodiscard]] QString redoText() const;
     [[nodiscard]] const EditHistory& history() const { return history_; }
 
-    // --- commands --------------------------------------------------------------
-    // The speech job: one at a time (a call while one runs does nothing),
-    // reporting through status and statusFraction, stopped by stopCaptions().
-    // Its failures go to errorText; its result is one step of the history.
-    Q_INVOKABLE void makeCaptions();
-    // Makes the lines from the user's own text: its words as written
-    // (ScriptAligner::words), timed to the speech and grouped as
-    // makeCaptions() groups. A script without words does nothing.
-    Q_INVOKABLE void makeCaptionsFromScript(const QString& script);
-    // Times the words of one line anew from the sound around it: the line's
-    // span widened by half a second on each side, kept between its
-    // neighbours and inside the video. Only the words' times change. The
-    // result is dropped when the line's words changed or the line went
-    // while the job ran.
-    Q_INVOKABLE void retimeLine(int line);
-    // The captions tab's "Stop": cancels the speech job and clears its status at once.
+    // The captions tab's "Stop": stops the speech job (captions made or
+    // re-timed, pauses looked for) and clears its status at once.
     Q_INVOKABLE void stopCaptions();
-    Q_INVOKABLE void setTextForLineID(const QString& text, const QString& lineID);
-    // A line's menu commands, aimed by the ids of the line (and word) the
-    // menu was opened on, so that lines changing meanwhile (an undo, a speech
-    // job's result) cannot turn them onto another line: a line or word that
-    // is gone makes them do nothing.
-    Q_INVOKABLE void splitForLineID(const QString& lineID, const QString& afterWordID);
-    // Joins the line with the one after it while that is still `nextID`.
-    Q_INVOKABLE void mergeForLineID(const QString& lineID, const QString& nextID);
-    Q_INVOKABLE void deleteForLineID(const QString& lineID);
-    Q_INVOKABLE void toggleEmphasisForLineID(const QString& lineID, const QString& wordID);
-    Q_INVOKABLE void shiftForLineID(const QString& lineID, double seconds);
-    Q_INVOKABLE void retimeForLineID(const QString& lineID);
-    // The id of the line after the line `lineID`, or empty.
-    Q_INVOKABLE QString lineIDAfter(const QString& lineID) const;
-    Q_INVOKABLE void setText(const QString& text, int line);
-    Q_INVOKABLE void setMaxWords(int n);
-    // The characters limit (0 or less: none; else held in 12…60), the
-    // lines regrouped by it as one step, as setMaxWords does.
-    Q_INVOKABLE void setMaxChars(int n);
-    Q_INVOKABLE void shiftAll(double seconds);
-    Q_INVOKABLE void shiftLine(int line, double seconds);
-    Q_INVOKABLE void split(int line, int afterWord);
-    Q_INVOKABLE void merge(int line);
-    Q_INVOKABLE void deleteLine(int line);
-    Q_INVOKABLE void toggleEmphasis(int line, int word);
-    Q_INVOKABLE void autoEmphasis();
-    Q_INVOKABLE void clearEmphasis();
 
     // --- property accessors for views ------------------------------------------
     [[nodiscard]] QSizeF canvasSize() const { return {canvas_.width, canvas_.height}; }
@@ -262,17 +209,8 @@ public:
     [[nodiscard]] QString saveProblemValue() const;
     void setErrorTextValue(const QString& text);
     [[nodiscard]] QVariant previewMediaProgressValue() const;
-    [[nodiscard]] QVariantList languageList() const;
     [[nodiscard]] int currentLineIndexValue() const;  // -1 when none
 
-    [[nodiscard]] QString languageID() const;
-    [[nodiscard]] QString vocabulary() const;
-    void setVocabulary(const QString& v);
-    void setLanguageID(const QString& v);
-    [[nodiscard]] int maxWords() const { return project_.maxWords; }
-    [[nodiscard]] int maxChars() const { return project_.maxChars; }
-    [[nodiscard]] int lineCount() const { return static_cast<int>(project_.lines.size()); }
-    [[nodiscard]] bool madeWithVoice() const { return project_.madeWithVoice; }
 
 signals:
     void readyChanged();
@@ -282,7 +220,6 @@ signals:
     void statusChanged();
     void errorTextChanged();
     void saveProblemChanged();
-    void languagesChanged();
     void currentLineIndexChanged();
     void projectChanged();
     // The project was assigned (an edit, an undo, another program's change,
@@ -303,14 +240,6 @@ signals:
 
 private:
     struct Jobs;
-    // Starts the speech job: `work` runs on a worker thread and gives words;
-    // `apply` takes them on the main thread unless the job was stopped or
-    // replaced meanwhile. When `work` says the voice profile could not be
-    // used, a note says so once the words are taken.
-    void startSpeechJob(std::function<std::vector<Word>(const Transcriber::Status&, std::stop_token,
-                                                        const Services::VoiceUnusable&)>
-                            work,
-                        std::function<void(EditorModel&, const std::vector<Word>&)> apply);
     void changed(const Project& old);
     // Records the change from `before` to the project now as one step.
     void record(const Project& before, const EditHistory::Action& action);
@@ -335,12 +264,6 @@ private:
     void updateCurrentLine();
     [[nodiscard]] Size previewCanvas() const;
     [[nodiscard]] PreviewPlayer::Overlay overlay() const;
-    // The stretch of the sound retimeLine(line) listens to.
-    [[nodiscard]] ScriptAligner::Span retimeSpan(std::size_t line) const;
-    // Where the line with this id is now, and where the word with this id
-    // is in line `line`; nothing when gone.
-    [[nodiscard]] std::optional<int> lineIndex(const QString& lineID) const;
-    [[nodiscard]] std::optional<int> wordIndex(int line, const QString& wordID) const;
 
     Project project_;
     // The project as this model last read or wrote it on disk.
@@ -348,7 +271,6 @@ private:
     ProjectStore& store_;
     Services services_;
     PreviewPlayer* player_;
-    CaptionLinesModel* lines_;
 
     double time_ = 0;
     bool playing_ = false;
@@ -368,7 +290,6 @@ private:
     bool saveAgain_ = false;  // edits or a retry came while a save was on its way
     int saveCount_ = 0;
     int saveConflicts_ = 0;   // other programs' changes met by the saves of one round
-    std::vector<Transcriber::Language> languages_;
     std::optional<VideoPipeline::PreparedVideo> prepared_;
     std::optional<int> observer_;
     int currentLine_ = -1;
@@ -379,6 +300,7 @@ private:
     std::unique_ptr<LookPart> look_;
     std::unique_ptr<OutputPart> output_;
     std::unique_ptr<FormatPart> format_;
+    std::unique_ptr<CaptionsPart> captions_;
     std::unique_ptr<Jobs> jobs_;
 };
 

@@ -48,18 +48,18 @@ TEST_F(UndoTest, EveryActionIsOneStepUndoneAndRedoneExactly) {
         std::function<void(EditorModel&)> act;
     };
     const std::vector<Case> cases{
-        {"Edit Caption", [](EditorModel& m) { m.setText("new words here too", 1); }},
-        {"Words per Line", [](EditorModel& m) { m.setMaxWords(2); }},
-        {"Characters per Line", [](EditorModel& m) { m.setMaxChars(12); }},
+        {"Edit Caption", [](EditorModel& m) { m.captions()->setText("new words here too", 1); }},
+        {"Words per Line", [](EditorModel& m) { m.captions()->setMaxWords(2); }},
+        {"Characters per Line", [](EditorModel& m) { m.captions()->setMaxChars(12); }},
         {"Position", [](EditorModel& m) { m.look()->setPosition("top"); }},
         {"Position", [](EditorModel& m) { m.look()->dragCaptions(0.75, 0.5); }},
-        {"Move All Captions", [](EditorModel& m) { m.shiftAll(0.1); }},
-        {"Move Caption", [](EditorModel& m) { m.shiftLine(2, -0.1); }},
-        {"Split Caption", [](EditorModel& m) { m.split(0, 1); }},
-        {"Join Captions", [](EditorModel& m) { m.merge(1); }},
-        {"Delete Caption", [](EditorModel& m) { m.deleteLine(2); }},
-        {"Emphasis", [](EditorModel& m) { m.toggleEmphasis(0, 2); }},
-        {"Pick Emphasis Words", [](EditorModel& m) { m.autoEmphasis(); }},
+        {"Move All Captions", [](EditorModel& m) { m.captions()->shiftAll(0.1); }},
+        {"Move Caption", [](EditorModel& m) { m.captions()->shiftLine(2, -0.1); }},
+        {"Split Caption", [](EditorModel& m) { m.captions()->split(0, 1); }},
+        {"Join Captions", [](EditorModel& m) { m.captions()->merge(1); }},
+        {"Delete Caption", [](EditorModel& m) { m.captions()->deleteLine(2); }},
+        {"Emphasis", [](EditorModel& m) { m.captions()->toggleEmphasis(0, 2); }},
+        {"Pick Emphasis Words", [](EditorModel& m) { m.captions()->autoEmphasis(); }},
         {"Caption Style", [](EditorModel& m) { m.look()->applyPreset(StyleKind::typewriter); }},
         {"Trim", [](EditorModel& m) { m.format()->setTrim(0.5, 3.0); }},
         {"Shape", [](EditorModel& m) { m.format()->setAspect("square"); }},
@@ -96,7 +96,7 @@ TEST_F(UndoTest, ADragOrTypingIsOneStepAndANewEditDropsTheRedo) {
 
     m->redo();
     EXPECT_TRUE(m->canRedo());
-    m->deleteLine(0);
+    m->captions()->deleteLine(0);
     EXPECT_FALSE(m->canRedo());
     EXPECT_EQ(m->undoText(), "Undo Delete Caption");
     m->undo();
@@ -145,13 +145,13 @@ TEST_F(UndoTest, WhatTheUserDidNotDoIsNoStepAndSurvivesUndo) {
     p.languageID = "xx-XX";
     store.save(p);
     auto m = open(p);
-    QSignalSpy languages(m.get(), &EditorModel::languagesChanged);
+    QSignalSpy languages(m->captions(), &CaptionsPart::languagesChanged);
     m->load();
     ASSERT_TRUE(languages.wait(20000));
     EXPECT_EQ(m->project().languageID, "en-US");
     EXPECT_FALSE(m->canUndo());
     m->setProject(m->project());  // an equal assignment
-    m->clearEmphasis();          // nothing to clear
+    m->captions()->clearEmphasis();          // nothing to clear
     EXPECT_FALSE(m->canUndo());
 
     m->format()->setName("Renamed");
@@ -170,7 +170,7 @@ TEST_F(UndoTest, MakingCaptionsIsAStepThatUndoes) {
     };
     auto m = open(p, s);
     QSignalSpy status(m.get(), &EditorModel::statusChanged);
-    m->makeCaptions();
+    m->captions()->makeCaptions();
     while (m->status()) ASSERT_TRUE(status.wait(20000));
     ASSERT_EQ(m->project().lines.size(), 1u);
     EXPECT_EQ(m->undoText(), "Undo Make Captions");

@@ -72,10 +72,10 @@ protected:
 
     static void loadAndWait(EditorModel& m) {
         QSignalSpy rebuilt(&m, &EditorModel::previewRebuilt);
-        QSignalSpy languages(&m, &EditorModel::languagesChanged);
+        QSignalSpy languages(m.captions(), &CaptionsPart::languagesChanged);
         m.load();
         ASSERT_TRUE(rebuilt.wait(wait));
-        if (m.languageValues().empty()) {
+        if (m.captions()->languageValues().empty()) {
             ASSERT_TRUE(languages.wait(wait));
         }
     }
@@ -238,7 +238,7 @@ TEST_F(EditorModelTest, CloseSavesAtOnceAndStopsTheJobs) {
     auto m = open(p);
     loadAndWait(*m);
     m->format()->setName("Closing");
-    m->makeCaptions();
+    m->captions()->makeCaptions();
     QSignalSpy status(m.get(), &EditorModel::statusChanged);
     m->close();
     EXPECT_EQ(stored(p).name, "Closing");
@@ -357,7 +357,7 @@ TEST_F(EditorModelTest, AChangeByAnotherProgramIsShownWithThePendingEditOnTop) {
     EXPECT_EQ(m->project().name, "Mine");
     EXPECT_EQ(m->project().maxWords, 2);
     EXPECT_EQ(m->project().lines, regrouped.lines);
-    EXPECT_EQ(m->lines()->rowCount(), 2);
+    EXPECT_EQ(m->captions()->lines()->rowCount(), 2);
     EXPECT_DOUBLE_EQ(m->project().style.y, 0.3);
     EXPECT_FALSE(m->canUndo()) << "no undo brings back what the other program replaced";
     ASSERT_TRUE(QSignalSpy(m.get(), &EditorModel::saved).wait(wait));
@@ -386,11 +386,11 @@ TEST_F(EditorModelTest, EveryPendingEditSurvivesAnotherProgramsChange) {
         std::function<void(const Project&)> expect;
     };
     const Case cases[] = {
-        {"words for this video", [](EditorModel& m) { m.setVocabulary("New York\nKubernetes"); },
+        {"words for this video", [](EditorModel& m) { m.captions()->setVocabulary("New York\nKubernetes"); },
          [](const Project& p) { EXPECT_EQ(p.vocabulary, (std::vector<std::string>{"New York", "Kubernetes"})); }},
-        {"language", [](EditorModel& m) { m.setLanguageID("en-GB"); },
+        {"language", [](EditorModel& m) { m.captions()->setLanguageID("en-GB"); },
          [](const Project& p) { EXPECT_EQ(p.languageID, "en-GB"); }},
-        {"characters per line", [](EditorModel& m) { m.setMaxChars(20); },
+        {"characters per line", [](EditorModel& m) { m.captions()->setMaxChars(20); },
          [](const Project& p) { EXPECT_EQ(p.maxChars, 20); }},
         {"style", [](EditorModel& m) { m.look()->setSize(0.09); },
          [](const Project& p) { EXPECT_DOUBLE_EQ(p.style.size, 0.09); }},
@@ -425,20 +425,20 @@ TEST_F(EditorModelTest, MakingCaptionsGroupsTheWordsWithTheLimitTakenAtTheStart)
     loadAndWait(*m);
     speech.words = {word("Hello", 0.1, 0.4), word("there", 0.5, 0.8), word("my", 0.9, 1.0), word("friend.", 1.1, 1.5),
                     word("Bye", 2.6, 2.9)};
-    m->setMaxWords(2);
+    m->captions()->setMaxWords(2);
     QSignalSpy status(m.get(), &EditorModel::statusChanged);
-    m->makeCaptions();
-    m->makeCaptions();  // ignored while the first runs
+    m->captions()->makeCaptions();
+    m->captions()->makeCaptions();  // ignored while the first runs
     EXPECT_EQ(m->status(), "Getting ready…");
     ASSERT_TRUE(status.wait(wait));
     EXPECT_EQ(m->status(), "Listening…");
     EXPECT_EQ(m->statusFraction(), 0.5);
-    m->setMaxWords(5);  // not for this job
+    m->captions()->setMaxWords(5);  // not for this job
     speech.release();
     while (m->status()) ASSERT_TRUE(status.wait(wait));
     EXPECT_EQ(speech.calls, 1);
     EXPECT_EQ(shape(m->project().lines), shape(CaptionBuilder::group(speech.words, 2, 0.7, 3.0)));
-    EXPECT_EQ(m->lines()->rowCount(), static_cast<int>(m->project().lines.size()));
+    EXPECT_EQ(m->captions()->lines()->rowCount(), static_cast<int>(m->project().lines.size()));
 }
 
 // Lines recognised with the user's voice profile say so (the captions tab
@@ -454,26 +454,26 @@ TEST_F(EditorModelTest, CaptionsMadeWithTheVoiceProfileSaySo) {
     loadAndWait(*m);
     speech.words = {word("Hello", 0.1, 0.4), word("there", 0.5, 0.8)};
     QSignalSpy changed(m.get(), &EditorModel::projectChanged);
-    m->makeCaptions();
+    m->captions()->makeCaptions();
     speech.release();
     finish(*m);
     EXPECT_EQ(asked, "en-US");
-    EXPECT_TRUE(m->madeWithVoice());
+    EXPECT_TRUE(m->captions()->madeWithVoice());
     m->flushSave();
     EXPECT_TRUE(stored(m->project()).madeWithVoice);
     // Edits keep it; the lines are still the ones the profile heard.
-    m->setText("Hello there!", 0);
-    EXPECT_TRUE(m->madeWithVoice());
+    m->captions()->setText("Hello there!", 0);
+    EXPECT_TRUE(m->captions()->madeWithVoice());
     m->undo();
     m->undo();
-    EXPECT_FALSE(m->madeWithVoice());
+    EXPECT_FALSE(m->captions()->madeWithVoice());
     m->redo();
-    EXPECT_TRUE(m->madeWithVoice());
+    EXPECT_TRUE(m->captions()->madeWithVoice());
     // The user's script is not what the profile heard.
-    m->makeCaptionsFromScript("Hello there.");
+    m->captions()->makeCaptionsFromScript("Hello there.");
     speech.release();
     finish(*m);
-    EXPECT_FALSE(m->madeWithVoice());
+    EXPECT_FALSE(m->captions()->madeWithVoice());
 }
 
 // A voice profile damaged since it was learned (a model file cut short)
@@ -499,12 +499,12 @@ TEST_F(EditorModelTest, ADamagedVoiceProfileIsDoneWithoutAndANoteSaysSo) {
     auto m = std::make_unique<EditorModel>(p, store, services);
     loadAndWait(*m);
 
-    m->makeCaptions();
+    m->captions()->makeCaptions();
     finish(*m);
     ASSERT_FALSE(m->project().lines.empty()) << m->errorText().value_or("");
     EXPECT_NE(m->project().lines.front().text().find("forward"), std::string::npos);
     EXPECT_EQ(m->errorText(), std::optional<std::string>(VoiceProfile::unusableNote));
-    EXPECT_FALSE(m->madeWithVoice());
+    EXPECT_FALSE(m->captions()->madeWithVoice());
     EXPECT_TRUE(std::filesystem::exists(profile / "acoustic" / "means"));
     EXPECT_NE(VoiceProfile::read(profile).note.find("could not be read"), std::string::npos);
 
@@ -512,7 +512,7 @@ TEST_F(EditorModelTest, ADamagedVoiceProfileIsDoneWithoutAndANoteSaysSo) {
     std::filesystem::remove_all(profile);
     testing::packagedProfile(profile, {1, "en-US", "map", 360000, 120, 22, 11, 1900000000});
     testing::cutInHalf(profile / "acoustic" / "means");
-    m->retimeLine(0);
+    m->captions()->retimeLine(0);
     EXPECT_FALSE(m->errorText()) << "cleared as the job starts";
     finish(*m);
     EXPECT_EQ(m->errorText(), std::optional<std::string>(VoiceProfile::unusableNote));
@@ -534,13 +534,13 @@ TEST_F(EditorModelTest, MakingCaptionsTakesHowWordsAreWrittenAtTheStart) {
     };
     auto m = std::make_unique<EditorModel>(newProject(), store, services);
     loadAndWait(*m);
-    m->setVocabulary(QStringLiteral("  Quillane \n\ndashwood\nbad \x01 entry"));
-    EXPECT_EQ(m->vocabulary(), QStringLiteral("Quillane\ndashwood"));
+    m->captions()->setVocabulary(QStringLiteral("  Quillane \n\ndashwood\nbad \x01 entry"));
+    EXPECT_EQ(m->captions()->vocabulary(), QStringLiteral("Quillane\ndashwood"));
     m->undo();  // one step
-    EXPECT_EQ(m->vocabulary(), QString());
+    EXPECT_EQ(m->captions()->vocabulary(), QString());
     m->redo();
     speech.words = {word("Ten", 0.1, 0.4)};
-    m->makeCaptions();
+    m->captions()->makeCaptions();
     digits = true;  // not for this job
     speech.release();
     finish(*m);
@@ -560,7 +560,7 @@ TEST_F(EditorModelTest, NoSpeechKeepsTheLinesAndSaysSo) {
     loadAndWait(*m);
     speech.release();  // with no words
     QSignalSpy status(m.get(), &EditorModel::statusChanged);
-    m->makeCaptions();
+    m->captions()->makeCaptions();
     while (m->status()) ASSERT_TRUE(status.wait(wait));
     EXPECT_EQ(m->errorText(), CaptionError::noSpeech().message());
     EXPECT_EQ(m->project().lines, p.lines);
@@ -571,12 +571,12 @@ TEST_F(EditorModelTest, StopHidesTheJobAtOnceAndItsLateReportsAreDropped) {
     loadAndWait(*m);
     speech.words = {word("late", 0.1, 0.5)};
     QSignalSpy status(m.get(), &EditorModel::statusChanged);
-    m->makeCaptions();
+    m->captions()->makeCaptions();
     m->stopCaptions();
     EXPECT_FALSE(m->status());
     // The stopped job's "Listening…" arrives after the Stop and is dropped;
     // a new job shows only its own reports.
-    m->makeCaptions();
+    m->captions()->makeCaptions();
     speech.release();
     while (m->status()) ASSERT_TRUE(status.wait(wait));
     EXPECT_EQ(m->project().lines.size(), 1u);
@@ -588,21 +588,21 @@ TEST_F(EditorModelTest, StopHidesTheJobAtOnceAndItsLateReportsAreDropped) {
 TEST_F(EditorModelTest, AScriptBecomesLinesOfItsWordsAsWrittenInOneStep) {
     auto m = open(newProject());
     loadAndWait(*m);
-    m->setMaxWords(2);
-    m->makeCaptionsFromScript(" \n\t ");  // no words
+    m->captions()->setMaxWords(2);
+    m->captions()->makeCaptionsFromScript(" \n\t ");  // no words
     EXPECT_FALSE(m->status());
     EXPECT_EQ(speech.alignCalls, 0);
 
     const QString script = "Hello,  there\tmy\n\nfriend. Bye!\n";
     QSignalSpy status(m.get(), &EditorModel::statusChanged);
-    m->makeCaptionsFromScript(script);
+    m->captions()->makeCaptionsFromScript(script);
     EXPECT_EQ(m->status(), "Getting ready…");
     ASSERT_TRUE(status.wait(wait));
     EXPECT_EQ(m->status(), "Matching your script to the speech…");
     EXPECT_EQ(m->statusFraction(), 0.5);
-    m->makeCaptionsFromScript("ignored while the first runs");
-    m->makeCaptions();
-    m->setMaxWords(5);  // not for this job
+    m->captions()->makeCaptionsFromScript("ignored while the first runs");
+    m->captions()->makeCaptions();
+    m->captions()->setMaxWords(5);  // not for this job
     speech.release();
     finish(*m);
 
@@ -638,8 +638,8 @@ TEST_F(EditorModelTest, AStoppedSpeechJobThatFinishesLateChangesNothing) {
     Project p = newProject({.seconds = 4});
     p.lines = {CaptionLine{.words = {word("one", 0.5, 0.9), word("two", 1.0, 1.4)}}};
     const std::pair<const char*, std::function<void(EditorModel&)>> stale[] = {
-        {"script", [](EditorModel& e) { e.makeCaptionsFromScript("stale words"); }},
-        {"re-timing", [](EditorModel& e) { e.retimeLine(0); }},
+        {"script", [](EditorModel& e) { e.captions()->makeCaptionsFromScript("stale words"); }},
+        {"re-timing", [](EditorModel& e) { e.captions()->retimeLine(0); }},
     };
     for (const auto& [name, start] : stale) {
         auto m = open(p);
@@ -653,7 +653,7 @@ TEST_F(EditorModelTest, AStoppedSpeechJobThatFinishesLateChangesNothing) {
             speech.ignoresStop = false;
         }
         const int ended = speech.count(&ScriptedSpeech::returned);
-        m->makeCaptionsFromScript("fresh words here");
+        m->captions()->makeCaptionsFromScript("fresh words here");
         ASSERT_TRUE(until([&] { return m->status() == "Matching your script to the speech…"; })) << name;
         speech.release();  // the stopped job, first in line
         ASSERT_TRUE(until([&] { return speech.count(&ScriptedSpeech::returned) == ended + 1; })) << name;
@@ -692,7 +692,7 @@ TEST_F(EditorModelTest, ReTimingALineListensAroundItAndChangesOnlyItsWordTimes) 
     };
     for (const Case& c : cases) {
         speech.release();
-        m->retimeLine(c.line);
+        m->captions()->retimeLine(c.line);
         finish(*m);
         ASSERT_TRUE(speech.alignedWithin) << c.line;
         EXPECT_NEAR(speech.alignedWithin->start, c.from, 1e-9) << c.line;
@@ -729,15 +729,15 @@ TEST_F(EditorModelTest, AReTimingIsDroppedWhenItsLineChangedMeanwhile) {
         std::function<void(EditorModel&)> edit;
         bool applied;
     } cases[] = {
-        {"its text edited", [](EditorModel& e) { e.setText("for", 1); }, false},
-        {"it was deleted", [](EditorModel& e) { e.deleteLine(1); }, false},
-        {"its emphasis changed", [](EditorModel& e) { e.toggleEmphasis(1, 0); }, true},
-        {"another line edited", [](EditorModel& e) { e.setText("uno dos tres", 0); }, true},
-        {"a line before it deleted", [](EditorModel& e) { e.deleteLine(0); }, true},
+        {"its text edited", [](EditorModel& e) { e.captions()->setText("for", 1); }, false},
+        {"it was deleted", [](EditorModel& e) { e.captions()->deleteLine(1); }, false},
+        {"its emphasis changed", [](EditorModel& e) { e.captions()->toggleEmphasis(1, 0); }, true},
+        {"another line edited", [](EditorModel& e) { e.captions()->setText("uno dos tres", 0); }, true},
+        {"a line before it deleted", [](EditorModel& e) { e.captions()->deleteLine(0); }, true},
     };
     for (const Case& c : cases) {
         auto m = open(p);
-        m->retimeLine(1);
+        m->captions()->retimeLine(1);
         c.edit(*m);
         const auto edited = m->project().lines;
         speech.release();
@@ -759,8 +759,8 @@ TEST_F(EditorModelTest, AnAlignmentErrorIsShownAndTheLinesStay) {
     const Project p = retimeProject(newProject({.seconds = 6}));
     speech.alignFailure = std::make_exception_ptr(CaptionError::speechUnavailable());
     const std::pair<const char*, std::function<void(EditorModel&)>> jobs[] = {
-        {"script", [](EditorModel& e) { e.makeCaptionsFromScript("some words"); }},
-        {"re-timing", [](EditorModel& e) { e.retimeLine(2); }},
+        {"script", [](EditorModel& e) { e.captions()->makeCaptionsFromScript("some words"); }},
+        {"re-timing", [](EditorModel& e) { e.captions()->retimeLine(2); }},
     };
     for (const auto& [name, start] : jobs) {
         auto m = open(p);
@@ -787,25 +787,25 @@ TEST_F(EditorModelTest, EditingCommandsChangeTheLinesAsTheBuilderDoes) {
         Expect expect;
     };
     const std::vector<Case> cases{
-        {"split", [](EditorModel& e) { e.split(0, 0); }, [](auto& l) { return CaptionBuilder::split(l, 0, 0); }},
-        {"merge", [](EditorModel& e) { e.merge(0); }, [](auto& l) { return CaptionBuilder::merge(l, 0); }},
-        {"shift one", [](EditorModel& e) { e.shiftLine(1, 0.1); },
+        {"split", [](EditorModel& e) { e.captions()->split(0, 0); }, [](auto& l) { return CaptionBuilder::split(l, 0, 0); }},
+        {"merge", [](EditorModel& e) { e.captions()->merge(0); }, [](auto& l) { return CaptionBuilder::merge(l, 0); }},
+        {"shift one", [](EditorModel& e) { e.captions()->shiftLine(1, 0.1); },
          [&](auto& l) { return CaptionBuilder::shift(l, 0.1, 1, p.duration); }},
-        {"shift all", [](EditorModel& e) { e.shiftAll(-9); },
+        {"shift all", [](EditorModel& e) { e.captions()->shiftAll(-9); },
          [&](auto& l) { return CaptionBuilder::shift(l, -9, std::nullopt, p.duration); }},
-        {"emphasis", [](EditorModel& e) { e.toggleEmphasis(1, 1); },
+        {"emphasis", [](EditorModel& e) { e.captions()->toggleEmphasis(1, 1); },
          [](auto& l) { return CaptionBuilder::toggleEmphasis(l, 1, 1); }},
-        {"auto emphasis", [](EditorModel& e) { e.autoEmphasis(); },
+        {"auto emphasis", [](EditorModel& e) { e.captions()->autoEmphasis(); },
          [](auto& l) { return CaptionBuilder::autoEmphasis(l); }},
-        {"edit", [](EditorModel& e) { e.setText("one two three", 1); },
+        {"edit", [](EditorModel& e) { e.captions()->setText("one two three", 1); },
          [](auto& l) {
              auto r = l;
              r[1] = *CaptionBuilder::edit(l[1], "one two three");
              return r;
          }},
-        {"edit to nothing removes", [](EditorModel& e) { e.setText("  ", 0); },
+        {"edit to nothing removes", [](EditorModel& e) { e.captions()->setText("  ", 0); },
          [](auto& l) { return std::vector(l.begin() + 1, l.end()); }},
-        {"delete", [](EditorModel& e) { e.deleteLine(1); }, [](auto& l) { return std::vector(l.begin(), l.begin() + 1); }},
+        {"delete", [](EditorModel& e) { e.captions()->deleteLine(1); }, [](auto& l) { return std::vector(l.begin(), l.begin() + 1); }},
     };
     for (const Case& c : cases) {
         m->setProject(p);
@@ -813,11 +813,11 @@ TEST_F(EditorModelTest, EditingCommandsChangeTheLinesAsTheBuilderDoes) {
         EXPECT_EQ(shape(m->project().lines), shape(c.expect(p.lines))) << c.name;
     }
     m->setProject(p);
-    m->setTextForLineID("by id", QString::fromStdString(p.lines[1].id.text()));
+    m->captions()->setTextForLineID("by id", QString::fromStdString(p.lines[1].id.text()));
     EXPECT_EQ(m->project().lines[1].text(), "by id");
 
-    m->toggleEmphasis(0, 0);
-    m->clearEmphasis();
+    m->captions()->toggleEmphasis(0, 0);
+    m->captions()->clearEmphasis();
     for (const auto& l : m->project().lines)
         for (const auto& w : l.words) EXPECT_FALSE(w.emphasis);
 }
@@ -843,16 +843,16 @@ TEST_F(EditorModelTest, LinesTypedOverOrConfirmedAreKnownThroughSplitsAndJoins) 
     };
     const std::vector<Case> cases{
         {"nothing done", [](EditorModel&) {}, {}},
-        {"confirmed as it is", [](EditorModel& e) { e.setText("alpha beta", 0); }, {"alpha beta"}},
-        {"typed over", [](EditorModel& e) { e.setText("gamma delta!", 1); }, {"gamma delta!"}},
-        {"typed over and split", [](EditorModel& e) { e.setText("Alpha beta", 0), e.split(0, 0); },
+        {"confirmed as it is", [](EditorModel& e) { e.captions()->setText("alpha beta", 0); }, {"alpha beta"}},
+        {"typed over", [](EditorModel& e) { e.captions()->setText("gamma delta!", 1); }, {"gamma delta!"}},
+        {"typed over and split", [](EditorModel& e) { e.captions()->setText("Alpha beta", 0), e.captions()->split(0, 0); },
          {"Alpha", "beta"}},
-        {"joined with an unknown line", [](EditorModel& e) { e.setText("Alpha beta", 0), e.merge(0); }, {}},
+        {"joined with an unknown line", [](EditorModel& e) { e.captions()->setText("Alpha beta", 0), e.captions()->merge(0); }, {}},
         {"joined with a known line",
-         [](EditorModel& e) { e.setText("Alpha beta", 0), e.setText("gamma delta", 1), e.merge(0); },
+         [](EditorModel& e) { e.captions()->setText("Alpha beta", 0), e.captions()->setText("gamma delta", 1), e.captions()->merge(0); },
          {"Alpha beta gamma delta"}},
-        {"typed over, then deleted", [](EditorModel& e) { e.setText("Alpha beta", 0), e.deleteLine(0); }, {}},
-        {"typed over, then re-grouped", [](EditorModel& e) { e.setText("Alpha beta", 0), e.setMaxWords(3); }, {}},
+        {"typed over, then deleted", [](EditorModel& e) { e.captions()->setText("Alpha beta", 0), e.captions()->deleteLine(0); }, {}},
+        {"typed over, then re-grouped", [](EditorModel& e) { e.captions()->setText("Alpha beta", 0), e.captions()->setMaxWords(3); }, {}},
     };
     for (const Case& c : cases) {
         m->setProject(p);
@@ -861,8 +861,8 @@ TEST_F(EditorModelTest, LinesTypedOverOrConfirmedAreKnownThroughSplitsAndJoins) 
     }
     // Knowing is part of the edit: undo takes it back with the text.
     m->setProject(p);
-    m->setText("alpha beta", 0);
-    m->setText("Gamma delta", 1);
+    m->captions()->setText("alpha beta", 0);
+    m->captions()->setText("Gamma delta", 1);
     m->undo();
     EXPECT_EQ(known(), Texts{"alpha beta"});
     m->redo();
@@ -877,10 +877,10 @@ TEST_F(EditorModelTest, CommandsThatChangeNothingDoNotSave) {
     p.maxWords = 4;
     auto m = open(p);
     QSignalSpy changed(m.get(), &EditorModel::projectChanged);
-    m->setText("x", 5);
-    m->setText("x", -1);
-    m->deleteLine(1);
-    m->setMaxWords(4);
+    m->captions()->setText("x", 5);
+    m->captions()->setText("x", -1);
+    m->captions()->deleteLine(1);
+    m->captions()->setMaxWords(4);
     m->format()->setName(QString::fromStdString(p.name));
     EXPECT_EQ(changed.count(), 0);
 
@@ -888,7 +888,7 @@ TEST_F(EditorModelTest, CommandsThatChangeNothingDoNotSave) {
         int in, stored;
     };
     for (Case c : {Case{0, 1}, Case{40, 12}, Case{7, 7}}) {
-        m->setMaxWords(c.in);
+        m->captions()->setMaxWords(c.in);
         EXPECT_EQ(m->project().maxWords, c.stored);
     }
 }
@@ -923,12 +923,12 @@ TEST_F(EditorModelTest, TheCharacterLimitRegroupsInOneStepAndMakesTheNewLines) {
                                     4);
     store.save(p);
     auto m = open(p);
-    m->setMaxChars(12);
-    EXPECT_EQ(m->maxChars(), 12);
+    m->captions()->setMaxChars(12);
+    EXPECT_EQ(m->captions()->maxChars(), 12);
     EXPECT_EQ(texts(m->project().lines), (std::vector<std::string>{"aaaaa bbbbb", "ccccc ddddd"}));
     EXPECT_EQ(m->undoText(), "Undo Characters per Line");
-    m->setMaxWords(1);  // regrouping by words keeps the characters limit, and the other way round
-    m->setMaxWords(4);
+    m->captions()->setMaxWords(1);  // regrouping by words keeps the characters limit, and the other way round
+    m->captions()->setMaxWords(4);
     EXPECT_EQ(m->project().lines.size(), 2u);
     m->undo();
     m->undo();
@@ -938,20 +938,20 @@ TEST_F(EditorModelTest, TheCharacterLimitRegroupsInOneStepAndMakesTheNewLines) {
         int given, kept;
     } cases[] = {{5, 12}, {100, 60}, {-1, 0}, {30, 30}, {0, 0}};
     for (const Case& c : cases) {
-        m->setMaxChars(c.given);
+        m->captions()->setMaxChars(c.given);
         EXPECT_EQ(m->project().maxChars, c.kept) << c.given;
     }
 
     // Captions made from the speech and from a script keep to the limit
     // the project had when they were asked for.
     loadAndWait(*m);
-    m->setMaxChars(12);
+    m->captions()->setMaxChars(12);
     speech.words = {word("Hello", 0.1, 0.4), word("there", 0.5, 0.8), word("my", 0.9, 1.0), word("friend.", 1.1, 1.5)};
     speech.release();
-    m->makeCaptions();
+    m->captions()->makeCaptions();
     finish(*m);
     EXPECT_EQ(texts(m->project().lines), (std::vector<std::string>{"Hello there", "my friend."}));
-    m->makeCaptionsFromScript("Wonderful day to you");
+    m->captions()->makeCaptionsFromScript("Wonderful day to you");
     speech.release();
     finish(*m);
     EXPECT_EQ(texts(m->project().lines), (std::vector<std::string>{"Wonderful", "day to you"}));
@@ -1200,7 +1200,7 @@ TEST_F(EditorExportTest, AnExportMakesKnownTheLinesItShowedThatAreStillAsTheyWer
     EXPECT_TRUE(m->project().known.empty());
 
     m->output()->exportVideo(std::nullopt, [&](auto) { ++ended; });
-    m->shiftLine(1, 0.05);  // changed while the export runs
+    m->captions()->shiftLine(1, 0.05);  // changed while the export runs
     QTRY_COMPARE_WITH_TIMEOUT(ended, 2, wait);
     EXPECT_EQ(m->project().known, std::vector{p.lines[0].id});
     m->flushSave();

@@ -103,7 +103,7 @@ private slots:
         QVERIFY(w.shown("charsLimit"));
         QVERIFY(w.shown("maxChars"));
         w.click("charsLimit");
-        QTRY_COMPARE(session->model()->maxChars(), 32);
+        QTRY_COMPARE(session->model()->captions()->maxChars(), 32);
         w.screenshot(QStringLiteral("line-limits-1180x760"));
 
         w.click("tab-style");
@@ -231,7 +231,7 @@ private slots:
         QCOMPARE(undo->property("enabled").toBool(), false);
         QCOMPARE(undo->property("text").toString(), QStringLiteral("Undo"));
 
-        m->deleteLine(0);
+        m->captions()->deleteLine(0);
         QCOMPARE(undo->property("enabled").toBool(), true);
         QCOMPARE(undo->property("text").toString(), QStringLiteral("Undo Delete Caption"));
         QCOMPARE(redo->property("enabled").toBool(), false);
@@ -277,11 +277,11 @@ private slots:
         const Project other = putProject(w.store, "Other");
         EditorSession* session = open(w, p);
         QVERIFY(session);
-        QCOMPARE(session->model()->maxWords(), 4);
+        QCOMPARE(session->model()->captions()->maxWords(), 4);
         const fs::path folder = w.root() / p.id.text();
         const auto r = orvana::testing::run({ORVANA_CLI, "transcribe", folder.string(), "--words", "2"});
         QVERIFY2(r.status == 0, r.err.c_str());
-        QTRY_COMPARE_WITH_TIMEOUT(session->model()->maxWords(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(session->model()->captions()->maxWords(), 2, 10000);
         const Project written = readProjectFile(folder / "project.json");
         QVERIFY(!written.lines.empty());
         QCOMPARE(session->model()->project().lines, written.lines);
@@ -307,7 +307,7 @@ private slots:
         QVERIFY(session);
         EditorModel* m = session->model();
         // The language chosen on opening is saved before the disk fills.
-        QTRY_VERIFY_WITH_TIMEOUT(!m->languageValues().empty() && !m->hasUnsavedEdits(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m->captions()->languageValues().empty() && !m->hasUnsavedEdits(), 20000);
         QVERIFY(!w.shown("saveProblemBar"));
 
         disk.fill();

@@ -171,10 +171,10 @@ protected:
 
     static void loadAndWait(EditorModel& m) {
         QSignalSpy rebuilt(&m, &EditorModel::previewRebuilt);
-        QSignalSpy languages(&m, &EditorModel::languagesChanged);
+        QSignalSpy languages(m.captions(), &CaptionsPart::languagesChanged);
         m.load();
         ASSERT_TRUE(rebuilt.wait(waitMs));
-        if (m.languageValues().empty()) {
+        if (m.captions()->languageValues().empty()) {
             ASSERT_TRUE(languages.wait(waitMs));
         }
     }

@@ -407,7 +407,7 @@ TEST_F(InspectorTest, MakeCaptionsFillsTheRowsAndTheSecondPressAsksFirst) {
     EXPECT_TRUE(waitUntil([&] { return shown("stopCaptions") != nullptr; }));
     EXPECT_FALSE(item("makeCaptions")->isVisible());
     speech.release();
-    EXPECT_TRUE(waitUntil([&] { return m.lineCount() > 0 && find("line-0"); }));
+    EXPECT_TRUE(waitUntil([&] { return m.captions()->lineCount() > 0 && find("line-0"); }));
     EXPECT_EQ(item("line-0")->property("text").toString(), "hello there again");
     EXPECT_EQ(item("makeCaptions")->property("text").toString(), "Make captions again");
     EXPECT_TRUE(item("maxWords")->isVisible());
@@ -445,7 +445,7 @@ TEST_F(InspectorTest, StopHidesTheProgressAtOnceWithoutAnError) {
     settle();
     EXPECT_FALSE(m.errorText());
     EXPECT_FALSE(item("captionError")->isVisible());
-    EXPECT_EQ(m.lineCount(), 0);
+    EXPECT_EQ(m.captions()->lineCount(), 0);
 }
 
 // --- captions from the user's script ----------------------------------------------
@@ -494,7 +494,7 @@ TEST_F(InspectorTest, WordsForThisVideoAreSavedWithTheProjectAndCancelKeepsThem)
         typeText(save ? " Kubernetes  cluster" : "Dropped");
         click(item(button));
         ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
-        EXPECT_EQ(m.vocabulary(), "Dashwood\nKubernetes cluster") << button;
+        EXPECT_EQ(m.captions()->vocabulary(), "Dashwood\nKubernetes cluster") << button;
     }
     EXPECT_EQ(m.undoText(), "Undo Words for This Video");
     // Opened again, the dialog shows the project's list.
@@ -541,7 +541,7 @@ TEST_F(InspectorTest, AScriptAsksBeforeReplacingLinesAndCancellingKeepsTheText) 
     speech.release();
     EXPECT_TRUE(waitUntil([&] { return !m.status(); }));
     EXPECT_EQ(QString::fromStdString(m.project().lines.at(0).text()), "new words");
-    EXPECT_EQ(m.lineCount(), 1);
+    EXPECT_EQ(m.captions()->lineCount(), 1);
 }
 
 TEST_F(InspectorTest, AScriptFileIsReadAsUtf8TextOrRefusedWithAReason) {
@@ -610,7 +610,7 @@ TEST_F(InspectorTest, ALanguageListStillLoadingKeepsTheProjectsLanguage) {
     EXPECT_EQ(item("language")->property("currentText").toString(), "Loading…");
     loadAndWait(*model);
     EXPECT_EQ(item("language")->property("currentText").toString(), "German (Germany)");
-    EXPECT_EQ(model->languageID(), "de-DE");
+    EXPECT_EQ(model->captions()->languageID(), "de-DE");
 }
 
 TEST_F(InspectorTest, ARowSavesItsTextOnReturnOrLeavingOnlyWhenChanged) {
@@ -653,8 +653,8 @@ TEST_F(InspectorTest, ADraftSurvivesChangesToItsLineAndAnIdleRowFollowsThem) {
     click(item("line-0"));
     key(Qt::Key_End);
     typeText(" four");
-    m.setText("uno dos tres", 0);  // the line changes while the user types in it
-    m.setText("FIVE SIX", 2);
+    m.captions()->setText("uno dos tres", 0);  // the line changes while the user types in it
+    m.captions()->setText("FIVE SIX", 2);
     EXPECT_EQ(item("line-0")->property("text").toString(), "one two three four");
     EXPECT_EQ(item("line-2")->property("text").toString(), "FIVE SIX");
     EXPECT_EQ(m.project().lines[0].text(), "uno dos tres");
@@ -668,13 +668,13 @@ TEST_F(InspectorTest, TheCaptionMenuItemsEditTheLinesLikeTheCommands) {
         std::vector<const char*> path;  // objectNames clicked in the open menu
         std::function<void(EditorModel&)> command;
     } cases[] = {
-        {"split", 0, {"splitMenu", "split-0"}, [](EditorModel& t) { t.split(0, 0); }},
-        {"join", 1, {"join"}, [](EditorModel& t) { t.merge(1); }},
-        {"emphasis on", 0, {"emphasisMenu", "emphasis-2"}, [](EditorModel& t) { t.toggleEmphasis(0, 2); }},
-        {"emphasis off", 2, {"emphasisMenu", "emphasis-0"}, [](EditorModel& t) { t.toggleEmphasis(2, 0); }},
-        {"earlier", 1, {"earlier"}, [](EditorModel& t) { t.shiftLine(1, -0.1); }},
-        {"later", 2, {"later"}, [](EditorModel& t) { t.shiftLine(2, 0.1); }},
-        {"delete", 0, {"delete"}, [](EditorModel& t) { t.deleteLine(0); }},
+        {"split", 0, {"splitMenu", "split-0"}, [](EditorModel& t) { t.captions()->split(0, 0); }},
+        {"join", 1, {"join"}, [](EditorModel& t) { t.captions()->merge(1); }},
+        {"emphasis on", 0, {"emphasisMenu", "emphasis-2"}, [](EditorModel& t) { t.captions()->toggleEmphasis(0, 2); }},
+        {"emphasis off", 2, {"emphasisMenu", "emphasis-0"}, [](EditorModel& t) { t.captions()->toggleEmphasis(2, 0); }},
+        {"earlier", 1, {"earlier"}, [](EditorModel& t) { t.captions()->shiftLine(1, -0.1); }},
+        {"later", 2, {"later"}, [](EditorModel& t) { t.captions()->shiftLine(2, 0.1); }},
+        {"delete", 0, {"delete"}, [](EditorModel& t) { t.captions()->deleteLine(0); }},
     };
     for (const Case& c : cases) {
         Project p = newProject({.seconds = 6});
@@ -711,7 +711,7 @@ TEST_F(InspectorTest, AnOpenCaptionMenuActsOnItsOwnLineOrOnNothing) {
     const auto undo = [](EditorModel& m) { m.undo(); };
     const auto speechJob = [this](EditorModel& m) {
         speech.release();
-        m.makeCaptions();
+        m.captions()->makeCaptions();
         EXPECT_TRUE(waitUntil([&] { return !m.status(); }));
     };
     const auto unchanged = [](const Lines& l) { return l; };
@@ -740,7 +740,7 @@ TEST_F(InspectorTest, AnOpenCaptionMenuActsOnItsOwnLineOrOnNothing) {
         p.lines = someLines();
         EditorModel& m = open(p);
         show("captions");
-        if (c.deleteFirst) m.deleteLine(0);
+        if (c.deleteFirst) m.captions()->deleteLine(0);
         ASSERT_TRUE(waitUntil([&] { return find("options-0") && find("line-0") && item("line-0")->property("text") == QString::fromStdString(m.project().lines[0].text()); })) << c.name;
         openRowMenu(0);
         c.meanwhile(m);
@@ -817,11 +817,11 @@ TEST_F(InspectorTest, TheStepperAndTheMoveButtonsCallTheirCommands) {
     // The spin box's up and down indicators sit at its right end, one above the other.
     const QPointF up(stepper->width() - 6, stepper->height() / 4), down(stepper->width() - 6, stepper->height() * 3 / 4);
     click(stepper, up);
-    EXPECT_EQ(m.maxWords(), 5);
+    EXPECT_EQ(m.captions()->maxWords(), 5);
     EXPECT_EQ(accessibleName(stepper), "Words per line: 5");
     for (int i = 0; i < 5; ++i) click(stepper, down);
-    EXPECT_EQ(m.maxWords(), 1);
-    EXPECT_EQ(m.lineCount(), 6);  // one word per line
+    EXPECT_EQ(m.captions()->maxWords(), 1);
+    EXPECT_EQ(m.captions()->lineCount(), 6);  // one word per line
 
     const double first = m.project().lines[0].start();
     click(item("shiftAllLater"));
@@ -848,7 +848,7 @@ TEST_F(InspectorTest, TheCharacterLimitSwitchAndBoxRegroupTheLines) {
         return out;
     };
     // "one two three" is 13 characters with its spaces.
-    m.setMaxChars(12);
+    m.captions()->setMaxChars(12);
     settle();
     EXPECT_TRUE(limit->property("checked").toBool());
     EXPECT_TRUE(box->isEnabled());
@@ -858,14 +858,14 @@ TEST_F(InspectorTest, TheCharacterLimitSwitchAndBoxRegroupTheLines) {
 
     const QPointF up(box->width() - 6, box->height() / 4);
     click(box, up);
-    EXPECT_EQ(m.maxChars(), 13);
+    EXPECT_EQ(m.captions()->maxChars(), 13);
     EXPECT_EQ(texts(), (std::vector<std::string>{"one two three", "four five six"}));
     click(limit);
-    EXPECT_EQ(m.maxChars(), 0);
+    EXPECT_EQ(m.captions()->maxChars(), 0);
     EXPECT_FALSE(box->isEnabled());
     EXPECT_EQ(box->property("value").toInt(), 13) << "the number is kept for next time";
     click(limit);
-    EXPECT_EQ(m.maxChars(), 13);
+    EXPECT_EQ(m.captions()->maxChars(), 13);
     EXPECT_EQ(accessibleName(limit), "Characters per line: at most 13");
 }
 

@@ -30,7 +30,7 @@ Menu {
                 required property int index
                 objectName: "split-" + index
                 text: modelData.text
-                onTriggered: captionMenu.editor.splitForLineID(captionMenu.lineID, modelData.id)
+                onTriggered: captionMenu.editor.captions.splitForLineID(captionMenu.lineID, modelData.id)
             }
             onObjectAdded: (i, item) => splitMenu.insertItem(i, item)
             onObjectRemoved: (i, item) => splitMenu.removeItem(item)
@@ -40,7 +40,7 @@ Menu {
         id: joinItem
         objectName: "join"
         text: "Join with the next caption"
-        onTriggered: captionMenu.editor.mergeForLineID(captionMenu.lineID, captionMenu.nextLineID)
+        onTriggered: captionMenu.editor.captions.mergeForLineID(captionMenu.lineID, captionMenu.nextLineID)
     }
     Menu {
         id: emphasisMenu
@@ -55,7 +55,7 @@ Menu {
                 text: modelData.text
                 checkable: true
                 checked: modelData.emphasis
-                onTriggered: captionMenu.editor.toggleEmphasisForLineID(captionMenu.lineID, modelData.id)
+                onTriggered: captionMenu.editor.captions.toggleEmphasisForLineID(captionMenu.lineID, modelData.id)
             }
             onObjectAdded: (i, item) => emphasisMenu.insertItem(i, item)
             onObjectRemoved: (i, item) => emphasisMenu.removeItem(item)
@@ -64,19 +64,19 @@ Menu {
     MenuItem {
         objectName: "earlier"
         text: "Earlier by 0.1 s"
-        onTriggered: captionMenu.editor.shiftForLineID(captionMenu.lineID, -0.1)
+        onTriggered: captionMenu.editor.captions.shiftForLineID(captionMenu.lineID, -0.1)
     }
     MenuItem {
         objectName: "later"
         text: "Later by 0.1 s"
-        onTriggered: captionMenu.editor.shiftForLineID(captionMenu.lineID, 0.1)
+        onTriggered: captionMenu.editor.captions.shiftForLineID(captionMenu.lineID, 0.1)
     }
     MenuItem {
         objectName: "retime"
         text: "Re-time words from the sound"
         // One speech job at a time, and only once the video is ready.
         enabled: captionMenu.editor.ready && captionMenu.editor.status === undefined
-        onTriggered: captionMenu.editor.retimeForLineID(captionMenu.lineID)
+        onTriggered: captionMenu.editor.captions.retimeForLineID(captionMenu.lineID)
     }
     Instantiator {
         model: captionMenu.cuts
@@ -100,7 +100,7 @@ Menu {
         objectName: "delete"
         text: "Delete caption"
         palette.windowText: "red"
-        onTriggered: captionMenu.editor.deleteForLineID(captionMenu.lineID)
+        onTriggered: captionMenu.editor.captions.deleteForLineID(captionMenu.lineID)
     }
 
     Component.onCompleted: {

@@ -34,7 +34,7 @@ Item {
     onTextChanged: if (!field.activeFocus) field.text = text
 
     function commit() {
-        if (field.text !== row.text) row.editor.setTextForLineID(field.text, row.lineID)
+        if (field.text !== row.text) row.editor.captions.setTextForLineID(field.text, row.lineID)
     }
 
     // A removed stretch between captions: a thin row with "Keep".
@@ -123,7 +123,7 @@ Item {
                     onClicked: {
                         const menu = menuComponent.createObject(row.menuHost, {
                             editor: row.editor, lineID: row.lineID, words: row.words,
-                            nextLineID: row.editor.lineIDAfter(row.lineID), cuts: row.cutsWithin
+                            nextLineID: row.editor.captions.lineIDAfter(row.lineID), cuts: row.cutsWithin
                         })
                         const at = options.mapToItem(row.menuHost, 0, options.height)
                         menu.popup(at.x, at.y)

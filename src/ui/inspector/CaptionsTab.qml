@@ -16,7 +16,7 @@ Item {
     id: tab
 
     required property var model
-    readonly property bool hasLines: model.lineCount > 0
+    readonly property bool hasLines: model.captions.lineCount > 0
     readonly property bool working: model.status !== undefined
 
     implicitWidth: 400
@@ -41,7 +41,7 @@ Item {
         reuseItems: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: bar
-        model: tab.model.lines
+        model: tab.model.captions.lines
 
         // The header settles its height as the languages arrive and its
         // texts wrap to the width; a list still at its top stays there.
@@ -84,12 +84,12 @@ Item {
                 objectName: "language"
                 visible: !tab.working
                 Layout.fillWidth: true
-                model: Inspector.languageItems(tab.model.languages, tab.model.languageID)
+                model: Inspector.languageItems(tab.model.captions.languages, tab.model.captions.languageID)
                 textRole: "name"
                 valueRole: "id"
-                currentIndex: Inspector.indexOf(model, "id", tab.model.languageID)
+                currentIndex: Inspector.indexOf(model, "id", tab.model.captions.languageID)
                 Accessible.name: "Language"
-                onActivated: tab.model.languageID = currentValue
+                onActivated: tab.model.captions.languageID = currentValue
             }
             RowLayout {
                 visible: !tab.working
@@ -101,7 +101,7 @@ Item {
                     enabled: tab.model.ready && !tab.working
                     text: tab.hasLines ? "Make captions again" : "Make captions"
                     Accessible.name: text
-                    onClicked: tab.replacingLines(() => tab.model.makeCaptions())
+                    onClicked: tab.replacingLines(() => tab.model.captions.makeCaptions())
                 }
                 Button {
                     objectName: "useScript"
@@ -146,15 +146,15 @@ Item {
                 Label {
                     id: wordsLabel
                     Layout.fillWidth: true
-                    text: "Words per line: " + tab.model.maxWords
+                    text: "Words per line: " + tab.model.captions.maxWords
                 }
                 SpinBox {
                     objectName: "maxWords"
                     from: 1
                     to: 12
-                    value: tab.model.maxWords
+                    value: tab.model.captions.maxWords
                     Accessible.name: wordsLabel.text
-                    onValueModified: tab.model.setMaxWords(value)
+                    onValueModified: tab.model.captions.setMaxWords(value)
                 }
             }
             // "At most N characters per line": off, or a limit the spin box
@@ -166,11 +166,11 @@ Item {
                     objectName: "charsLimit"
                     Layout.fillWidth: true
                     text: "Characters per line"
-                    checked: tab.model.maxChars > 0
+                    checked: tab.model.captions.maxChars > 0
                     Accessible.name: checked ? "Characters per line: at most " + charsBox.value : "Characters per line: no limit"
                     onToggled: {
-                        tab.model.setMaxChars(checked ? charsBox.value : 0)
-                        checked = Qt.binding(() => tab.model.maxChars > 0)
+                        tab.model.captions.setMaxChars(checked ? charsBox.value : 0)
+                        checked = Qt.binding(() => tab.model.captions.maxChars > 0)
                     }
                 }
                 SpinBox {
@@ -180,12 +180,12 @@ Item {
                     property int kept: 32
                     from: 12
                     to: 60
-                    value: tab.model.maxChars > 0 ? tab.model.maxChars : kept
+                    value: tab.model.captions.maxChars > 0 ? tab.model.captions.maxChars : kept
                     enabled: charsLimit.checked
                     Accessible.name: "At most " + value + " characters per line"
                     onValueModified: {
                         kept = value
-                        tab.model.setMaxChars(value)
+                        tab.model.captions.setMaxChars(value)
                     }
                 }
             }
@@ -199,18 +199,18 @@ Item {
                     objectName: "shiftAllEarlier"
                     text: "\u2212 0.1 s"
                     Accessible.name: text
-                    onClicked: tab.model.shiftAll(-0.1)
+                    onClicked: tab.model.captions.shiftAll(-0.1)
                 }
                 Button {
                     objectName: "shiftAllLater"
                     text: "+ 0.1 s"
                     Accessible.name: text
-                    onClicked: tab.model.shiftAll(0.1)
+                    onClicked: tab.model.captions.shiftAll(0.1)
                 }
             }
             Label {
                 objectName: "madeWithVoice"
-                visible: tab.hasLines && tab.model.madeWithVoice
+                visible: tab.hasLines && tab.model.captions.madeWithVoice
                 Layout.fillWidth: true
                 text: "Made with your voice profile"
                 font.pixelSize: 11
@@ -251,16 +251,16 @@ Item {
         canMake: tab.model.ready && !tab.working
         onMake: script => tab.replacingLines(() => {
             scriptDialog.close()
-            tab.model.makeCaptionsFromScript(script)
+            tab.model.captions.makeCaptionsFromScript(script)
         })
     }
 
     WordsDialog {
         id: wordsDialog
         objectName: "wordsDialog"
-        words: tab.model.vocabulary
-        language: tab.model.languageID
-        onSave: text => tab.model.vocabulary = text
+        words: tab.model.captions.vocabulary
+        language: tab.model.captions.languageID
+        onSave: text => tab.model.captions.vocabulary = text
     }
 
     Dialog {

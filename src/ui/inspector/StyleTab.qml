@@ -231,13 +231,13 @@ ColumnLayout {
             objectName: "autoEmphasis"
             text: "Pick them for me"
             Accessible.name: text
-            onClicked: tab.model.autoEmphasis()
+            onClicked: tab.model.captions.autoEmphasis()
         }
         Button {
             objectName: "clearEmphasis"
             text: "Clear all"
             Accessible.name: text
-            onClicked: tab.model.clearEmphasis()
+            onClicked: tab.model.captions.clearEmphasis()
         }
     }
 }

@@ -185,7 +185,7 @@ ColumnLayout {
     }
     // Wraps when the inspector is too narrow for the three buttons.
     Flow {
-        enabled: tab.model.lineCount > 0
+        enabled: tab.model.captions.lineCount > 0
         spacing: 5
         Layout.fillWidth: true
         Layout.bottomMargin: 20

@@ -1,0 +1,144 @@
+// The caption lines, the Captions tab's part of the editor: the lines and
+// their list, the language and the words for this video, the words and
+// characters per line, and every command on the lines, captions made from
+// the speech or from the user's script and a line re-timed among them. It
+// reads the project from the editor and changes it through the editor's
+// one assignment path, and tells only of its own fields: a line edited
+// makes the list's row again, not the style or the cuts.
+//
+// Threading: the main thread, like the editor. The speech commands run on
+// the editor's speech job (one at a time, in the status line, stopped by
+// the editor's stopCaptions()); their workers are this part's, stopped and
+// joined when it goes.
+#pragma once
+
+#include "editor/background.h"
+#include "editor/lines_model.h"
+#include "editor/services.h"
+#include "model/project.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <vector>
+
+namespace orvana {
+
+class EditorModel;
+
+class CaptionsPart : public QObject {
+    Q_OBJECT
+
+    Q_PROPERTY(orvana::CaptionLinesModel* lines READ lines CONSTANT)
+    Q_PROPERTY(int lineCount READ lineCount NOTIFY linesChanged)
+    // The lines were recognised with the user's voice profile.
+    Q_PROPERTY(bool madeWithVoice READ madeWithVoice NOTIFY linesChanged)
+    // [{id, name}] of the recognition languages; empty until loadLanguages().
+    Q_PROPERTY(QVariantList languages READ languageList NOTIFY languagesChanged)
+    Q_PROPERTY(QString languageID READ languageID WRITE setLanguageID NOTIFY settingsChanged)
+    // "Words for this video…": the project's own words and names, one entry
+    // a line; setting it keeps what can be an entry (one undo step).
+    Q_PROPERTY(QString vocabulary READ vocabulary WRITE setVocabulary NOTIFY settingsChanged)
+    Q_PROPERTY(int maxWords READ maxWords NOTIFY settingsChanged)
+    // At most this many characters per line; 0 when there is no such limit.
+    Q_PROPERTY(int maxChars READ maxChars NOTIFY settingsChanged)
+
+public:
+    explicit CaptionsPart(EditorModel& editor);
+    ~CaptionsPart() override;
+
+    [[nodiscard]] CaptionLinesModel* lines() const { return lines_; }
+    [[nodiscard]] int lineCount() const;
+    [[nodiscard]] bool madeWithVoice() const;
+    [[nodiscard]] const std::vector<Transcriber::Language>& languageValues() const { return languages_; }
+    [[nodiscard]] QVariantList languageList() const;
+    [[nodiscard]] QString languageID() const;
+    void setLanguageID(const QString& v);
+    [[nodiscard]] QString vocabulary() const;
+    void setVocabulary(const QString& v);
+    [[nodiscard]] int maxWords() const;
+    [[nodiscard]] int maxChars() const;
+
+    // Loads the recognition languages once, on a worker, and picks the
+    // project's language among them (not a step of the history).
+    void loadLanguages();
+
+    // --- the speech commands (speech_commands.cpp) ---
+    // Each does nothing while a speech job runs; its failures go to the
+    // editor's error text, its result is one step of the history.
+    Q_INVOKABLE void makeCaptions();
+    // Makes the lines from the user's own text: its words as written
+    // (ScriptAligner::words), timed to the speech and grouped as
+    // makeCaptions() groups. A script without words does nothing.
+    Q_INVOKABLE void makeCaptionsFromScript(const QString& script);
+    // Times the words of one line anew from the sound around it: the line's
+    // span widened by half a second on each side, kept between its
+    // neighbours and inside the video. Only the words' times change. The
+    // result is dropped when the line's words changed or the line went
+    // while the job ran.
+    Q_INVOKABLE void retimeLine(int line);
+
+    // --- the commands on the lines ---
+    Q_INVOKABLE void setTextForLineID(const QString& text, const QString& lineID);
+    // A line's menu commands, aimed by the ids of the line (and word) the
+    // menu was opened on, so that lines changing meanwhile (an undo, a speech
+    // job's result) cannot turn them onto another line: a line or word that
+    // is gone makes them do nothing.
+    Q_INVOKABLE void splitForLineID(const QString& lineID, const QString& afterWordID);
+    // Joins the line with the one after it while that is still `nextID`.
+    Q_INVOKABLE void mergeForLineID(const QString& lineID, const QString& nextID);
+    Q_INVOKABLE void deleteForLineID(const QString& lineID);
+    Q_INVOKABLE void toggleEmphasisForLineID(const QString& lineID, const QString& wordID);
+    Q_INVOKABLE void shiftForLineID(const QString& lineID, double seconds);
+    Q_INVOKABLE void retimeForLineID(const QString& lineID);
+    // The id of the line after the line `lineID`, or empty.
+    Q_INVOKABLE QString lineIDAfter(const QString& lineID) const;
+    Q_INVOKABLE void setText(const QString& text, int line);
+    Q_INVOKABLE void setMaxWords(int n);
+    // The characters limit (0 or less: none; else held in 12…60), the
+    // lines regrouped by it as one step, as setMaxWords does.
+    Q_INVOKABLE void setMaxChars(int n);
+    Q_INVOKABLE void shiftAll(double seconds);
+    Q_INVOKABLE void shiftLine(int line, double seconds);
+    Q_INVOKABLE void split(int line, int afterWord);
+    Q_INVOKABLE void merge(int line);
+    Q_INVOKABLE void deleteLine(int line);
+    Q_INVOKABLE void toggleEmphasis(int line, int word);
+    Q_INVOKABLE void autoEmphasis();
+    Q_INVOKABLE void clearEmphasis();
+
+signals:
+    void linesChanged();
+    void settingsChanged();
+    void languagesChanged();
+
+private:
+    void projectAssigned(const Project& before);
+    // Starts the speech job: `work` runs on a worker thread and gives words;
+    // `apply` takes them on the main thread unless the job was stopped or
+    // replaced meanwhile. When `work` says the voice profile could not be
+    // used, a note says so once the words are taken.
+    void startSpeechJob(std::function<std::vector<Word>(const Transcriber::Status&, std::stop_token,
+                                                        const EditorServices::VoiceUnusable&)>
+                            work,
+                        std::function<void(CaptionsPart&, const std::vector<Word>&)> apply);
+    // The stretch of the sound retimeLine(line) listens to.
+    [[nodiscard]] ScriptAligner::Span retimeSpan(std::size_t line) const;
+    // Where the line with this id is now, and where the word with this id
+    // is in line `line`; nothing when gone.
+    [[nodiscard]] std::optional<int> lineIndex(const QString& lineID) const;
+    [[nodiscard]] std::optional<int> wordIndex(int line, const QString& wordID) const;
+
+    EditorModel& editor_;
+    CaptionLinesModel* lines_;  // a child of this part
+    std::vector<Transcriber::Language> languages_;
+    // Last, so that its workers are stopped and joined before anything
+    // above goes.
+    BackgroundJobs<CaptionsPart> background_{this};
+};
+
+}  // namespace orvana
