@@ -46,8 +46,8 @@ struct Bench : ViewTest {
     // Drags across `target` in steps one display frame apart, then waits
     // for the refresh and the redrawn frame.
     Drag drag(QQuickItem* target, bool vertical) {
-        QSignalSpy refreshed(model.get(), &EditorModel::previewRefreshed);
-        QSignalSpy shown(model->player(), &PreviewPlayer::frameShown);
+        QSignalSpy refreshed(model->playback(), &PlaybackPart::previewRefreshed);
+        QSignalSpy shown(model->playback()->player(), &PreviewPlayer::frameShown);
         int frames = 0;
         auto counting = QObject::connect(window.get(), &QQuickWindow::frameSwapped, [&] { ++frames; });
         const double w = target->width(), h = target->height();
@@ -132,7 +132,7 @@ struct Bench : ViewTest {
         p.lines = {line};
         setModel(std::make_unique<EditorModel>(p, store));
         loadAndWait(*model);
-        model->seek(0.5);
+        model->playback()->seek(0.5);
         show("style");
         QTest::qWait(300);
         for (int round = 0; round < 3; ++round) {

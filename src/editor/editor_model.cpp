@@ -39,8 +39,6 @@ namespace orvana {
 namespace {
 
 constexpr double previewShortSide = 720;
-constexpr double holdAfterEnd = 0.4;   // a line stays current this long after its end
-constexpr double endSlack = 0.05;      // "at the end" for play and rebuild
 
 }  // namespace
 
@@ -58,47 +56,23 @@ EditorModel::EditorModel(Project project, ProjectStore& store, Services services
       output_(std::make_unique<OutputPart>(*this, new ExportController(services_.encoders, services_.exportsFolder))),
       format_(std::make_unique<FormatPart>(*this)),
       captions_(std::make_unique<CaptionsPart>(*this)),
+      playback_(std::make_unique<PlaybackPart>(*this)),
       jobs_(std::make_unique<Jobs>(this)) {
-    currentLine_ = currentLineIndexValue();
-    for (auto [timer, ms] : {std::pair{&jobs_->save, 600}, {&jobs_->refresh, 40}, {&jobs_->rebuild, 150}}) {
-        timer->setSingleShot(true);
-        timer->setInterval(ms);
-        timer->setTimerType(Qt::PreciseTimer);
-    }
+    jobs_->save.setSingleShot(true);
+    jobs_->save.setInterval(600);
+    jobs_->save.setTimerType(Qt::PreciseTimer);
     connect(&jobs_->save, &QTimer::timeout, this, [this] { saveNow(); });
-    connect(&jobs_->refresh, &QTimer::timeout, this, [this] {
-        if (!prepared_ || !player_->hasItem()) return;
-        const Size canvas = previewCanvas();
-        if (!(canvas == canvas_)) {
-            canvas_ = canvas;
-            emit canvasChanged();
-        }
-        player_->refresh(overlay());
-        if (playing_) {
-            emit previewRefreshed();
-            return;
-        }
-        player_->seek(time_, [guard = QPointer(this)](bool) {
-            if (guard) emit guard->previewRefreshed();
-        });
-    });
-    connect(&jobs_->rebuild, &QTimer::timeout, this, [this] { rebuild(); });
-    if (PreviewMediaQueue* media = services_.previewMedia) {
-        connect(media, &PreviewMediaQueue::progressChanged, this, [this](const QString& id) {
-            if (id.toStdString() == project_.id.text()) emit previewMediaChanged();
-        });
-        // The copy is ready: the player goes on from it at the frame on screen.
-        connect(media, &PreviewMediaQueue::finished, this, [this](const QString& id, bool ok) {
-            if (id.toStdString() != project_.id.text()) return;
-            if (!ok || !player_->hasItem()) return;
-            if (auto pictures = previewPictures(); !pictures.empty()) player_->usePictures(pictures);
-        });
-    }
 }
 
 EditorModel::~EditorModel() {
-    if (observer_) player_->removeTimeObserver(*observer_);
-    jobs_.reset();  // stops and joins the workers while every field still exists
+    // The parts first, each stopping and joining its workers while the
+    // editor they use still exists; then the editor's own.
+    playback_.reset();
+    captions_.reset();
+    format_.reset();
+    output_.reset();
+    look_.reset();
+    jobs_.reset();
 }
 
 // --- the project value ---------------------------------------------------------
@@ -163,27 +137,8 @@ std::filesystem::path EditorModel::videoFile() const {
 void EditorModel::changed(const Project& old) {
     emit projectChanged();
     emit assigned(old);
-    updateCurrentLine();
-
     scheduleSave();
-    if (old.trimStart != project_.trimStart || old.trimEnd != project_.trimEnd) {
-        jobs_->rebuild.start();
-        return;
-    }
-    // The play head stays on the source moment it showed, now at another
-    // output time.
-    if (old.cuts != project_.cuts && ready_) {
-        const double source = old.timeline().toSource(time_);
-        player_->setTimeline(playerTimeline());
-        seek(project_.timeline().toOutput(source));
-    }
-    if (old.lines == project_.lines && old.style == project_.style && old.aspect == project_.aspect &&
-        old.fill == project_.fill && old.camera == project_.camera)
-        return;
-    refreshPreview();
 }
-
-void EditorModel::refreshPreview() { jobs_->refresh.start(); }
 
 Size EditorModel::previewCanvas() const {
     if (!prepared_) return canvas_;
@@ -200,109 +155,32 @@ Size EditorModel::placementCanvas() const {
 
 
 
-PreviewPlayer::Overlay EditorModel::overlay() const {
-    PreviewPlayer::Overlay o;
-    o.scene = RenderScene(project_);
-    o.canvas = canvas_;
-    if (prepared_) o.orientation = Reframe::orientation(prepared_->info.transform);
-    return o;
-}
 
 std::filesystem::path EditorModel::previewPictures() const {
     if (!services_.previewMedia) return {};
     return services_.previewMedia->ready(project_.id, videoFile()).value_or(std::filesystem::path());
 }
 
-QVariant EditorModel::previewMediaProgressValue() const {
-    if (!services_.previewMedia) return {};
-    const auto f = services_.previewMedia->progress(project_.id);
-    return f ? QVariant(*f) : QVariant();
-}
 
 // --- loading and the preview ---------------------------------------------------
 
 void EditorModel::load() {
-    if (!observer_) observer_ = player_->addTimeObserver([this](double t) { onTimeReport(t); });
-    if (services_.previewMedia) services_.previewMedia->want(project_.id, videoFile());
+    // The preview copy is asked for first: a speaker search that starts as
+    // the editor opens waits for it.
+    playback_->load([this] { captions_->loadLanguages(); });
     if (!open_) {
         open_ = true;
         emit openChanged();
     }
-    rebuild([this] { captions_->loadLanguages(); });
 }
 
-void EditorModel::rebuild(std::function<void()> then) {
-    jobs_->rebuilding.begin();
-    jobs_->background.start(jobs_->rebuilding, [file = videoFile(), start = project_.trimStart, end = project_.trimEnd,
-                                                 then = std::move(then)](const auto& context) mutable {
-        std::optional<VideoPipeline::PreparedVideo> prepared;
-        std::string error;
-        try {
-            prepared = VideoPipeline::prepare(file, start, end);
-        } catch (...) {
-            error = failureMessage(std::current_exception(), "This video cannot be opened.");
-        }
-        context.finish([prepared = std::move(prepared), error, then = std::move(then)](EditorModel* m, bool current) {
-            if (!m) return;
-            // A newer build (the trim changed again) decides what is shown.
-            if (!current) {
-                if (then) then();
-                return;
-            }
-            if (!prepared) {
-                m->setReady(false);
-                m->setErrorText(error);
-                emit m->previewRebuilt(false);
-                if (then) then();
-                return;
-            }
-            m->prepared_ = prepared;
-            const Size canvas = m->previewCanvas();
-            if (!(canvas == m->canvas_)) {
-                m->canvas_ = canvas;
-                emit m->canvasChanged();
-            }
-            const double length = m->project_.timeline().length();
-            const double target = std::min(std::max(length - endSlack, 0.0), m->time_);
-            m->player_->replaceItem(*prepared, m->overlay(), m->previewPictures(), m->playerTimeline());
-            m->player_->seek(target, [guard = QPointer(m), target, then = std::move(then)](bool finished) {
-                EditorModel* m = guard.data();
-                if (!m) return;
-                if (finished) m->setTime(target);
-                m->setReady(true);
-                m->setErrorText(std::nullopt);
-                emit m->previewRebuilt(true);
-                if (then) then();
-            });
-        });
-    });
-}
 
-// The player plays the output's timeline: the trimmed source less the
-// cuts, in seconds from the trim's start.
-Cuts::Timeline EditorModel::playerTimeline() const {
-    if (project_.cuts.empty() || !prepared_) return {};
-    Cuts::Timeline t = Cuts::timeline(prepared_->start, prepared_->end, project_.cuts);
-    for (auto& p : t.pieces) {
-        p.start -= prepared_->start;
-        p.end -= prepared_->start;
-    }
-    return t;
-}
 
-void EditorModel::onTimeReport(double seconds) {
-    if (std::isfinite(seconds)) setTime(seconds);
-    setPlaying(player_->rate() != 0);
-}
 
 void EditorModel::close() {
     flushSave();
-    player_->pause();
-    setPlaying(false);
-    if (observer_) {
-        player_->removeTimeObserver(*observer_);
-        observer_.reset();
-    }
+    pause();
+    playback_->close();
     jobs_->speech.requestStop();
     if (open_) {
         open_ = false;
@@ -330,46 +208,10 @@ void EditorModel::pause() {
     setPlaying(false);
 }
 
-void EditorModel::togglePlay() {
-    if (player_->rate() != 0) {
-        player_->pause();
-        setPlaying(false);
-        return;
-    }
-    const double length = project_.timeline().length();
-    if (!(length > 0)) return;  // nothing to play
-    if (time_ >= length - endSlack) seek(0);
-    player_->play();
-    setPlaying(true);
-}
 
-void EditorModel::seek(double seconds) {
-    const double length = project_.timeline().length();
-    const double target = std::isnan(seconds) ? 0 : std::min(length, std::max(seconds, 0.0));
-    setTime(target);
-    player_->seek(target);
-}
 
-std::optional<std::size_t> EditorModel::currentLineIndex() const {
-    const double t = project_.cuts.empty() ? time_ + project_.trimStart : project_.timeline().toSource(time_);
-    for (std::size_t i = 0; i < project_.lines.size(); ++i) {
-        const CaptionLine& line = project_.lines[i];
-        if (line.start() <= t && t < line.end() + holdAfterEnd) return i;
-    }
-    return std::nullopt;
-}
 
-int EditorModel::currentLineIndexValue() const {
-    auto i = currentLineIndex();
-    return i ? static_cast<int>(*i) : -1;
-}
 
-void EditorModel::updateCurrentLine() {
-    const int now = currentLineIndexValue();
-    if (now == currentLine_) return;
-    currentLine_ = now;
-    emit currentLineIndexChanged();
-}
 
 // --- observable state ------------------------------------------------------------
 
@@ -377,7 +219,6 @@ void EditorModel::setTime(double t) {
     if (t == time_) return;
     time_ = t;
     emit timeChanged();
-    updateCurrentLine();
 }
 
 void EditorModel::setPlaying(bool p) {
@@ -385,6 +226,14 @@ void EditorModel::setPlaying(bool p) {
     playing_ = p;
     emit playingChanged();
 }
+
+void EditorModel::setCanvas(Size canvas) {
+    if (canvas == canvas_) return;
+    canvas_ = canvas;
+    emit canvasChanged();
+}
+
+void EditorModel::setPrepared(std::optional<VideoPipeline::PreparedVideo> prepared) { prepared_ = std::move(prepared); }
 
 void EditorModel::setReady(bool r) {
     if (r == ready_) return;

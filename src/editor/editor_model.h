@@ -29,6 +29,7 @@
 #include "editor/captions_part.h"
 #include "editor/format_part.h"
 #include "editor/output_part.h"
+#include "editor/playback_part.h"
 #include "editor/preview_media_queue.h"
 #include "editor/preview_player.h"
 #include "editor/services.h"
@@ -60,10 +61,6 @@ class ExportController;
 class EditorModel : public QObject {
     Q_OBJECT
 
-    Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
-    Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
-    Q_PROPERTY(double time READ time NOTIFY timeChanged)
-    Q_PROPERTY(QSizeF canvas READ canvasSize NOTIFY canvasChanged)
     // Absent values read as undefined in QML (a null QVariant).
     Q_PROPERTY(QVariant status READ statusValue NOTIFY statusChanged)
     Q_PROPERTY(QVariant statusFraction READ statusFractionValue NOTIFY statusChanged)
@@ -72,16 +69,12 @@ class EditorModel : public QObject {
     // edits could not be written (they stay here, and every edit and
     // retrySave() try again); empty otherwise.
     Q_PROPERTY(QString saveProblem READ saveProblemValue NOTIFY saveProblemChanged)
-    // How far the preview copy of the video is, 0…1, while it is being
-    // made (undefined otherwise): the preview plays from it once ready.
-    Q_PROPERTY(QVariant previewMediaProgress READ previewMediaProgressValue NOTIFY previewMediaChanged)
-    Q_PROPERTY(int currentLineIndex READ currentLineIndexValue NOTIFY currentLineIndexChanged)
-    Q_PROPERTY(orvana::PreviewPlayer* player READ player CONSTANT)
     // The editor's parts, one per thing the user edits.
     Q_PROPERTY(orvana::LookPart* look READ look CONSTANT)
     Q_PROPERTY(orvana::OutputPart* output READ output CONSTANT)
     Q_PROPERTY(orvana::FormatPart* format READ format CONSTANT)
     Q_PROPERTY(orvana::CaptionsPart* captions READ captions CONSTANT)
+    Q_PROPERTY(orvana::PlaybackPart* playback READ playback CONSTANT)
     // Undo and redo, with the menu texts ("Undo Delete Caption").
     Q_PROPERTY(bool canUndo READ canUndo NOTIFY historyChanged)
     Q_PROPERTY(bool canRedo READ canRedo NOTIFY historyChanged)
@@ -132,12 +125,12 @@ public:
     [[nodiscard]] const std::optional<std::string>& errorText() const { return errorText_; }
     void setErrorText(std::optional<std::string> text);
     void setStatus(std::optional<std::string> text, std::optional<double> fraction);
-    [[nodiscard]] std::optional<std::size_t> currentLineIndex() const;
     [[nodiscard]] PreviewPlayer* player() const { return player_; }
     [[nodiscard]] LookPart* look() const { return look_.get(); }
     [[nodiscard]] OutputPart* output() const { return output_.get(); }
     [[nodiscard]] FormatPart* format() const { return format_.get(); }
     [[nodiscard]] CaptionsPart* captions() const { return captions_.get(); }
+    [[nodiscard]] PlaybackPart* playback() const { return playback_.get(); }
     [[nodiscard]] const Services& services() const { return services_; }
     // Between load() and close(): background searches may start.
     [[nodiscard]] bool open() const { return open_; }
@@ -150,6 +143,15 @@ public:
     // The canvas captions are placed on: the preview's, or before the video
     // is prepared the one its shape gives.
     [[nodiscard]] Size placementCanvas() const;
+    // The preview's canvas for the project as it is now.
+    [[nodiscard]] Size previewCanvas() const;
+    // The preview's facts, found by the playback part; each setter tells
+    // of a change.
+    void setTime(double t);
+    void setPlaying(bool p);
+    void setReady(bool r);
+    void setCanvas(Size canvas);
+    void setPrepared(std::optional<VideoPipeline::PreparedVideo> prepared);
 
     // --- operations ----------------------------------------------------------
     // Prepares the preview and the language list; may be called again (one
@@ -184,8 +186,6 @@ public:
     void flushSave();
     // A save is on its way to disk.
     [[nodiscard]] bool saving() const;
-    Q_INVOKABLE void togglePlay();
-    Q_INVOKABLE void seek(double seconds);
 
     // --- undo and redo ---------------------------------------------------------
     // Each assigns the project once, like any edit; neither is itself a step.
@@ -202,14 +202,11 @@ public:
     Q_INVOKABLE void stopCaptions();
 
     // --- property accessors for views ------------------------------------------
-    [[nodiscard]] QSizeF canvasSize() const { return {canvas_.width, canvas_.height}; }
     [[nodiscard]] QVariant statusValue() const;
     [[nodiscard]] QVariant statusFractionValue() const;
     [[nodiscard]] QString errorTextValue() const;
     [[nodiscard]] QString saveProblemValue() const;
     void setErrorTextValue(const QString& text);
-    [[nodiscard]] QVariant previewMediaProgressValue() const;
-    [[nodiscard]] int currentLineIndexValue() const;  // -1 when none
 
 
 signals:
@@ -220,7 +217,6 @@ signals:
     void statusChanged();
     void errorTextChanged();
     void saveProblemChanged();
-    void currentLineIndexChanged();
     void projectChanged();
     // The project was assigned (an edit, an undo, another program's change,
     // what a search found); `before` is the value it replaced. The parts
@@ -228,15 +224,10 @@ signals:
     void assigned(const Project& before);
     void openChanged();
     void historyChanged();
-    void previewMediaChanged();
-    // Observation points for tests and benchmarks: a save was written, the
-    // preview's captions were replaced (refresh), the preview was rebuilt
-    // (after a load or a trim change; `ok` false when preparing failed).
+    // A save was written (an observation point for tests and benchmarks).
     void saved();
     // A save could not be written (saveProblem says why).
     void saveFailed();
-    void previewRefreshed();
-    void previewRebuilt(bool ok);
 
 private:
     struct Jobs;
@@ -252,18 +243,6 @@ private:
     // Makes `onDisk` the base, with the edits made here since the old base on top.
     void takeDiskVersion(const Project& onDisk);
     void setSaveProblem(std::optional<std::string> text);
-    void refreshPreview();
-    void rebuild(std::function<void()> then = {});
-    void onTimeReport(double seconds);
-    // The timeline the player plays (kept pieces in seconds from the trim's
-    // start); none without cuts.
-    [[nodiscard]] Cuts::Timeline playerTimeline() const;
-    void setTime(double t);
-    void setPlaying(bool p);
-    void setReady(bool r);
-    void updateCurrentLine();
-    [[nodiscard]] Size previewCanvas() const;
-    [[nodiscard]] PreviewPlayer::Overlay overlay() const;
 
     Project project_;
     // The project as this model last read or wrote it on disk.
@@ -291,8 +270,6 @@ private:
     int saveCount_ = 0;
     int saveConflicts_ = 0;   // other programs' changes met by the saves of one round
     std::optional<VideoPipeline::PreparedVideo> prepared_;
-    std::optional<int> observer_;
-    int currentLine_ = -1;
     EditHistory history_;
     bool open_ = false;
     std::optional<std::pair<Project, EditHistory::Action>> dragStart_;  // the project when a gesture began
@@ -301,6 +278,7 @@ private:
     std::unique_ptr<OutputPart> output_;
     std::unique_ptr<FormatPart> format_;
     std::unique_ptr<CaptionsPart> captions_;
+    std::unique_ptr<PlaybackPart> playback_;
     std::unique_ptr<Jobs> jobs_;
 };
 

@@ -16,9 +16,8 @@ namespace orvana {
 struct EditorModel::Jobs {
     explicit Jobs(EditorModel* model) : background(model) {}
 
-    QTimer save, refresh, rebuild;
-    JobKind rebuilding;  // preparing the preview for the trim
-    JobKind speech;      // making or re-timing captions
+    QTimer save;
+    JobKind speech;  // making or re-timing captions, finding pauses
     // Last, so that its workers are stopped and joined before anything
     // above goes.
     BackgroundJobs<EditorModel> background;

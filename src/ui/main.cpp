@@ -69,7 +69,7 @@ void watchFrames(QQuickWindow* window, orvana::Browser* browser, const QElapsedT
         if (!session) return;
         const qint64 chosen = sinceMain->elapsed();
         auto once = std::make_shared<QMetaObject::Connection>();
-        *once = QObject::connect(session->model()->player(), &orvana::PreviewPlayer::frameShown, window, [=] {
+        *once = QObject::connect(session->model()->playback()->player(), &orvana::PreviewPlayer::frameShown, window, [=] {
             std::fprintf(stderr, "orvana: first preview frame %lld ms after opening the project\n",
                          static_cast<long long>(sinceMain->elapsed() - chosen));
             if (log->framesAfterImport < 0) log->framesAfterImport = 0;

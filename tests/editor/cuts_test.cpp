@@ -30,7 +30,7 @@ protected:
         if (edit) edit(p);
         store.add(p);
         auto m = std::make_unique<EditorModel>(p, store, speech.services(exports.path()));
-        QSignalSpy rebuilt(m.get(), &EditorModel::previewRebuilt);
+        QSignalSpy rebuilt(m->playback(), &PlaybackPart::previewRebuilt);
         m->load();
         EXPECT_TRUE(rebuilt.wait(wait));
         return m;
@@ -135,23 +135,23 @@ TEST_F(EditorCutsTest, ThePreviewCountsOutputTimeAndPlaysOnPastACut) {
     auto m = open({.width = 160, .height = 120, .seconds = 4, .audio = false},
                   [](Project& p) { p.cuts = {{1.0, 2.0, CutKind::pause}}; });
     EXPECT_DOUBLE_EQ(m->format()->outputLength(), 3);
-    QSignalSpy seeked(m->player(), &PreviewPlayer::frameShown);
-    m->seek(1.5);
-    EXPECT_DOUBLE_EQ(m->time(), 1.5);
+    QSignalSpy seeked(m->playback()->player(), &PreviewPlayer::frameShown);
+    m->playback()->seek(1.5);
+    EXPECT_DOUBLE_EQ(m->playback()->time(), 1.5);
     ASSERT_TRUE(seeked.wait(wait));
-    EXPECT_DOUBLE_EQ(m->player()->duration(), 3) << "the player plays the output";
-    EXPECT_DOUBLE_EQ(m->player()->currentTime(), 1.5);
+    EXPECT_DOUBLE_EQ(m->playback()->player()->duration(), 3) << "the player plays the output";
+    EXPECT_DOUBLE_EQ(m->playback()->player()->currentTime(), 1.5);
 
-    m->seek(0.6);
-    m->togglePlay();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m->time() > 1.3; }, wait));
-    EXPECT_TRUE(m->playing()) << "the player went on over the join";
-    m->togglePlay();
+    m->playback()->seek(0.6);
+    m->playback()->togglePlay();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m->playback()->time() > 1.3; }, wait));
+    EXPECT_TRUE(m->playback()->playing()) << "the player went on over the join";
+    m->playback()->togglePlay();
 
     // Taking the cut back keeps the play head on the moment it showed.
-    const double before = m->time();
+    const double before = m->playback()->time();
     m->format()->keepCut(0);
-    EXPECT_NEAR(m->time(), before + 1, 1e-9);
+    EXPECT_NEAR(m->playback()->time(), before + 1, 1e-9);
 }
 
 TEST_F(EditorCutsTest, AVideoWithoutSoundHasNoPausesToRemove) {

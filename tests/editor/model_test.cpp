@@ -71,7 +71,7 @@ protected:
     }
 
     static void loadAndWait(EditorModel& m) {
-        QSignalSpy rebuilt(&m, &EditorModel::previewRebuilt);
+        QSignalSpy rebuilt(m.playback(), &PlaybackPart::previewRebuilt);
         QSignalSpy languages(m.captions(), &CaptionsPart::languagesChanged);
         m.load();
         ASSERT_TRUE(rebuilt.wait(wait));
@@ -98,14 +98,14 @@ std::vector<std::string> texts(const std::vector<CaptionLine>& lines) {
 
 TEST_F(EditorModelTest, LoadShowsThePreviewAtThePreviewCanvas) {
     auto m = open(newProject({.width = 320, .height = 240}));
-    EXPECT_FALSE(m->ready());
+    EXPECT_FALSE(m->playback()->ready());
     EXPECT_EQ(m->canvas(), (Size{9, 16}));
     loadAndWait(*m);
-    EXPECT_TRUE(m->ready());
+    EXPECT_TRUE(m->playback()->ready());
     EXPECT_FALSE(m->errorText());
     EXPECT_EQ(m->canvas(), (Size{720, 1280}));  // vertical output
     m->format()->setAspect("original");
-    QSignalSpy refreshed(m.get(), &EditorModel::previewRefreshed);
+    QSignalSpy refreshed(m->playback(), &PlaybackPart::previewRefreshed);
     ASSERT_TRUE(refreshed.wait(wait));
     EXPECT_EQ(m->canvas(), (Size{960, 720}));
 }
@@ -114,10 +114,10 @@ TEST_F(EditorModelTest, LoadingTwiceKeepsOneTimeObserverAndTheLanguageList) {
     auto m = open(newProject());
     loadAndWait(*m);
     loadAndWait(*m);
-    EXPECT_EQ(m->player()->timeObserverCount(), 1);
+    EXPECT_EQ(m->playback()->player()->timeObserverCount(), 1);
     EXPECT_EQ(speech.languageCalls, 1);
     m->close();
-    EXPECT_EQ(m->player()->timeObserverCount(), 0);
+    EXPECT_EQ(m->playback()->player()->timeObserverCount(), 0);
 }
 
 TEST_F(EditorModelTest, AnUnlistedLanguageIsReplacedAndSavedAListedOneIsKept) {
@@ -145,8 +145,8 @@ TEST_F(EditorModelTest, ANameChangeSavesWithoutTouchingThePreview) {
     auto m = open(p);
     loadAndWait(*m);
     QSignalSpy saved(m.get(), &EditorModel::saved);
-    QSignalSpy refreshed(m.get(), &EditorModel::previewRefreshed);
-    QSignalSpy rebuilt(m.get(), &EditorModel::previewRebuilt);
+    QSignalSpy refreshed(m->playback(), &PlaybackPart::previewRefreshed);
+    QSignalSpy rebuilt(m->playback(), &PlaybackPart::previewRebuilt);
     for (const char* name : {"T", "Tr", "Tri", "Trip"}) m->format()->setName(name);
     ASSERT_TRUE(saved.wait(wait));
     EXPECT_EQ(saved.count(), 1);
@@ -158,9 +158,9 @@ TEST_F(EditorModelTest, ANameChangeSavesWithoutTouchingThePreview) {
 TEST_F(EditorModelTest, ABurstOfStyleEditsRefreshesOnce) {
     auto m = open(newProject());
     loadAndWait(*m);
-    QSignalSpy refreshed(m.get(), &EditorModel::previewRefreshed);
+    QSignalSpy refreshed(m->playback(), &PlaybackPart::previewRefreshed);
     QSignalSpy saved(m.get(), &EditorModel::saved);
-    QSignalSpy shown(m->player(), &PreviewPlayer::frameShown);
+    QSignalSpy shown(m->playback()->player(), &PreviewPlayer::frameShown);
     for (double size : {0.05, 0.06, 0.07, 0.08, 0.09}) m->look()->setSize(size);
     m->look()->setStyleY(0.3);
     ASSERT_TRUE(saved.wait(wait));  // well after the refresh's 40 ms
@@ -172,21 +172,21 @@ TEST_F(EditorModelTest, ABurstOfStyleEditsRefreshesOnce) {
 TEST_F(EditorModelTest, ABurstOfTrimEditsRebuildsOnceAndKeepsThePlayHeadInside) {
     auto m = open(newProject({.seconds = 4}));
     loadAndWait(*m);
-    m->seek(3.0);
-    QSignalSpy rebuilt(m.get(), &EditorModel::previewRebuilt);
-    QSignalSpy refreshed(m.get(), &EditorModel::previewRefreshed);
+    m->playback()->seek(3.0);
+    QSignalSpy rebuilt(m->playback(), &PlaybackPart::previewRebuilt);
+    QSignalSpy refreshed(m->playback(), &PlaybackPart::previewRefreshed);
     for (double end : {3.5, 3.0, 2.5, 2.0}) m->format()->setTrimEnd(end);
     ASSERT_TRUE(rebuilt.wait(wait));
     QSignalSpy saved(m.get(), &EditorModel::saved);
     ASSERT_TRUE(saved.wait(wait));
     EXPECT_EQ(rebuilt.count(), 1);
     EXPECT_EQ(refreshed.count(), 0);
-    EXPECT_NEAR(m->time(), 2.0 - 0.05, 1e-9);
+    EXPECT_NEAR(m->playback()->time(), 2.0 - 0.05, 1e-9);
 
     // A stretch shorter than 0.05 s puts the play head at 0.
     m->format()->setTrimStart(1.98);
     ASSERT_TRUE(rebuilt.wait(wait));
-    EXPECT_EQ(m->time(), 0);
+    EXPECT_EQ(m->playback()->time(), 0);
 }
 
 TEST_F(EditorModelTest, SeekingClampsAndPlayingAtTheEndRestarts) {
@@ -197,20 +197,20 @@ TEST_F(EditorModelTest, SeekingClampsAndPlayingAtTheEndRestarts) {
         double to, expect;
     };
     for (Case c : {Case{-3, 0}, Case{0.5, 0.5}, Case{99, length}, Case{std::nan(""), 0}}) {
-        m->seek(c.to);
-        EXPECT_DOUBLE_EQ(m->time(), c.expect) << c.to;
+        m->playback()->seek(c.to);
+        EXPECT_DOUBLE_EQ(m->playback()->time(), c.expect) << c.to;
     }
-    m->seek(length - 0.04);
-    m->togglePlay();
-    EXPECT_TRUE(m->playing());
-    EXPECT_LT(m->time(), 0.05);
-    m->togglePlay();
-    EXPECT_FALSE(m->playing());
+    m->playback()->seek(length - 0.04);
+    m->playback()->togglePlay();
+    EXPECT_TRUE(m->playback()->playing());
+    EXPECT_LT(m->playback()->time(), 0.05);
+    m->playback()->togglePlay();
+    EXPECT_FALSE(m->playback()->playing());
 
-    m->seek(1.0);
-    m->togglePlay();
-    EXPECT_DOUBLE_EQ(m->time(), 1.0);  // resumes where it was
-    m->togglePlay();
+    m->playback()->seek(1.0);
+    m->playback()->togglePlay();
+    EXPECT_DOUBLE_EQ(m->playback()->time(), 1.0);  // resumes where it was
+    m->playback()->togglePlay();
 }
 
 TEST_F(EditorModelTest, TheCurrentLineHoldsAfterItsEndAndTheEarlierLineWins) {
@@ -228,8 +228,8 @@ TEST_F(EditorModelTest, TheCurrentLineHoldsAfterItsEndAndTheEarlierLineWins) {
     for (Case c : {Case{0.0, 2}, Case{0.4, -1}, Case{0.5, 0}, Case{1.3, 0}, Case{1.39, 0}, Case{1.41, 1},
                    Case{1.99, 1}, Case{2.0, -1}}) {
         loadAndWait(*m);
-        m->seek(c.at);
-        EXPECT_EQ(m->currentLineIndexValue(), c.expect) << c.at;
+        m->playback()->seek(c.at);
+        EXPECT_EQ(m->playback()->currentLineIndexValue(), c.expect) << c.at;
     }
 }
 
@@ -1375,10 +1375,10 @@ TEST_F(EditorModelTest, AVideoThatCannotBeOpenedShowsTheError) {
     Project p = newProject();
     std::filesystem::resize_file(store.root() / p.id.text() / p.videoFile, 100);
     auto m = open(p);
-    QSignalSpy rebuilt(m.get(), &EditorModel::previewRebuilt);
+    QSignalSpy rebuilt(m->playback(), &PlaybackPart::previewRebuilt);
     m->load();
     ASSERT_TRUE(rebuilt.wait(wait));
-    EXPECT_FALSE(m->ready());
+    EXPECT_FALSE(m->playback()->ready());
     EXPECT_EQ(m->errorText(), CaptionError::notAVideo().message());
 }
 

@@ -247,9 +247,9 @@ TEST(PreviewMediaEditor, TheEditorPlaysFromTheCopyOnceItIsMadeAndMakesItAgainFor
     // Opens the project; whether a copy was wanted then.
     auto open = [&](bool& wanted) {
         auto m = std::make_unique<EditorModel>(p, store, services);
-        QSignalSpy rebuilt(m.get(), &EditorModel::previewRebuilt);
+        QSignalSpy rebuilt(m->playback(), &PlaybackPart::previewRebuilt);
         m->load();
-        wanted = m->previewMediaProgressValue().isValid();
+        wanted = m->playback()->previewMediaProgressValue().isValid();
         EXPECT_TRUE(rebuilt.wait(wait));
         return m;
     };
@@ -257,14 +257,14 @@ TEST(PreviewMediaEditor, TheEditorPlaysFromTheCopyOnceItIsMadeAndMakesItAgainFor
     {
         auto m = open(wanted);
         EXPECT_TRUE(wanted);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m->player()->pictures() == copy; }, wait));
-        EXPECT_FALSE(m->previewMediaProgressValue().isValid());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m->playback()->player()->pictures() == copy; }, wait));
+        EXPECT_FALSE(m->playback()->previewMediaProgressValue().isValid());
         m->close();
     }
     {
         auto m = open(wanted);
         EXPECT_FALSE(wanted);
-        EXPECT_EQ(m->player()->pictures(), copy);
+        EXPECT_EQ(m->playback()->player()->pictures(), copy);
         m->close();
     }
     // Another video in the project's place.
@@ -273,7 +273,7 @@ TEST(PreviewMediaEditor, TheEditorPlaysFromTheCopyOnceItIsMadeAndMakesItAgainFor
     {
         auto m = open(wanted);
         EXPECT_TRUE(wanted);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m->player()->pictures() == copy; }, wait));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m->playback()->player()->pictures() == copy; }, wait));
         m->close();
     }
     store.remove(p.id);

@@ -114,7 +114,7 @@ private slots:
         w.store.add(p);
         w.browser.select(QString::fromStdString(p.id.text()));
         QTRY_VERIFY(w.editorShown());
-        QTRY_VERIFY(w.browser.editor()->model()->ready());
+        QTRY_VERIFY(w.browser.editor()->model()->playback()->ready());
         for (const char* tab : {"captions", "style", "format", "export"}) {
             w.browser.editor()->setTab(QString::fromLatin1(tab));
             w.settle();

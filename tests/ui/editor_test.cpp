@@ -43,7 +43,7 @@ EditorSession* open(Window& w, const Project& p) {
     w.browser.select(idText(p));
     EditorSession* session = w.browser.editor();
     if (!session) return nullptr;
-    if (!QTest::qWaitFor([&] { return w.editorShown() && session->model()->ready(); }, 20000)) return nullptr;
+    if (!QTest::qWaitFor([&] { return w.editorShown() && session->model()->playback()->ready(); }, 20000)) return nullptr;
     w.settle();
     return session;
 }
@@ -113,7 +113,7 @@ private slots:
         QTRY_VERIFY(w.shown("appButtonsArea"));
         w.click("position-bottom");
         QTRY_VERIFY(session->model()->look()->styleY() < 0.78);
-        session->model()->seek(0.3);
+        session->model()->playback()->seek(0.3);
         w.settle();
         w.screenshot(QStringLiteral("app-buttons-1180x760"));
         w.resize(960, 620);

@@ -170,7 +170,7 @@ protected:
     }
 
     static void loadAndWait(EditorModel& m) {
-        QSignalSpy rebuilt(&m, &EditorModel::previewRebuilt);
+        QSignalSpy rebuilt(m.playback(), &PlaybackPart::previewRebuilt);
         QSignalSpy languages(m.captions(), &CaptionsPart::languagesChanged);
         m.load();
         ASSERT_TRUE(rebuilt.wait(waitMs));

@@ -87,7 +87,7 @@ TEST_F(InspectorTest, DraggingOnThePreviewPlacesTheCaptionsWithinTheLimits) {
         moveTo(picture, {x, c.to});
         release(picture, {x, c.to});
         EXPECT_NEAR(m.look()->styleY(), c.y, 1 / h) << "to " << c.to << " of " << h;  // the pointer is on whole pixels
-        EXPECT_FALSE(m.playing()) << "a drag is not a tap";
+        EXPECT_FALSE(m.playback()->playing()) << "a drag is not a tap";
     }
 
     // Less than 6 px is no drag: the captions stay, and it is a tap.
@@ -96,9 +96,9 @@ TEST_F(InspectorTest, DraggingOnThePreviewPlacesTheCaptionsWithinTheLimits) {
     moveTo(picture, {x + 3, h / 2 - 4});
     release(picture, {x + 3, h / 2 - 4});
     EXPECT_EQ(m.look()->styleY(), 0.5);
-    EXPECT_TRUE(m.playing());
+    EXPECT_TRUE(m.playback()->playing());
     click(picture);
-    EXPECT_FALSE(m.playing());
+    EXPECT_FALSE(m.playback()->playing());
 }
 
 // With Fill following the speaker, a sideways drag on the preview places
@@ -136,7 +136,7 @@ TEST_F(InspectorTest, DraggingThePictureSidewaysPlacesTheCropForTheShot) {
     EXPECT_NEAR(*first.manual, 0.5 - 60 / w * crop, 1.5e-3) << "the picture moved right with the pointer";
     EXPECT_FALSE(m.project().camera.shots.back().manual) << "only the shot on screen";
     EXPECT_EQ(m.look()->styleY(), y) << "the captions stay";
-    EXPECT_FALSE(m.playing()) << "a drag is not a tap";
+    EXPECT_FALSE(m.playback()->playing()) << "a drag is not a tap";
     EXPECT_EQ(m.undoText(), "Undo Place the Picture");
     EXPECT_NEAR(m.format()->pictureCentre(), *first.manual, 1e-9);
 
@@ -263,14 +263,14 @@ TEST_F(InspectorTest, ThePictureHasTheCanvasShapeAndTheControlsFollowTheModel) {
     EXPECT_EQ(item("timeReadout")->property("text").toString(), "0:00 / 0:02");
     EXPECT_EQ(accessibleName(item("playPause")), "Play");
     click(item("playPause"));
-    EXPECT_TRUE(m.playing());
+    EXPECT_TRUE(m.playback()->playing());
     EXPECT_EQ(accessibleName(item("playPause")), "Pause");
     click(item("playPause"));
 
     // The slider seeks on every movement.
     QQuickItem* slider = item("position");
     click(slider, slider->width() - 2, slider->height() / 2);
-    EXPECT_GT(m.time(), 1.8);
+    EXPECT_GT(m.playback()->time(), 1.8);
 
     // Resizing: the picture follows at once, still 9:16 and inside.
     window->resize(300, 500);
@@ -300,7 +300,7 @@ TEST_F(InspectorTest, APreviewCopyInTheMakingShowsAQuietLineThatLeavesThePicture
     ASSERT_TRUE(finished.wait(120000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return line->property("text").toString().isEmpty(); }, 5000));
     EXPECT_EQ(QRectF(picture->x(), picture->y(), picture->width(), picture->height()), before);
-    EXPECT_FALSE(m.player()->pictures().empty());
+    EXPECT_FALSE(m.playback()->player()->pictures().empty());
 }
 
 TEST_F(InspectorTest, AnErrorReplacesThePictureAndDisablesTheControls) {
@@ -334,9 +334,9 @@ TEST_F(InspectorTest, CutsThatRemoveTheWholeTrimLeaveNothingToPlay) {
     EXPECT_EQ(accessibleName(note),
               "Nothing to play: the cuts remove all of the trimmed video. Keep a cut or widen the trim.");
     EXPECT_FALSE(item("playPause")->isEnabled());
-    m.togglePlay();  // Space, or a tap on the picture
-    EXPECT_FALSE(m.playing());
-    EXPECT_EQ(m.player()->rate(), 0);
+    m.playback()->togglePlay();  // Space, or a tap on the picture
+    EXPECT_FALSE(m.playback()->playing());
+    EXPECT_EQ(m.playback()->player()->rate(), 0);
 
     m.undo();  // the trim back: the cut no longer covers it
     EXPECT_FALSE(m.format()->outputEmpty());
@@ -360,23 +360,23 @@ TEST_F(InspectorTest, SpacePlaysAndArrowsStepByAFrameUnlessAFieldTakesTheKey) {
     loadAndWait(m);
     show("preview");
     key(Qt::Key_Space);
-    EXPECT_TRUE(m.playing());
+    EXPECT_TRUE(m.playback()->playing());
     key(Qt::Key_Space);
-    EXPECT_FALSE(m.playing());
+    EXPECT_FALSE(m.playback()->playing());
 
-    m.seek(1.0);
+    m.playback()->seek(1.0);
     key(Qt::Key_Right);
-    EXPECT_NEAR(m.time(), 1.0 + 1.0 / 30, 1e-9);
+    EXPECT_NEAR(m.playback()->time(), 1.0 + 1.0 / 30, 1e-9);
     key(Qt::Key_Left);
     key(Qt::Key_Left);
-    EXPECT_NEAR(m.time(), 1.0 - 1.0 / 30, 1e-9);
+    EXPECT_NEAR(m.playback()->time(), 1.0 - 1.0 / 30, 1e-9);
 
     // Playing: the arrows leave the play head to the player.
-    m.togglePlay();
-    const double before = m.time();
+    m.playback()->togglePlay();
+    const double before = m.playback()->time();
     key(Qt::Key_Right);
-    EXPECT_LT(m.time() - before, 1.0 / 60);
-    m.togglePlay();
+    EXPECT_LT(m.playback()->time() - before, 1.0 / 60);
+    m.playback()->togglePlay();
 }
 
 TEST_F(InspectorTest, SpaceInACaptionFieldTypesASpace) {
@@ -388,7 +388,7 @@ TEST_F(InspectorTest, SpaceInACaptionFieldTypesASpace) {
     click(item("line-1"));
     key(Qt::Key_End);
     key(Qt::Key_Space);
-    EXPECT_FALSE(m.playing());
+    EXPECT_FALSE(m.playback()->playing());
     EXPECT_EQ(item("line-1")->property("text").toString(), "four ");
 }
 
@@ -798,14 +798,14 @@ TEST_F(InspectorTest, RowsSeekTheirStartAndTheCurrentOneIsStronger) {
     show("captions");
     EXPECT_EQ(item("time-2")->property("text").toString(), "0:03.0");
     click(item("time-2"));
-    EXPECT_NEAR(m.time(), 2.0, 1e-9);  // source 3.0 on a preview that starts at 1.0
-    EXPECT_EQ(m.currentLineIndexValue(), 2);
+    EXPECT_NEAR(m.playback()->time(), 2.0, 1e-9);  // source 3.0 on a preview that starts at 1.0
+    EXPECT_EQ(m.playback()->currentLineIndexValue(), 2);
     auto alpha = [&](int row) { return item(("line-" + std::to_string(row)).c_str())->parentItem()->parentItem()
                                     ->property("color").value<QColor>().alphaF(); };
     EXPECT_NEAR(alpha(2), 0.18, 0.01);
     EXPECT_NEAR(alpha(1), 0.05, 0.01);
     click(item("time-0"));  // starts before the trim: the preview's beginning
-    EXPECT_EQ(m.time(), 0);
+    EXPECT_EQ(m.playback()->time(), 0);
 }
 
 TEST_F(InspectorTest, TheStepperAndTheMoveButtonsCallTheirCommands) {
@@ -1069,7 +1069,7 @@ TEST_F(InspectorTest, TheTrimControlsBoundAndClampTheRange) {
     };
     for (const Case& c : cases) {
         EditorModel& m = openLength(c.duration, c.start, c.end);
-        m.seek(c.playHead);
+        m.playback()->seek(c.playHead);
         show("format");
         EXPECT_NEAR(item("trimStart")->property("to").toDouble(), std::max(c.duration, 0.2), 1e-9) << c.name;
         QQuickItem* startSlider = item("trimStart");
@@ -1196,7 +1196,7 @@ TEST_F(InspectorTest, TheCaptionsListShowsCutsAndTakesThemBack) {
 
     // The time button of a caption after a cut jumps to its output time.
     click(item("time-1"));
-    EXPECT_NEAR(m.time(), 2 - 0.2 - 0.2, 1e-9);
+    EXPECT_NEAR(m.playback()->time(), 2 - 0.2 - 0.2, 1e-9);
 
     click(item("keepPause-1"));
     EXPECT_EQ(m.project().cuts, (std::vector<Cut>{{1.0, 1.2, CutKind::pause}}));
@@ -1232,7 +1232,7 @@ TEST_F(InspectorTest, Screenshots) {
     p.cuts = {{1.75, 1.95, CutKind::pause}};
     EditorModel& m = open(p);
     loadAndWait(m);
-    m.seek(3.2);
+    m.playback()->seek(3.2);
     settle();
     for (const char* view : {"preview", "captions", "style", "format", "screen"}) {
         show(view);

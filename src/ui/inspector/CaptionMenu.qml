@@ -75,7 +75,7 @@ Menu {
         objectName: "retime"
         text: "Re-time words from the sound"
         // One speech job at a time, and only once the video is ready.
-        enabled: captionMenu.editor.ready && captionMenu.editor.status === undefined
+        enabled: captionMenu.editor.playback.ready && captionMenu.editor.status === undefined
         onTriggered: captionMenu.editor.captions.retimeForLineID(captionMenu.lineID)
     }
     Instantiator {

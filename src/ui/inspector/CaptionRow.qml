@@ -26,7 +26,7 @@ Item {
     required property var cutsAfter   // [{index, text}]: after it, on the last row
     // Where the options menu lives (outside the row, which an edit may remove).
     required property Item menuHost
-    property bool current: editor.currentLineIndex === index
+    property bool current: editor.playback.currentLineIndex === index
 
     implicitHeight: column.implicitHeight
 
@@ -98,7 +98,7 @@ Item {
                     font.pixelSize: 12
                     palette.buttonText: row.palette.highlight
                     Accessible.name: text
-                    onClicked: row.editor.seek(row.outputStart)
+                    onClicked: row.editor.playback.seek(row.outputStart)
                 }
 
                 TextField {

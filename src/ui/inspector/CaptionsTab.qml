@@ -98,14 +98,14 @@ Item {
                     objectName: "makeCaptions"
                     Layout.fillWidth: true
                     highlighted: true
-                    enabled: tab.model.ready && !tab.working
+                    enabled: tab.model.playback.ready && !tab.working
                     text: tab.hasLines ? "Make captions again" : "Make captions"
                     Accessible.name: text
                     onClicked: tab.replacingLines(() => tab.model.captions.makeCaptions())
                 }
                 Button {
                     objectName: "useScript"
-                    enabled: tab.model.ready && !tab.working
+                    enabled: tab.model.playback.ready && !tab.working
                     text: "Use my script…"
                     Accessible.name: text
                     onClicked: scriptDialog.open()
@@ -120,7 +120,7 @@ Item {
             }
             Label {
                 objectName: "captionError"
-                visible: !tab.working && tab.model.ready && tab.model.errorText !== ""
+                visible: !tab.working && tab.model.playback.ready && tab.model.errorText !== ""
                 Layout.fillWidth: true
                 text: tab.model.errorText
                 color: "red"
@@ -248,7 +248,7 @@ Item {
     ScriptDialog {
         id: scriptDialog
         objectName: "scriptDialog"
-        canMake: tab.model.ready && !tab.working
+        canMake: tab.model.playback.ready && !tab.working
         onMake: script => tab.replacingLines(() => {
             scriptDialog.close()
             tab.model.captions.makeCaptionsFromScript(script)

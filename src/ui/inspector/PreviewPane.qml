@@ -30,12 +30,12 @@ Item {
     Item {
         id: area
         anchors { left: parent.left; right: parent.right; top: parent.top; bottom: preparing.top; bottomMargin: 4 }
-        readonly property real ratio: Inspector.aspectRatio(pane.model.canvas)
+        readonly property real ratio: Inspector.aspectRatio(pane.model.playback.canvas)
 
         Rectangle {
             id: picture
             objectName: "preview"
-            visible: pane.model.ready
+            visible: pane.model.playback.ready
             anchors.centerIn: parent
             width: Math.min(area.width, area.height * area.ratio)
             height: area.ratio > 0 ? width / area.ratio : 0
@@ -70,7 +70,7 @@ Item {
             }
 
             Binding {
-                target: pane.model.player
+                target: pane.model.playback.player
                 property: "videoSink"
                 value: video.videoSink
             }
@@ -157,13 +157,13 @@ Item {
                 }
                 onReleased: if (placing) pane.model.format.endPictureDrag()
                 onCanceled: if (placing) pane.model.format.endPictureDrag()
-                onClicked: if (!dragging) pane.model.togglePlay()
+                onClicked: if (!dragging) pane.model.playback.togglePlay()
             }
         }
 
         Label {
             objectName: "previewError"
-            visible: !pane.model.ready && pane.model.errorText !== ""
+            visible: !pane.model.playback.ready && pane.model.errorText !== ""
             anchors.fill: parent
             anchors.margins: 8
             text: pane.model.errorText
@@ -176,7 +176,7 @@ Item {
             objectName: "previewBusy"
             anchors.centerIn: parent
             running: visible
-            visible: !pane.model.ready && pane.model.errorText === ""
+            visible: !pane.model.playback.ready && pane.model.errorText === ""
             palette.dark: pane.palette.highlight
             Accessible.name: "Preparing the preview"
         }
@@ -189,7 +189,7 @@ Item {
     Label {
         id: preparing
         objectName: "previewPreparing"
-        readonly property var fraction: pane.model.previewMediaProgress
+        readonly property var fraction: pane.model.playback.previewMediaProgress
         readonly property bool running: fraction !== undefined
         anchors { left: parent.left; right: parent.right; bottom: controls.top; bottomMargin: 4 }
         height: font.pixelSize + 4
@@ -207,19 +207,19 @@ Item {
         id: controls
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
         spacing: 10
-        enabled: pane.model.ready
+        enabled: pane.model.playback.ready
 
         Button {
             objectName: "playPause"
             highlighted: true
             display: AbstractButton.IconOnly
-            icon.source: pane.model.playing ? "icons/pause.svg" : "icons/play.svg"
+            icon.source: pane.model.playback.playing ? "icons/pause.svg" : "icons/play.svg"
             icon.width: 22
             icon.height: 22
-            text: pane.model.playing ? "Pause" : "Play"
+            text: pane.model.playback.playing ? "Pause" : "Play"
             enabled: !pane.model.format.outputEmpty
             Accessible.name: text
-            onClicked: pane.model.togglePlay()
+            onClicked: pane.model.playback.togglePlay()
         }
 
         Slider {
@@ -227,15 +227,15 @@ Item {
             Layout.fillWidth: true
             from: 0
             to: Inspector.sliderEnd(0, pane.model.format.outputLength)
-            value: pane.model.time
+            value: pane.model.playback.time
             Accessible.name: "Position"
-            onMoved: pane.model.seek(value)
+            onMoved: pane.model.playback.seek(value)
         }
 
         Label {
             objectName: "timeReadout"
             // The UI font's digits are of equal width (DejaVu Sans, Noto Sans, Cantarell).
-            text: Inspector.timeLabel(pane.model.time) + " / " + Inspector.timeLabel(pane.length)
+            text: Inspector.timeLabel(pane.model.playback.time) + " / " + Inspector.timeLabel(pane.length)
             font.pixelSize: 12
             Accessible.name: text
         }
@@ -243,20 +243,20 @@ Item {
 
     Shortcut {
         sequence: "Space"
-        enabled: pane.visible && pane.model.ready
+        enabled: pane.visible && pane.model.playback.ready
                  && !Inspector.keepsKey(pane.Window.activeFocusItem, Qt.Key_Space)
-        onActivated: pane.model.togglePlay()
+        onActivated: pane.model.playback.togglePlay()
     }
     Shortcut {
         sequence: "Left"
-        enabled: pane.visible && pane.model.ready && !pane.model.playing
+        enabled: pane.visible && pane.model.playback.ready && !pane.model.playback.playing
                  && !Inspector.keepsKey(pane.Window.activeFocusItem, Qt.Key_Left)
-        onActivated: pane.model.seek(pane.model.time - Inspector.frameStep)
+        onActivated: pane.model.playback.seek(pane.model.playback.time - Inspector.frameStep)
     }
     Shortcut {
         sequence: "Right"
-        enabled: pane.visible && pane.model.ready && !pane.model.playing
+        enabled: pane.visible && pane.model.playback.ready && !pane.model.playback.playing
                  && !Inspector.keepsKey(pane.Window.activeFocusItem, Qt.Key_Right)
-        onActivated: pane.model.seek(pane.model.time + Inspector.frameStep)
+        onActivated: pane.model.playback.seek(pane.model.playback.time + Inspector.frameStep)
     }
 }

@@ -30,7 +30,7 @@ QVariantMap choice(std::string_view value, const QString& label) {
 void editTrim(QObject* target, const std::function<void(Project&, double time)>& edit, std::string mergeKey = {}) {
     auto* model = qobject_cast<EditorModel*>(target);
     if (!model) return;
-    const double time = model->time();
+    const double time = model->playback()->time();
     Project p = model->project();
     edit(p, time);
     p.clampTrim();

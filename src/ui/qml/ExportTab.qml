@@ -16,7 +16,7 @@ ColumnLayout {
 
     Label {
         objectName: "previewError"
-        visible: !tab.model.ready && tab.model.errorText !== ""
+        visible: !tab.model.playback.ready && tab.model.errorText !== ""
         text: tab.model.errorText
         color: "#d32f2f"
         wrapMode: Text.Wrap
@@ -68,7 +68,7 @@ ColumnLayout {
     Button {
         objectName: "exportVideo"
         visible: !tab.exporting
-        enabled: tab.model.ready
+        enabled: tab.model.playback.ready
         text: "Export video"
         Accessible.name: text
         icon.source: "icons/export.svg"
@@ -158,7 +158,7 @@ ColumnLayout {
     }
     Label {
         objectName: "exportError"
-        visible: tab.model.ready && tab.model.errorText !== ""
+        visible: tab.model.playback.ready && tab.model.errorText !== ""
         text: tab.model.errorText
         font.pixelSize: 13
         color: "#d32f2f"

@@ -1,0 +1,222 @@
+#include "editor/playback_part.h"
+
+#include "editor/editor_model.h"
+#include "render/reframe.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvana {
+
+namespace {
+
+constexpr double holdAfterEnd = 0.4;  // a line stays current this long after its end
+constexpr double endSlack = 0.05;     // "at the end" for play and rebuild
+
+}  // namespace
+
+PlaybackPart::PlaybackPart(EditorModel& editor) : QObject(&editor), editor_(editor) {
+    for (auto [timer, ms] : {std::pair{&refresh_, 40}, {&rebuild_, 150}}) {
+        timer->setSingleShot(true);
+        timer->setInterval(ms);
+        timer->setTimerType(Qt::PreciseTimer);
+    }
+    connect(&refresh_, &QTimer::timeout, this, &PlaybackPart::refresh);
+    connect(&rebuild_, &QTimer::timeout, this, [this] { rebuild(); });
+    connect(&editor_, &EditorModel::assigned, this, &PlaybackPart::projectAssigned);
+    connect(&editor_, &EditorModel::readyChanged, this, &PlaybackPart::readyChanged);
+    connect(&editor_, &EditorModel::playingChanged, this, &PlaybackPart::playingChanged);
+    connect(&editor_, &EditorModel::canvasChanged, this, &PlaybackPart::canvasChanged);
+    connect(&editor_, &EditorModel::timeChanged, this, [this] {
+        emit timeChanged();
+        updateCurrentLine();
+    });
+    currentLine_ = currentLineIndexValue();
+    if (PreviewMediaQueue* media = editor_.services().previewMedia) {
+        connect(media, &PreviewMediaQueue::progressChanged, this, [this](const QString& id) {
+            if (id.toStdString() == editor_.project().id.text()) emit previewMediaChanged();
+        });
+        // The copy is ready: the player goes on from it at the frame on screen.
+        connect(media, &PreviewMediaQueue::finished, this, [this](const QString& id, bool ok) {
+            if (id.toStdString() != editor_.project().id.text()) return;
+            if (!ok || !player()->hasItem()) return;
+            if (auto pictures = editor_.previewPictures(); !pictures.empty()) player()->usePictures(pictures);
+        });
+    }
+}
+
+PlaybackPart::~PlaybackPart() { close(); }
+
+bool PlaybackPart::ready() const { return editor_.ready(); }
+bool PlaybackPart::playing() const { return editor_.playing(); }
+double PlaybackPart::time() const { return editor_.time(); }
+QSizeF PlaybackPart::canvas() const { return {editor_.canvas().width, editor_.canvas().height}; }
+PreviewPlayer* PlaybackPart::player() const { return editor_.player(); }
+
+QVariant PlaybackPart::previewMediaProgressValue() const {
+    const auto& media = editor_.services().previewMedia;
+    if (!media) return {};
+    const auto f = media->progress(editor_.project().id);
+    return f ? QVariant(*f) : QVariant();
+}
+
+void PlaybackPart::projectAssigned(const Project& before) {
+    const Project& now = editor_.project();
+    updateCurrentLine();
+    if (before.trimStart != now.trimStart || before.trimEnd != now.trimEnd) {
+        rebuild_.start();
+        return;
+    }
+    // The play head stays on the source moment it showed, now at another
+    // output time.
+    if (before.cuts != now.cuts && editor_.ready()) {
+        const double source = before.timeline().toSource(editor_.time());
+        player()->setTimeline(playerTimeline());
+        seek(now.timeline().toOutput(source));
+    }
+    if (before.lines == now.lines && before.style == now.style && before.aspect == now.aspect &&
+        before.fill == now.fill && before.camera == now.camera)
+        return;
+    refresh_.start();
+}
+
+void PlaybackPart::refresh() {
+    if (!editor_.prepared() || !player()->hasItem()) return;
+    editor_.setCanvas(editor_.previewCanvas());
+    player()->refresh(overlay());
+    if (editor_.playing()) {
+        emit previewRefreshed();
+        return;
+    }
+    player()->seek(editor_.time(), [guard = QPointer(this)](bool) {
+        if (guard) emit guard->previewRefreshed();
+    });
+}
+
+void PlaybackPart::load(std::function<void()> then) {
+    if (!observer_) observer_ = player()->addTimeObserver([this](double t) { onTimeReport(t); });
+    if (const auto& media = editor_.services().previewMedia) media->want(editor_.project().id, editor_.videoFile());
+    rebuild(std::move(then));
+}
+
+void PlaybackPart::close() {
+    if (!observer_) return;
+    player()->removeTimeObserver(*observer_);
+    observer_.reset();
+}
+
+void PlaybackPart::rebuild(std::function<void()> then) {
+    rebuilding_.begin();
+    const Project& p = editor_.project();
+    background_.start(rebuilding_, [file = editor_.videoFile(), start = p.trimStart, end = p.trimEnd,
+                                    then = std::move(then)](const auto& context) mutable {
+        std::optional<VideoPipeline::PreparedVideo> prepared;
+        std::string error;
+        try {
+            prepared = VideoPipeline::prepare(file, start, end);
+        } catch (...) {
+            error = failureMessage(std::current_exception(), "This video cannot be opened.");
+        }
+        context.finish([prepared = std::move(prepared), error, then = std::move(then)](PlaybackPart* part, bool current) {
+            if (!part) return;
+            // A newer build (the trim changed again) decides what is shown.
+            if (!current) {
+                if (then) then();
+                return;
+            }
+            EditorModel& editor = part->editor_;
+            if (!prepared) {
+                editor.setReady(false);
+                editor.setErrorText(error);
+                emit part->previewRebuilt(false);
+                if (then) then();
+                return;
+            }
+            editor.setPrepared(prepared);
+            editor.setCanvas(editor.previewCanvas());
+            const double length = editor.project().timeline().length();
+            const double target = std::min(std::max(length - endSlack, 0.0), editor.time());
+            part->player()->replaceItem(*prepared, part->overlay(), editor.previewPictures(), part->playerTimeline());
+            part->player()->seek(target, [guard = QPointer(part), target, then = std::move(then)](bool finished) {
+                PlaybackPart* part = guard.data();
+                if (!part) return;
+                if (finished) part->editor_.setTime(target);
+                part->editor_.setReady(true);
+                part->editor_.setErrorText(std::nullopt);
+                emit part->previewRebuilt(true);
+                if (then) then();
+            });
+        });
+    });
+}
+
+PreviewPlayer::Overlay PlaybackPart::overlay() const {
+    PreviewPlayer::Overlay o;
+    o.scene = RenderScene(editor_.project());
+    o.canvas = editor_.canvas();
+    if (const auto& prepared = editor_.prepared()) o.orientation = Reframe::orientation(prepared->info.transform);
+    return o;
+}
+
+// The player plays the output's timeline: the trimmed source less the
+// cuts, in seconds from the trim's start.
+Cuts::Timeline PlaybackPart::playerTimeline() const {
+    const auto& prepared = editor_.prepared();
+    if (editor_.project().cuts.empty() || !prepared) return {};
+    Cuts::Timeline t = Cuts::timeline(prepared->start, prepared->end, editor_.project().cuts);
+    for (auto& piece : t.pieces) {
+        piece.start -= prepared->start;
+        piece.end -= prepared->start;
+    }
+    return t;
+}
+
+void PlaybackPart::onTimeReport(double seconds) {
+    if (std::isfinite(seconds)) editor_.setTime(seconds);
+    editor_.setPlaying(player()->rate() != 0);
+}
+
+void PlaybackPart::togglePlay() {
+    if (player()->rate() != 0) {
+        editor_.pause();
+        return;
+    }
+    const double length = editor_.project().timeline().length();
+    if (!(length > 0)) return;  // nothing to play
+    if (editor_.time() >= length - endSlack) seek(0);
+    player()->play();
+    editor_.setPlaying(true);
+}
+
+void PlaybackPart::seek(double seconds) {
+    const double length = editor_.project().timeline().length();
+    const double target = std::isnan(seconds) ? 0 : std::min(length, std::max(seconds, 0.0));
+    editor_.setTime(target);
+    player()->seek(target);
+}
+
+std::optional<std::size_t> PlaybackPart::currentLineIndex() const {
+    const Project& p = editor_.project();
+    const double t = p.cuts.empty() ? editor_.time() + p.trimStart : p.timeline().toSource(editor_.time());
+    for (std::size_t i = 0; i < p.lines.size(); ++i) {
+        const CaptionLine& line = p.lines[i];
+        if (line.start() <= t && t < line.end() + holdAfterEnd) return i;
+    }
+    return std::nullopt;
+}
+
+int PlaybackPart::currentLineIndexValue() const {
+    auto i = currentLineIndex();
+    return i ? static_cast<int>(*i) : -1;
+}
+
+void PlaybackPart::updateCurrentLine() {
+    const int now = currentLineIndexValue();
+    if (now == currentLine_) return;
+    currentLine_ = now;
+    emit currentLineIndexChanged();
+}
+
+}  // namespace orvana

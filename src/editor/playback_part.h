@@ -1,0 +1,103 @@
+// The live preview, the preview pane's part of the editor: the player with
+// the captions drawn in, the play head, the line at the play head, and the
+// quick-to-seek copy of the video the player reads once it is made. It
+// prepares the trimmed video again when the trim changes (150 ms after the
+// last change) and redraws the paused frame when what is drawn changes
+// (40 ms after the last change); the preview's facts it finds (the
+// prepared video, its canvas, the play head) are the editor's, which the
+// other parts read.
+//
+// Threading: the main thread, like the editor. Preparing the video runs on
+// this part's worker, stopped and joined when it goes.
+#pragma once
+
+#include "editor/background.h"
+#include "editor/preview_player.h"
+#include "model/project.h"
+
+#include <QObject>
+#include <QSizeF>
+#include <QTimer>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+namespace orvana {
+
+class EditorModel;
+
+class PlaybackPart : public QObject {
+    Q_OBJECT
+
+    Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
+    Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
+    Q_PROPERTY(double time READ time NOTIFY timeChanged)
+    Q_PROPERTY(QSizeF canvas READ canvas NOTIFY canvasChanged)
+    Q_PROPERTY(orvana::PreviewPlayer* player READ player CONSTANT)
+    // How far the preview copy of the video is, 0…1, while it is being
+    // made (undefined otherwise): the preview plays from it once ready.
+    Q_PROPERTY(QVariant previewMediaProgress READ previewMediaProgressValue NOTIFY previewMediaChanged)
+    Q_PROPERTY(int currentLineIndex READ currentLineIndexValue NOTIFY currentLineIndexChanged)
+
+public:
+    explicit PlaybackPart(EditorModel& editor);
+    ~PlaybackPart() override;
+
+    [[nodiscard]] bool ready() const;
+    [[nodiscard]] bool playing() const;
+    [[nodiscard]] double time() const;
+    [[nodiscard]] QSizeF canvas() const;
+    [[nodiscard]] PreviewPlayer* player() const;
+    [[nodiscard]] QVariant previewMediaProgressValue() const;
+    // The line shown at the play head (held a little past its end).
+    [[nodiscard]] std::optional<std::size_t> currentLineIndex() const;
+    [[nodiscard]] int currentLineIndexValue() const;  // -1 when none
+
+    // Plays, or pauses; at the end it plays from the start. Nothing plays
+    // when the cuts leave nothing.
+    Q_INVOKABLE void togglePlay();
+    // Moves the play head to `seconds` of the output, held to it.
+    Q_INVOKABLE void seek(double seconds);
+
+    // Follows the play head, asks for the preview copy and prepares the
+    // video; `then` runs once it is prepared (or could not be).
+    void load(std::function<void()> then);
+    // Stops following the play head.
+    void close();
+
+signals:
+    void readyChanged();
+    void playingChanged();
+    void timeChanged();
+    void canvasChanged();
+    void previewMediaChanged();
+    void currentLineIndexChanged();
+    // Observation points for tests and benchmarks: the preview's captions
+    // were replaced (a refresh), the preview was prepared again (after a
+    // load or a trim change; `ok` false when preparing failed).
+    void previewRefreshed();
+    void previewRebuilt(bool ok);
+
+private:
+    void projectAssigned(const Project& before);
+    void refresh();
+    void rebuild(std::function<void()> then = {});
+    void onTimeReport(double seconds);
+    void updateCurrentLine();
+    [[nodiscard]] PreviewPlayer::Overlay overlay() const;
+    // The timeline the player plays (kept pieces in seconds from the trim's
+    // start); none without cuts.
+    [[nodiscard]] Cuts::Timeline playerTimeline() const;
+
+    EditorModel& editor_;
+    QTimer refresh_, rebuild_;
+    JobKind rebuilding_;  // preparing the preview for the trim
+    std::optional<int> observer_;
+    int currentLine_ = -1;
+    // Last, so that its workers are stopped and joined before anything
+    // above goes.
+    BackgroundJobs<PlaybackPart> background_{this};
+};
+
+}  // namespace orvana
