@@ -1,38 +1,21 @@
-// Threads and ownership:
-// - Every field of EditorModel and of Jobs is read and written on the main
-//   thread only.
-// - Worker threads (preparing the video, loading the language list, the
-//   speech job) are started through Jobs::background: they get copies of
-//   what they need when they start and hand their results back through
-//   their context, which drops what arrives for a destroyed model or for a
-//   job that has since been stopped or replaced. The export has its own
-//   controller (export_controller.cpp), the speech commands and the saves
-//   their own files (speech_commands.cpp, saving.cpp).
-// - Destroying the model stops the workers and joins them before any field
-//   goes, so a worker never outlives what it uses.
+// The editor's core: the project value and its one assignment path, the
+// undo history, the gesture that is one step, opening and closing, the
+// status line, and the preview's facts. Saving is in saving.cpp.
+//
+// Threads and ownership: every field of EditorModel and of Jobs is read and
+// written on the main thread only. The core's worker (the saves) gets
+// copies of what it needs and hands results back through its context,
+// which drops what arrives for a destroyed editor. Destroying the editor
+// destroys the parts first, each stopping and joining its workers, then the
+// core's own.
 #include "editor/editor_model.h"
 
-#include "editor/app_settings.h"
 #include "editor/export_controller.h"
-#include "editor/look_part.h"
 #include "editor/model_jobs.h"
 #include "editor/qt_values.h"
-#include "model/builder.h"
-#include "model/placement.h"
-#include "model/subtitles.h"
-#include "model/vocabulary.h"
-#include "render/fonts.h"
-#include "render/painter.h"
 #include "render/reframe.h"
-#include "speech/locale.h"
-#include "speech/pocketsphinx.h"
-#include "speech/voice_profile.h"
 
-#include <QPointer>
-
-#include <algorithm>
 #include <chrono>
-#include <cmath>
 
 namespace orvana {
 
@@ -96,7 +79,8 @@ void EditorModel::assign(Project project, const EditHistory::Action* action) {
     if (action) endDrag();  // a gesture not ended yet is a step of its own
     Project old = std::exchange(project_, std::move(project));
     if (action) record(old, *action);
-    changed(old);
+    emit assigned(old);
+    scheduleSave();
 }
 
 void EditorModel::record(const Project& before, const EditHistory::Action& action) {
@@ -134,12 +118,6 @@ std::filesystem::path EditorModel::videoFile() const {
     return store_.root() / project_.id.text() / project_.videoFile;
 }
 
-void EditorModel::changed(const Project& old) {
-    emit projectChanged();
-    emit assigned(old);
-    scheduleSave();
-}
-
 Size EditorModel::previewCanvas() const {
     if (!prepared_) return canvas_;
     return VideoPipeline::canvasFor(project_, prepared_->info, previewShortSide);
@@ -150,19 +128,12 @@ Size EditorModel::placementCanvas() const {
     return Reframe::canvasSize(project_.aspect, previewShortSide, canvas_);
 }
 
-
-
-
-
-
-
 std::filesystem::path EditorModel::previewPictures() const {
     if (!services_.previewMedia) return {};
     return services_.previewMedia->ready(project_.id, videoFile()).value_or(std::filesystem::path());
 }
 
-
-// --- loading and the preview ---------------------------------------------------
+// --- opening and closing ---------------------------------------------------------
 
 void EditorModel::load() {
     // The preview copy is asked for first: a speaker search that starts as
@@ -173,9 +144,6 @@ void EditorModel::load() {
         emit openChanged();
     }
 }
-
-
-
 
 void EditorModel::close() {
     flushSave();
@@ -208,12 +176,7 @@ void EditorModel::pause() {
     setPlaying(false);
 }
 
-
-
-
-
-
-// --- observable state ------------------------------------------------------------
+// --- the status line and the preview's facts -------------------------------------
 
 void EditorModel::setTime(double t) {
     if (t == time_) return;
@@ -254,35 +217,6 @@ void EditorModel::setStatus(std::optional<std::string> text, std::optional<doubl
     emit statusChanged();
 }
 
-// --- commands ----------------------------------------------------------------------
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
 // --- property accessors --------------------------------------------------------------
 
 QVariant EditorModel::statusValue() const { return status_ ? QVariant(qs(*status_)) : QVariant(); }
@@ -295,14 +229,9 @@ void EditorModel::setErrorTextValue(const QString& text) {
     setErrorText(text.isEmpty() ? std::nullopt : std::optional(text.toStdString()));
 }
 
-
-
-
-
 void EditorModel::stopCaptions() {
     jobs_->speech.stop();
     setStatus(std::nullopt, std::nullopt);
 }
-
 
 }  // namespace orvana

@@ -128,6 +128,36 @@ struct EditorModelForeign {
     QML_NAMED_ELEMENT(EditorModel)
     QML_UNCREATABLE("Editors make their models")
 };
+struct CaptionsPartForeign {
+    Q_GADGET
+    QML_FOREIGN(orvana::CaptionsPart)
+    QML_NAMED_ELEMENT(CaptionsPart)
+    QML_UNCREATABLE("Editor models make their parts")
+};
+struct LookPartForeign {
+    Q_GADGET
+    QML_FOREIGN(orvana::LookPart)
+    QML_NAMED_ELEMENT(LookPart)
+    QML_UNCREATABLE("Editor models make their parts")
+};
+struct FormatPartForeign {
+    Q_GADGET
+    QML_FOREIGN(orvana::FormatPart)
+    QML_NAMED_ELEMENT(FormatPart)
+    QML_UNCREATABLE("Editor models make their parts")
+};
+struct OutputPartForeign {
+    Q_GADGET
+    QML_FOREIGN(orvana::OutputPart)
+    QML_NAMED_ELEMENT(OutputPart)
+    QML_UNCREATABLE("Editor models make their parts")
+};
+struct PlaybackPartForeign {
+    Q_GADGET
+    QML_FOREIGN(orvana::PlaybackPart)
+    QML_NAMED_ELEMENT(PlaybackPart)
+    QML_UNCREATABLE("Editor models make their parts")
+};
 struct PreviewPlayerForeign {
     Q_GADGET
     QML_FOREIGN(orvana::PreviewPlayer)

@@ -453,7 +453,7 @@ TEST_F(EditorModelTest, CaptionsMadeWithTheVoiceProfileSaySo) {
     auto m = std::make_unique<EditorModel>(newProject(), store, services);
     loadAndWait(*m);
     speech.words = {word("Hello", 0.1, 0.4), word("there", 0.5, 0.8)};
-    QSignalSpy changed(m.get(), &EditorModel::projectChanged);
+    QSignalSpy changed(m.get(), &EditorModel::assigned);
     m->captions()->makeCaptions();
     speech.release();
     finish(*m);
@@ -876,7 +876,7 @@ TEST_F(EditorModelTest, CommandsThatChangeNothingDoNotSave) {
     p.lines = {CaptionLine{.words = {word("only", 0.1, 0.5)}}};
     p.maxWords = 4;
     auto m = open(p);
-    QSignalSpy changed(m.get(), &EditorModel::projectChanged);
+    QSignalSpy changed(m.get(), &EditorModel::assigned);
     m->captions()->setText("x", 5);
     m->captions()->setText("x", -1);
     m->captions()->deleteLine(1);

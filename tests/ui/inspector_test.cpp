@@ -634,7 +634,7 @@ TEST_F(InspectorTest, ARowSavesItsTextOnReturnOrLeavingOnlyWhenChanged) {
         QQuickItem* field = item("line-0");
         click(field);
         key(Qt::Key_A, Qt::ControlModifier);
-        QSignalSpy changed(&m, &EditorModel::projectChanged);
+        QSignalSpy changed(&m, &EditorModel::assigned);
         typeText(c.typed);
         EXPECT_EQ(changed.count(), 0) << c.name << ": typing keeps a draft";
         if (c.pressReturn) key(Qt::Key_Return);
@@ -1115,7 +1115,7 @@ TEST_F(InspectorTest, TheNameShapeAndFillAreWrittenAsTheUserChooses) {
     show("format");
     click(item("name"));
     key(Qt::Key_A, Qt::ControlModifier);
-    QSignalSpy changed(&m, &EditorModel::projectChanged);
+    QSignalSpy changed(&m, &EditorModel::assigned);
     typeText("Trip");
     EXPECT_EQ(changed.count(), 4) << "every keystroke is a change";
     EXPECT_EQ(m.format()->name(), "Trip");
