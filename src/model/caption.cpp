@@ -191,8 +191,10 @@ json toJson(const RGBA& c) { return json{{"r", c.r}, {"g", c.g}, {"b", c.b}, {"a
 
 json toJson(const Word& w) {
     json j{{"id", w.id.text()}, {"text", w.text}, {"start", w.start}, {"end", w.end}, {"emphasis", w.emphasis}};
-    // Only fillers carry the mark, so files without any read as before.
+    // Only fillers carry the mark, and only recognised words a confidence,
+    // so files without them read as before.
     if (w.filler) j["filler"] = true;
+    if (w.confidence) j["confidence"] = *w.confidence;
     return j;
 }
 
@@ -233,6 +235,7 @@ std::optional<Word> wordFromJson(const json& j) {
     w.end = json_read::number(j, "end").value_or(w.start);
     w.emphasis = json_read::boolean(j, "emphasis").value_or(false);
     w.filler = json_read::boolean(j, "filler").value_or(false);
+    if (auto c = json_read::number(j, "confidence"); c && std::isfinite(*c)) w.confidence = std::clamp(*c, 0.0, 1.0);
     return w;
 }
 

@@ -41,6 +41,9 @@ struct Word {
     double end = 0;         // seconds
     bool emphasis = false;  // highlight colour; bigger in the big-word style
     bool filler = false;    // "um", "uh"…: never shown in a caption, only cut (see model/cuts.h)
+    // For a recognised word, the estimated chance that it is what was said,
+    // 0…1. None for words the user typed, confirmed or took from a script.
+    std::optional<double> confidence;
 
     friend bool operator==(const Word&, const Word&) = default;
 };

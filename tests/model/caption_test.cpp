@@ -53,6 +53,22 @@ TEST(Word, RoundTripsThroughJson) {
     w.emphasis = true;
     EXPECT_EQ(wordFromJson(json::parse(toJson(w).dump())), w);
     EXPECT_EQ(toJson(w)["id"], w.id.text());
+    EXPECT_FALSE(toJson(w).contains("confidence")) << "only recognised words carry one";
+    w.confidence = 0.37;
+    EXPECT_EQ(wordFromJson(json::parse(toJson(w).dump())), w);
+}
+
+// A confidence is read when it is a number, held to 0…1; anything else
+// reads as none.
+TEST(Word, ConfidenceReadsForgivingly) {
+    const std::pair<json, std::optional<double>> cases[] = {
+        {json(0.5), 0.5}, {json(1.7), 1.0}, {json(-2), 0.0}, {json("high"), std::nullopt}, {json(nullptr), std::nullopt},
+    };
+    for (const auto& [value, expected] : cases) {
+        auto w = wordFromJson(json{{"text", "hi"}, {"confidence", value}});
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->confidence, expected) << value.dump();
+    }
 }
 
 TEST(CaptionLine, WordListIsReadAsAWhole) {
