@@ -5,6 +5,7 @@
 #include "editor/editor_model.h"
 #include "editor/qt_values.h"
 #include "model/builder.h"
+#include "model/confidence.h"
 #include "model/vocabulary.h"
 
 #include <QStringList>
@@ -38,6 +39,8 @@ bool CaptionsPart::madeWithVoice() const { return editor_.project().madeWithVoic
 QString CaptionsPart::languageID() const { return qs(editor_.project().languageID); }
 int CaptionsPart::maxWords() const { return editor_.project().maxWords; }
 int CaptionsPart::maxChars() const { return editor_.project().maxChars; }
+
+double CaptionsPart::uncertainBelow() const { return WordConfidence::defaultThreshold; }
 
 void CaptionsPart::loadLanguages() {
     const auto& services = editor_.services();

@@ -46,6 +46,9 @@ class CaptionsPart : public QObject {
     Q_PROPERTY(int maxWords READ maxWords NOTIFY settingsChanged)
     // At most this many characters per line; 0 when there is no such limit.
     Q_PROPERTY(int maxChars READ maxChars NOTIFY settingsChanged)
+    // A recognised word whose confidence is below this is marked in the
+    // rows for the user to check (model/confidence.h).
+    Q_PROPERTY(double uncertainBelow READ uncertainBelow NOTIFY settingsChanged)
 
 public:
     explicit CaptionsPart(EditorModel& editor);
@@ -62,6 +65,7 @@ public:
     void setVocabulary(const QString& v);
     [[nodiscard]] int maxWords() const;
     [[nodiscard]] int maxChars() const;
+    [[nodiscard]] double uncertainBelow() const;
 
     // Loads the recognition languages once, on a worker, and picks the
     // project's language among them (not a step of the history).

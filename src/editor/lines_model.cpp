@@ -59,7 +59,8 @@ QVariant CaptionLinesModel::data(const QModelIndex& index, int role) const {
             for (const Word& w : line.words)
                 words.push_back(QVariantMap{{"id", QString::fromStdString(w.id.text())},
                                             {"text", QString::fromStdString(w.text)},
-                                            {"emphasis", w.emphasis}});
+                                            {"emphasis", w.emphasis},
+                                            {"confidence", w.confidence ? QVariant(*w.confidence) : QVariant()}});
             return words;
         }
         case CutsBeforeRole:

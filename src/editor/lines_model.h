@@ -31,7 +31,7 @@ public:
         TextRole,                       // QString, the words joined by spaces
         StartRole,                      // double, source seconds
         EndRole,                        // double, source seconds
-        WordsRole,                      // QVariantList of {id, text, emphasis}
+        WordsRole,                      // QVariantList of {id, text, emphasis, confidence (undefined: none)}
         CutsBeforeRole,                 // QVariantList of {index, text}: cuts between the line before and this one
         CutsWithinRole,                 // QVariantList of {index, text}: cuts inside the line's span
         CutsAfterRole,                  // QVariantList of {index, text}: on the last row, cuts after its line
