@@ -6,6 +6,8 @@
 
 #include <QSettings>
 
+#include <algorithm>
+
 namespace orvana {
 
 namespace {
@@ -16,6 +18,7 @@ QSettings stored() { return QSettings(QStringLiteral("Orvana"), QStringLiteral("
 
 const QString writeDigitsKey = QStringLiteral("captions/writeNumbersAsDigits");
 const QString vocabularyKey = QStringLiteral("captions/vocabulary");
+const QString wordsToCheckKey = QStringLiteral("captions/wordsToCheck");
 
 }  // namespace
 
@@ -33,6 +36,29 @@ void AppSettings::setVocabulary(const QString& text) {
     if (text == vocabulary()) return;
     stored().setValue(vocabularyKey, text);
     emit vocabularyChanged();
+}
+
+int AppSettings::wordsToCheck() const {
+    bool ok = false;
+    const int m = stored().value(wordsToCheckKey, 1).toInt(&ok);
+    return ok && m >= 0 && m <= 2 ? m : 1;
+}
+
+void AppSettings::setWordsToCheck(int marking) {
+    marking = std::clamp(marking, 0, 2);
+    if (marking == wordsToCheck()) return;
+    stored().setValue(wordsToCheckKey, marking);
+    emit wordsToCheckChanged();
+    if (this != &changes()) emit changes().wordsToCheckChanged();
+}
+
+double AppSettings::uncertainThreshold() {
+    return WordConfidence::threshold(static_cast<WordConfidence::Marking>(AppSettings().wordsToCheck()));
+}
+
+AppSettings& AppSettings::changes() {
+    static AppSettings* all = new AppSettings;  // lives as long as the process, like QSettings' own store
+    return *all;
 }
 
 QString AppSettings::unsayableNote(const QString& list, const QString& language) {

@@ -6,6 +6,7 @@
 // choice gets a copy of its value when it starts (textRules()).
 #pragma once
 
+#include "model/confidence.h"
 #include "speech/readable.h"
 
 #include <QObject>
@@ -22,6 +23,9 @@ class AppSettings : public QObject {
     // project, one entry a line as typed (what cannot be an entry is left
     // out when captions are made).
     Q_PROPERTY(QString vocabulary READ vocabulary WRITE setVocabulary NOTIFY vocabularyChanged)
+    // "Words to check": how many recognised words the captions list marks
+    // as uncertain: 0 fewer, 1 about one in five (the default), 2 more.
+    Q_PROPERTY(int wordsToCheck READ wordsToCheck WRITE setWordsToCheck NOTIFY wordsToCheckChanged)
 
 public:
     using QObject::QObject;
@@ -30,6 +34,14 @@ public:
     void setWriteDigits(bool on);
     [[nodiscard]] QString vocabulary() const;
     void setVocabulary(const QString& text);
+    [[nodiscard]] int wordsToCheck() const;
+    void setWordsToCheck(int marking);
+
+    // The confidence below which a word is marked, as stored now.
+    [[nodiscard]] static double uncertainThreshold();
+    // Tells of every change of a choice made through any AppSettings of
+    // this process, for what reads the choices without showing them.
+    [[nodiscard]] static AppSettings& changes();
 
     // The note under a word list for the entries recognition in `language`
     // (a BCP 47 tag; "" is US English) leaves out because they cannot be
@@ -43,6 +55,7 @@ public:
 signals:
     void writeDigitsChanged();
     void vocabularyChanged();
+    void wordsToCheckChanged();
 };
 
 }  // namespace orvana

@@ -2,6 +2,7 @@
 // speech commands are in speech_commands.cpp.
 #include "editor/captions_part.h"
 
+#include "editor/app_settings.h"
 #include "editor/editor_model.h"
 #include "editor/qt_values.h"
 #include "model/builder.h"
@@ -19,6 +20,10 @@ CaptionsPart::CaptionsPart(EditorModel& editor)
     : QObject(&editor), editor_(editor), lines_(new CaptionLinesModel(this)) {
     lines_->setProject(editor_.project());
     connect(&editor_, &EditorModel::assigned, this, &CaptionsPart::projectAssigned);
+    connect(&AppSettings::changes(), &AppSettings::wordsToCheckChanged, this, [this] {
+        emit settingsChanged();
+        emit uncertainChanged();
+    });
 }
 
 CaptionsPart::~CaptionsPart() = default;
@@ -29,6 +34,7 @@ void CaptionsPart::projectAssigned(const Project& before) {
     if (before.lines != now.lines || before.cuts != now.cuts || before.fillers != now.fillers || trimmed)
         lines_->setProject(now);
     if (before.lines != now.lines || before.madeWithVoice != now.madeWithVoice) emit linesChanged();
+    if (before.lines != now.lines) emit uncertainChanged();
     if (before.languageID != now.languageID || before.vocabulary != now.vocabulary ||
         before.maxWords != now.maxWords || before.maxChars != now.maxChars)
         emit settingsChanged();
@@ -40,7 +46,37 @@ QString CaptionsPart::languageID() const { return qs(editor_.project().languageI
 int CaptionsPart::maxWords() const { return editor_.project().maxWords; }
 int CaptionsPart::maxChars() const { return editor_.project().maxChars; }
 
-double CaptionsPart::uncertainBelow() const { return WordConfidence::defaultThreshold; }
+double CaptionsPart::uncertainBelow() const {
+    const auto& below = editor_.services().uncertainBelow;
+    return below ? below() : WordConfidence::defaultThreshold;
+}
+
+int CaptionsPart::uncertainCount() const { return WordConfidence::uncertainCount(editor_.project().lines, uncertainBelow()); }
+
+QVariant CaptionsPart::uncertainWord(const QString& lineID, const QString& wordID, bool backwards) const {
+    const Project& p = editor_.project();
+    std::optional<WordConfidence::WordAt> from;
+    if (auto line = lineIndex(lineID))
+        if (auto word = wordIndex(*line, wordID)) from = {static_cast<std::size_t>(*line), static_cast<std::size_t>(*word)};
+    const auto found = WordConfidence::next(p.lines, from, backwards, uncertainBelow());
+    if (!found) return {};
+    const CaptionLine& line = p.lines[found->line];
+    // Where the word is in the row's text (the words joined by spaces), in
+    // the text field's units.
+    qsizetype at = 0;
+    for (std::size_t w = 0; w < found->word; ++w) at += qs(line.words[w].text).size() + 1;
+    const qsizetype length = qs(line.words[found->word].text).size();
+    const auto timeline = p.timeline();
+    const auto output = [&](double source) { return timeline.pieces.empty() ? source : timeline.toOutput(source); };
+    return QVariantMap{{"line", static_cast<int>(found->line)},
+                       {"lineID", qs(line.id.text())},
+                       {"word", static_cast<int>(found->word)},
+                       {"wordID", qs(line.words[found->word].id.text())},
+                       {"from", static_cast<int>(at)},
+                       {"to", static_cast<int>(at + length)},
+                       {"start", output(line.start())},
+                       {"end", output(line.end())}};
+}
 
 void CaptionsPart::loadLanguages() {
     const auto& services = editor_.services();
@@ -128,6 +164,7 @@ void CaptionsPart::setText(const QString& text, int line) {
         // Typed over, or the same text confirmed: the user says these are
         // the words spoken.
         p.lines[static_cast<std::size_t>(line)] = std::move(*edited);
+        p.lines = WordConfidence::confirmed(std::move(p.lines), static_cast<std::size_t>(line));
         p.markKnown({p.lines[static_cast<std::size_t>(line)].id});
     }, {"Edit Caption", {}});
 }

@@ -49,6 +49,8 @@ class CaptionsPart : public QObject {
     // A recognised word whose confidence is below this is marked in the
     // rows for the user to check (model/confidence.h).
     Q_PROPERTY(double uncertainBelow READ uncertainBelow NOTIFY settingsChanged)
+    // How many words are marked so.
+    Q_PROPERTY(int uncertainCount READ uncertainCount NOTIFY uncertainChanged)
 
 public:
     explicit CaptionsPart(EditorModel& editor);
@@ -66,6 +68,7 @@ public:
     [[nodiscard]] int maxWords() const;
     [[nodiscard]] int maxChars() const;
     [[nodiscard]] double uncertainBelow() const;
+    [[nodiscard]] int uncertainCount() const;
 
     // Loads the recognition languages once, on a worker, and picks the
     // project's language among them (not a step of the history).
@@ -99,6 +102,13 @@ public:
     Q_INVOKABLE void toggleEmphasisForLineID(const QString& lineID, const QString& wordID);
     Q_INVOKABLE void shiftForLineID(const QString& lineID, double seconds);
     Q_INVOKABLE void retimeForLineID(const QString& lineID);
+    // The uncertain word after the word `wordID` of the line `lineID`
+    // (before it, `backwards`), going round; from the start (the end) when
+    // they name no word. {line, lineID, word, wordID, from, to, start, end}:
+    // the word's characters from…to in the line's text, and the line's
+    // start and end on the output's timeline, in seconds. Undefined when no
+    // word is uncertain.
+    Q_INVOKABLE QVariant uncertainWord(const QString& lineID, const QString& wordID, bool backwards) const;
     // The id of the line after the line `lineID`, or empty.
     Q_INVOKABLE QString lineIDAfter(const QString& lineID) const;
     Q_INVOKABLE void setText(const QString& text, int line);
@@ -119,6 +129,7 @@ signals:
     void linesChanged();
     void settingsChanged();
     void languagesChanged();
+    void uncertainChanged();
 
 private:
     void projectAssigned(const Project& before);

@@ -175,10 +175,25 @@ Cuts::Timeline PlaybackPart::playerTimeline() const {
 
 void PlaybackPart::onTimeReport(double seconds) {
     if (std::isfinite(seconds)) editor_.setTime(seconds);
+    if (stopAt_ && player()->rate() != 0 && std::isfinite(seconds) && seconds >= *stopAt_) {
+        stopAt_.reset();
+        editor_.pause();
+    }
+    if (player()->rate() == 0) stopAt_.reset();
     editor_.setPlaying(player()->rate() != 0);
 }
 
+void PlaybackPart::playSpan(double from, double to) {
+    const double length = editor_.project().timeline().length();
+    if (!(length > 0) || !std::isfinite(from) || !std::isfinite(to)) return;
+    seek(from);
+    stopAt_ = std::min(std::max(to, editor_.time()), length);
+    player()->play();
+    editor_.setPlaying(true);
+}
+
 void PlaybackPart::togglePlay() {
+    stopAt_.reset();
     if (player()->rate() != 0) {
         editor_.pause();
         return;
@@ -191,6 +206,7 @@ void PlaybackPart::togglePlay() {
 }
 
 void PlaybackPart::seek(double seconds) {
+    stopAt_.reset();
     const double length = editor_.project().timeline().length();
     const double target = std::isnan(seconds) ? 0 : std::min(length, std::max(seconds, 0.0));
     editor_.setTime(target);

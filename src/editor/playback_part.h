@@ -59,6 +59,10 @@ public:
     Q_INVOKABLE void togglePlay();
     // Moves the play head to `seconds` of the output, held to it.
     Q_INVOKABLE void seek(double seconds);
+    // Plays the output from `from` and pauses once it reaches `to`
+    // (seconds), as for hearing one line; a pause, a seek or a play by the
+    // user meanwhile ends the span.
+    Q_INVOKABLE void playSpan(double from, double to);
 
     // Follows the play head, asks for the preview copy and prepares the
     // video; `then` runs once it is prepared (or could not be).
@@ -95,6 +99,7 @@ private:
     JobKind rebuilding_;  // preparing the preview for the trim
     std::optional<int> observer_;
     int currentLine_ = -1;
+    std::optional<double> stopAt_;  // where playSpan() pauses
     // Last, so that its workers are stopped and joined before anything
     // above goes.
     BackgroundJobs<PlaybackPart> background_{this};

@@ -27,6 +27,7 @@ EditorServices EditorServices::installed() {
         return Transcriber::transcribe(engine, video, languageID, status, std::move(stop), SpeechLocale::user(), rules);
     };
     s.textRules = &AppSettings::textRules;
+    s.uncertainBelow = &AppSettings::uncertainThreshold;
     s.voiceFor = [](const std::string& languageID) {
         const auto found = VoiceProfile::read(VoiceProfile::standardFolder());
         const auto tag = SpeechLocale::canonicalTag(languageID.empty() ? "en-US" : languageID);

@@ -41,6 +41,10 @@ struct EditorServices {
     // How recognised words are written, asked on the main thread each
     // time captions are made: AppSettings::textRules(). None: the defaults.
     std::function<SpeechText::Rules()> textRules;
+    // The confidence below which a recognised word is marked for checking,
+    // asked on the main thread: AppSettings::uncertainThreshold(). None:
+    // the default.
+    std::function<double()> uncertainBelow;
     // Whether recognition in a language uses the user's voice profile,
     // asked on the job's thread as captions are made. None: never.
     std::function<bool(const std::string& languageID)> voiceFor;

@@ -1,4 +1,5 @@
 #include "model/caption.h"
+#include "model/confidence.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -69,6 +70,47 @@ TEST(Word, ConfidenceReadsForgivingly) {
         ASSERT_TRUE(w);
         EXPECT_EQ(w->confidence, expected) << value.dump();
     }
+}
+
+// F8 goes round the uncertain words in reading order, from where it was;
+// words the user confirmed are passed over.
+TEST(WordConfidence, TheNextWordToCheckGoesRoundTheLines) {
+    auto w = [](const char* text, std::optional<double> c) {
+        Word x;
+        x.text = text;
+        x.confidence = c;
+        return x;
+    };
+    std::vector<CaptionLine> lines(3);
+    lines[0].words = {w("a", 0.9), w("b", 0.2), w("c", std::nullopt)};
+    lines[1].words = {w("d", 0.1)};
+    lines[2].words = {w("e", 0.49), w("f", 0.5)};
+    using WordConfidence::WordAt;
+    using Found = std::optional<WordAt>;
+    const struct {
+        std::optional<WordAt> from;
+        bool backwards;
+        Found expected;
+    } cases[] = {
+        {std::nullopt, false, WordAt{0, 1}}, {std::nullopt, true, WordAt{2, 0}},
+        {WordAt{0, 1}, false, WordAt{1, 0}}, {WordAt{1, 0}, false, WordAt{2, 0}},
+        {WordAt{2, 0}, false, WordAt{0, 1}},  // round past the end
+        {WordAt{0, 1}, true, WordAt{2, 0}},   // and past the start
+        {WordAt{0, 2}, false, WordAt{1, 0}},  // from a word that is not uncertain
+        {WordAt{7, 7}, false, WordAt{0, 1}},  // from a word that is gone
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WordConfidence::next(lines, c.from, c.backwards, 0.5), c.expected)
+            << (c.from ? std::to_string(c.from->line) + "," + std::to_string(c.from->word) : "none") << c.backwards;
+    EXPECT_EQ(WordConfidence::uncertainCount(lines, 0.5), 3);
+
+    // One uncertain word is found again from itself; none, nothing.
+    auto one = WordConfidence::confirmed(WordConfidence::confirmed(lines, 0), 1);
+    EXPECT_FALSE(one[0].words[1].confidence);
+    EXPECT_EQ(one[0].words[0].text, "a") << "only the confidences go";
+    EXPECT_EQ(WordConfidence::next(one, WordAt{2, 0}, false, 0.5), (Found{WordAt{2, 0}}));
+    EXPECT_EQ(WordConfidence::next(WordConfidence::confirmed(one, 2), std::nullopt, false, 0.5), std::nullopt);
+    EXPECT_EQ(WordConfidence::next({}, std::nullopt, false, 0.5), std::nullopt);
 }
 
 TEST(CaptionLine, WordListIsReadAsAWhole) {

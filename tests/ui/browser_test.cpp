@@ -303,6 +303,24 @@ private slots:
         }
     }
 
+    void theSettingsSheetSetsHowManyWordsAreMarkedToCheck() {
+        QCOMPARE(AppSettings::uncertainThreshold(), WordConfidence::defaultThreshold);
+        QSignalSpy told(&AppSettings::changes(), &AppSettings::wordsToCheckChanged);
+        Window w;
+        w.click("settings");
+        QTRY_VERIFY(w.shown("wordsToCheckSetting"));
+        QCOMPARE(w.find("wordsToCheckSetting")->property("currentText").toString(), QStringLiteral("About one in five"));
+        w.click("wordsToCheckSetting");  // opens the list; Down and Return choose the next
+        w.key(Qt::Key_Down);
+        w.key(Qt::Key_Return);
+        QTRY_COMPARE(w.find("wordsToCheckSetting")->property("currentText").toString(), QStringLiteral("More"));
+        QCOMPARE(AppSettings::uncertainThreshold(), WordConfidence::threshold(WordConfidence::Marking::more));
+        QVERIFY(AppSettings::uncertainThreshold() > WordConfidence::defaultThreshold);
+        QCOMPARE(told.count(), 1);  // an open editor hears of it
+        AppSettings().setWordsToCheck(1);
+        w.click("settingsDone");
+    }
+
     void theSettingsSheetKeepsTheWordsTypedWhenItCloses() {
         {
             Window w;

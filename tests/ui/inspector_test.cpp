@@ -645,6 +645,49 @@ TEST_F(InspectorTest, ARowSavesItsTextOnReturnOrLeavingOnlyWhenChanged) {
     }
 }
 
+// F8 selects the next word the recogniser was unsure of and plays its line
+// once; typing replaces the word, Return keeps the line and its marks go.
+TEST_F(InspectorTest, F8GoesToTheNextWordToCheckAndReturnConfirmsTheFix) {
+    Project p = newProject({.seconds = 6});
+    p.lines = someLines();
+    p.lines[0].words[1].confidence = 0.1;  // "two"
+    p.lines[0].words[2].confidence = 0.95;
+    p.lines[2].words[1].confidence = 0.2;  // "six"
+    EditorModel& m = open(p);
+    loadAndWait(m);
+    show("captions");
+    EXPECT_EQ(item("wordsToCheck")->property("text").toString(), "2 words to check");
+
+    key(Qt::Key_F8);
+    QQuickItem* field = item("line-0");
+    EXPECT_TRUE(field->hasActiveFocus());
+    EXPECT_EQ(field->property("selectedText").toString(), "two");
+    EXPECT_TRUE(m.playback()->playing()) << "the line plays";
+    QSignalSpy paused(m.playback(), &PlaybackPart::playingChanged);
+    ASSERT_TRUE(paused.wait(10000));
+    EXPECT_FALSE(m.playback()->playing()) << "once, to its end";
+    EXPECT_NEAR(m.playback()->time(), 1.7, 0.15);
+
+    typeText("too");
+    key(Qt::Key_Return);
+    EXPECT_EQ(m.project().lines[0].text(), "one too three");
+    for (const Word& w : m.project().lines[0].words) EXPECT_FALSE(w.confidence) << w.text;
+    EXPECT_TRUE(m.project().isKnown(m.project().lines[0].id));
+    EXPECT_EQ(item("wordsToCheck")->property("text").toString(), "1 word to check");
+
+    click(item("nextWordToCheck"));
+    EXPECT_EQ(item("line-2")->property("selectedText").toString(), "six");
+    key(Qt::Key_F8, Qt::ShiftModifier);  // the only one left, found again
+    EXPECT_EQ(item("line-2")->property("selectedText").toString(), "six");
+    m.pause();
+    // Return on a line left as it was confirms it all the same.
+    key(Qt::Key_Return);
+    EXPECT_FALSE(m.project().lines[2].words[1].confidence);
+    EXPECT_FALSE(item("wordsToCheck")->isVisible());
+    m.undo();
+    EXPECT_EQ(m.captions()->uncertainCount(), 1) << "one step of its own";
+}
+
 TEST_F(InspectorTest, ADraftSurvivesChangesToItsLineAndAnIdleRowFollowsThem) {
     Project p = newProject({.seconds = 6});
     p.lines = someLines();

@@ -33,8 +33,21 @@ Item {
     // The draft follows the line while the user is not typing in it.
     onTextChanged: if (!field.activeFocus) field.text = text
 
-    function commit() {
-        if (field.text !== row.text) row.editor.captions.setTextForLineID(field.text, row.lineID)
+    // The line still holds recognised words the user has not confirmed.
+    readonly property bool unconfirmed: words.some(w => w.confidence !== undefined)
+
+    // Keeps the draft when it changed; `confirming` (Return) also keeps the
+    // line as it stands, so that its words count as checked.
+    function commit(confirming) {
+        if (field.text !== row.text || (confirming && unconfirmed))
+            row.editor.captions.setTextForLineID(field.text, row.lineID)
+    }
+
+    // Puts the cursor in the text and selects characters from…to, so that
+    // typing replaces them.
+    function selectText(from, to) {
+        field.forceActiveFocus()
+        field.select(from, to)
     }
 
     // A removed stretch between captions: a thin row with "Keep".
@@ -108,8 +121,8 @@ Item {
                     placeholderText: "Caption"
                     Accessible.name: "Caption"
                     Component.onCompleted: text = row.text
-                    onAccepted: row.commit()
-                    onActiveFocusChanged: if (!activeFocus) row.commit()
+                    onAccepted: row.commit(true)
+                    onActiveFocusChanged: if (!activeFocus) row.commit(false)
                 }
 
                 ToolButton {

@@ -22,6 +22,35 @@ Item {
     implicitWidth: 400
     implicitHeight: 600
 
+    // The word to check last gone to, by id: where F8 goes on from.
+    property string checkLineID: ""
+    property string checkWordID: ""
+
+    // Goes to the next uncertain word (the one before, `backwards`): selects
+    // it in its row, so that typing replaces it, and plays its line once
+    // from just before it starts.
+    function goToWordToCheck(backwards) {
+        const found = model.captions.uncertainWord(checkLineID, checkWordID, backwards)
+        if (found === undefined) return
+        checkLineID = found.lineID
+        checkWordID = found.wordID
+        list.positionViewAtIndex(found.line, ListView.Contain)
+        const row = list.itemAtIndex(found.line)
+        if (row) row.selectText(found.from, found.to)
+        model.playback.playSpan(Math.max(0, found.start - 0.3), found.end)
+    }
+
+    Shortcut {
+        sequence: "F8"
+        enabled: tab.visible && tab.model.captions.uncertainCount > 0
+        onActivated: tab.goToWordToCheck(false)
+    }
+    Shortcut {
+        sequence: "Shift+F8"
+        enabled: tab.visible && tab.model.captions.uncertainCount > 0
+        onActivated: tab.goToWordToCheck(true)
+    }
+
     // Runs `make` at once, or after the user agreed to lose the lines there are.
     function replacingLines(make) {
         if (!hasLines) {
@@ -217,6 +246,29 @@ Item {
                 opacity: 0.75
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
+            }
+            // The words the recogniser was unsure of, one key away.
+            RowLayout {
+                visible: tab.hasLines && tab.model.captions.uncertainCount > 0
+                spacing: 8
+                Label {
+                    id: toCheck
+                    objectName: "wordsToCheck"
+                    Layout.fillWidth: true
+                    readonly property int count: tab.model.captions.uncertainCount
+                    text: count === 1 ? "1 word to check" : count + " words to check"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+                Button {
+                    objectName: "nextWordToCheck"
+                    text: "Next"
+                    Accessible.name: "Next word to check"
+                    Accessible.description: "F8; Shift+F8 goes back"
+                    ToolTip.visible: hovered
+                    ToolTip.text: "Next word to check (F8)"
+                    onClicked: tab.goToWordToCheck(false)
+                }
             }
             Label {
                 visible: tab.hasLines

@@ -69,6 +69,30 @@ Dialog {
                     Layout.fillWidth: true
                     Layout.maximumWidth: 380
                 }
+                RowLayout {
+                    Layout.topMargin: 8
+                    spacing: 8
+                    Label {
+                        id: toCheckLabel
+                        text: "Words to check"
+                    }
+                    ComboBox {
+                        objectName: "wordsToCheckSetting"
+                        model: ["Fewer", "About one in five", "More"]
+                        implicitContentWidthPolicy: ComboBox.WidestText
+                        currentIndex: settings.wordsToCheck
+                        Accessible.name: toCheckLabel.text + ": " + currentText
+                        onActivated: index => settings.wordsToCheck = index
+                    }
+                }
+                Label {
+                    text: "Words the recogniser was unsure of are marked in the captions list; F8 goes to the next one."
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 11
+                    opacity: 0.75
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: 380
+                }
                 Label {
                     text: "Words Orvana should know"
                     Layout.topMargin: 8
@@ -171,14 +195,19 @@ Dialog {
                     Layout.maximumWidth: 380
                 }
             }
-            Button {
-                objectName: "settingsDone"
-                text: "Done"
-                Accessible.name: text
-                Layout.alignment: Qt.AlignHCenter
-                Layout.bottomMargin: 20
-                onClicked: sheet.close()
-            }
+            Item { implicitHeight: 4 }
+        }
+    }
+
+    // Below the settings, whatever their length: always in reach.
+    footer: Pane {
+        padding: 12
+        Button {
+            objectName: "settingsDone"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Done"
+            Accessible.name: text
+            onClicked: sheet.close()
         }
     }
 }
