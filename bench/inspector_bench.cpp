@@ -9,6 +9,8 @@
 // - with 600 lines and the window showing one tab, the main thread's time
 //   from an edit to the frame after it: a colour (the captions list and the
 //   cuts have nothing to redo), and a line's text (the list's row).
+// - with 600 lines, a word to check in each: F8 from the key to the word
+//   selected in its row and its line playing, and the frame after it;
 // - with the argument "fonts": the font list of "More fonts…", from the
 //   click on the menu item until the dialog's list holds every installed
 //   family and has been drawn, and the catalogue call it starts from.
@@ -219,6 +221,31 @@ struct Bench : ViewTest {
         }
         std::printf("scrolling 600 rows:    %.1f fps, %d rows built\n", frames / (clock.elapsed() / 1000.0),
                     int(list->findChildren<QQuickItem*>().size()));
+
+        // F8 through words to check, one a line: from the key to the word
+        // selected in its row (scrolled into view), the line playing, and
+        // the frame after it.
+        Project r = q;
+        for (std::size_t i = 0; i < r.lines.size(); ++i) r.lines[i].words[i % 4].confidence = 0.1;
+        setModel(std::make_unique<EditorModel>(r, store));
+        show("captions");
+        QTest::qWait(300);
+        std::vector<double> next;
+        for (int i = 0; i < 60; ++i) {
+            QElapsedTimer t;
+            t.start();
+            QTest::keyClick(window.get(), Qt::Key_F8, i % 3 == 2 ? Qt::ShiftModifier : Qt::NoModifier);
+            QCoreApplication::processEvents();
+            next.push_back(t.nsecsElapsed() / 1e6);
+        }
+        QQuickItem* focused = window->activeFocusItem();
+        const QString selected = focused ? focused->property("selectedText").toString() : QString();
+        const bool playing = model->playback()->playing();
+        model->pause();
+        std::sort(next.begin(), next.end());
+        std::printf("F8 to the next word:   %zu presses, median %.2f ms, max %.2f ms (\"%s\" selected in %s, %s)\n",
+                    next.size(), next[next.size() / 2], next.back(), qPrintable(selected),
+                    focused ? qPrintable(focused->objectName()) : "nothing", playing ? "playing" : "NOT PLAYING");
     }
 };
 
