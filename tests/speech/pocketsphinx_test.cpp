@@ -328,7 +328,9 @@ TEST(PocketSphinx, TheUsersWordsAreHeardWhereSaidAndNowhereElse) {
         for (const char* word : {"dashwood", "quillane", "zorvath"})
             EXPECT_EQ(text.find(word), std::string::npos) << text;
     }
-    EXPECT_TRUE(fs::is_empty(temp.path())) << "each session's files went with it";
+    std::string left;
+    for (const auto& entry : fs::recursive_directory_iterator(temp.path())) left += " " + entry.path().string();
+    EXPECT_EQ(left, "") << "each session's files went with it";
     EXPECT_TRUE(noChildrenLeft());
 }
 
