@@ -7,6 +7,7 @@
 
 #include "library/store.h"
 #include "model/builder.h"
+#include "model/line_breaks.h"
 #include "model/cuts.h"
 #include "model/error.h"
 #include "model/text.h"
@@ -232,7 +233,7 @@ int caption(const Args& a) {
     // Listening takes a while, and the project is in the library meanwhile,
     // where the window may have changed it: the lines go into it as it is now.
     project = changeProject(folder, [&](Project& p) {
-        p.lines = CaptionBuilder::group(heard.words, p.maxWords, maxGap, maxDuration, p.maxChars);
+        p.lines = CaptionBuilder::groupReadably(heard.words, project.languageID, p.maxWords, p.maxChars, maxGap, maxDuration);
         p.fillers = heard.fillers;
         p.known.clear();
         if (script) p.markAllKnown();  // a script's words are the user's own
