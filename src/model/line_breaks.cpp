@@ -104,53 +104,107 @@ bool fits(std::span<const Word> words, const Limits& limits) {
            lineCharacters({words.begin(), words.end()}) <= static_cast<std::size_t>(limits.maxChars);
 }
 
-int breakCost(const Word& before, const Word& after, const BreakWords& lists) {
-    if (endsOnPause(before.text)) return afterPause;
-    int cost = 0;
-    if (listed(lists.leadIn, key(before.text))) cost += afterLeadIn;
-    if (listed(lists.opens, key(after.text))) cost += beforeOpening;
-    return cost;
-}
+// One stretch of lines as one run of words, with what the search below
+// asks of them worked out once.
+class Stretch {
+public:
+    Stretch(const std::vector<Word>& words, const Limits& limits, const BreakWords& lists)
+        : words_(words), limits_(limits), characters_(words.size()), breakCost_(words.size(), 0) {
+        std::vector<std::string> keys(words.size());
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            characters_[i] = text::characterCount(words[i].text);
+            keys[i] = key(words[i].text);
+        }
+        for (std::size_t i = 1; i < words.size(); ++i) {
+            if (endsOnPause(words[i - 1].text)) {
+                breakCost_[i] = afterPause;
+                continue;
+            }
+            if (listed(lists.leadIn, keys[i - 1])) breakCost_[i] += afterLeadIn;
+            if (listed(lists.opens, keys[i])) breakCost_[i] += beforeOpening;
+        }
+    }
 
-// New lines for one stretch of `count` lines over `words`, whose breaks
-// group() put before the words at `breaks`. The cheapest way to cut the
-// stretch into as many lines, each within the limits; the lines as they
-// are cost nothing beyond their breaks, so a way is always found.
+    // The cost of a break before word i (0 < i < size).
+    [[nodiscard]] int breakCost(std::size_t i) const { return breakCost_[i]; }
+
+    // Whether words from…to-1 make a line within the limits. (No sentence
+    // ends inside a stretch.)
+    [[nodiscard]] bool fits(std::size_t from, std::size_t to) const {
+        if (to <= from || to - from > limits_.maxWords) return false;
+        std::size_t characters = characters_[from];
+        double end = words_[from].end;
+        for (std::size_t i = from + 1; i < to; ++i) {
+            if (words_[i].start - words_[i - 1].end > limits_.maxGap) return false;
+            characters += 1 + characters_[i];
+            end = std::max(end, words_[i].end);
+        }
+        return end - words_[from].start <= limits_.maxDuration &&
+               (limits_.maxChars <= 0 || characters <= static_cast<std::size_t>(limits_.maxChars));
+    }
+
+private:
+    const std::vector<Word>& words_;
+    Limits limits_;
+    std::vector<std::size_t> characters_;
+    std::vector<int> breakCost_;
+};
+
+// New breaks for a stretch of lines over `words`, whose breaks group()
+// put before the words at `breaks`: the cheapest way to cut the stretch
+// into as many lines, each within the limits. A break moves at most a
+// line's worth of words either way, which keeps the search linear in the
+// stretch's length (a script without punctuation is one long stretch).
+// The breaks as they are cost nothing beyond themselves, so a way is
+// always found.
 std::vector<std::size_t> bestBreaks(const std::vector<Word>& words, const std::vector<std::size_t>& breaks,
                                     bool startsSentence, bool endsSentence_, const Limits& limits,
                                     const BreakWords& lists) {
-    const std::size_t n = words.size(), count = breaks.size() + 1;
+    const Stretch stretch(words, limits, lists);
+    const std::size_t n = words.size(), count = breaks.size() + 1, reach = limits.maxWords;
+    // Where the start of line j may fall (j == count: the stretch's end);
+    // every line keeps at least one word.
+    auto lowest = [&](std::size_t j) -> std::size_t {
+        if (j == 0 || j == count) return j == 0 ? 0 : n;
+        return std::max(j, breaks[j - 1] > reach ? breaks[j - 1] - reach : 0);
+    };
+    auto highest = [&](std::size_t j) -> std::size_t {
+        if (j == 0 || j == count) return j == 0 ? 0 : n;
+        return std::min(n - (count - j), breaks[j - 1] + reach);
+    };
     constexpr int none = std::numeric_limits<int>::max();
-    // cost[j][i]: the cheapest cut of the first i words into j lines;
-    // from[j][i]: where the last of those lines starts.
-    std::vector<std::vector<int>> cost(count + 1, std::vector<int>(n + 1, none));
-    std::vector<std::vector<std::size_t>> from(count + 1, std::vector<std::size_t>(n + 1, 0));
+    // cost[j][p - lowest(j)]: the cheapest cut of the words before p into
+    // j lines; from[j][…]: where the last of those lines starts.
+    std::vector<std::vector<int>> cost(count + 1);
+    std::vector<std::vector<std::size_t>> from(count + 1);
+    for (std::size_t j = 0; j <= count; ++j) {
+        cost[j].assign(highest(j) - lowest(j) + 1, none);
+        from[j].assign(highest(j) - lowest(j) + 1, 0);
+    }
     cost[0][0] = 0;
-    const std::span<const Word> all(words);
     for (std::size_t j = 1; j <= count; ++j) {
-        for (std::size_t i = j; i + (count - j) <= n; ++i) {
-            for (std::size_t p = i - 1; p + 1 >= j && p + limits.maxWords >= i; --p) {
-                if (cost[j - 1][p] != none && fits(all.subspan(p, i - p), limits)) {
-                    int c = cost[j - 1][p];
-                    if (i - p == 1 && n >= 3)
-                        c += j == 1 && startsSentence ? startOrphan : j == count && endsSentence_ ? endOrphan : loneWord;
-                    if (j > 1) {
-                        const std::size_t was = breaks[j - 2];
-                        c += breakCost(words[p - 1], words[p], lists) +
-                             perWordMoved * static_cast<int>(p > was ? p - was : was - p);
-                    }
-                    if (c < cost[j][i]) cost[j][i] = c, from[j][i] = p;
+        for (std::size_t p = lowest(j); p <= highest(j); ++p) {
+            for (std::size_t q = lowest(j - 1); q <= highest(j - 1) && q < p; ++q) {
+                const int before = cost[j - 1][q - lowest(j - 1)];
+                if (before == none || !stretch.fits(q, p)) continue;
+                int c = before;
+                if (p - q == 1 && n >= 3)
+                    c += j == 1 && startsSentence ? startOrphan : j == count && endsSentence_ ? endOrphan : loneWord;
+                if (j < count) {
+                    const std::size_t was = breaks[j - 1];
+                    c += stretch.breakCost(p) + perWordMoved * static_cast<int>(p > was ? p - was : was - p);
                 }
-                if (p == 0) break;
+                int& best = cost[j][p - lowest(j)];
+                if (c < best) best = c, from[j][p - lowest(j)] = q;
             }
         }
     }
-    if (cost[count][n] == none) return breaks;
+    if (cost[count][0] == none) return breaks;
     std::vector<std::size_t> out(count - 1);
-    std::size_t i = n;
+    std::size_t p = n;
     for (std::size_t j = count; j > 1; --j) {
-        i = from[j][i];
-        out[j - 2] = i;
+        p = from[j][p - lowest(j)];
+        out[j - 2] = p;
     }
     return out;
 }
