@@ -67,7 +67,7 @@ std::string key(std::string_view s) {
 // quotes and brackets aside.
 bool endsOnPause(std::string_view s) {
     static constexpr std::string_view closers[] = {"\"", "'", ")", "]", "\u201D", "\u2019", "\u00BB"};
-    static constexpr std::string_view pauses[] = {",", ";", ":", "\u2014", "\u2013", "\u3001", "\uFF0C", "\uFF1B", "\uFF1A"};
+    static constexpr std::string_view pauses[] = {",", ";", ":", "\u2014", "\u2013"};
     while (!s.empty()) {
         const std::string_view last = text::lastCharacter(s);
         if (std::find(std::begin(closers), std::end(closers), last) == std::end(closers)) break;

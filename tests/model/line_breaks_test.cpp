@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace orvana;
 using orvana::testing::word;
 
@@ -12,8 +14,7 @@ namespace {
 
 using Texts = std::vector<std::vector<std::string>>;
 
-// Lines of words spoken 0.3 s apart, each 0.25 s long, unless `at` says
-// otherwise for a word (by its place among all words).
+// Lines of words spoken one after the other, 0.3 s apart, each 0.25 s long.
 std::vector<CaptionLine> spoken(const Texts& lines) {
     std::vector<CaptionLine> out;
     double t = 0;
@@ -138,10 +139,49 @@ TEST(ReadableLines, NeverBridgesAGapNorOutlastsTheLimit) {
 
 TEST(ReadableLines, GroupingReadablyIsGroupingThenMovingTheBreaks) {
     std::vector<Word> words;
-    for (const char* s : {"It", "was", "all", "in", "his", "power", "to", "do", "for.", "And", "he", "did."})
-        words.push_back(word(s, 0.3 * static_cast<double>(words.size()), 0.3 * static_cast<double>(words.size()) + 0.25));
+    for (const char* s : {"It", "was", "all", "in", "his", "power", "to", "do", "for.", "And", "he", "did."}) {
+        const double at = 0.3 * static_cast<double>(words.size());
+        words.push_back(word(s, at, at + 0.25));
+    }
     EXPECT_EQ(texts(CaptionBuilder::group(words, 4)),
               (Texts{{"It", "was", "all", "in"}, {"his", "power", "to", "do"}, {"for."}, {"And", "he", "did."}}));
     EXPECT_EQ(texts(CaptionBuilder::groupReadably(words, "en-US", 4)),
               (Texts{{"It", "was", "all"}, {"in", "his", "power"}, {"to", "do", "for."}, {"And", "he", "did."}}));
+}
+
+// Random talk through group() and the pass: every line the pass makes
+// keeps to every limit, and the words stay as they were, in order.
+TEST(ReadableLines, EveryLineMadeKeepsTheLimits) {
+    const char* vocabulary[] = {"the", "to", "and", "of", "my", "word", "longerword", "comma,", "end.", "why?", "Mr.",
+                                "a", "because", "extraordinarily"};
+    std::mt19937 random(7);
+    auto pick = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); };
+    for (int round = 0; round < 300; ++round) {
+        std::vector<Word> words;
+        double t = 0;
+        for (int i = pick(1, 40); i > 0; --i) {
+            t += pick(0, 9) == 0 ? 0.75 : 0.05;
+            const double length = pick(0, 19) == 0 ? 2.5 : 0.2;
+            words.push_back(word(vocabulary[pick(0, 13)], t, t + length));
+            t += length;
+        }
+        const int maxWords = pick(1, 8), maxChars = pick(0, 1) ? pick(12, 30) : 0;
+        const auto grouped = CaptionBuilder::group(words, maxWords, 0.7, 3.0, maxChars);
+        const auto out = CaptionBuilder::readable(grouped, "en", maxWords, maxChars);
+        ASSERT_EQ(allWords(out), words) << round;
+        ASSERT_EQ(out.size(), grouped.size()) << round;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            if (out[i].words == grouped[i].words) continue;
+            const auto& l = out[i].words;
+            EXPECT_LE(l.size(), static_cast<std::size_t>(maxWords)) << round;
+            if (maxChars > 0) {
+                EXPECT_LE(CaptionBuilder::lineCharacters(l), static_cast<std::size_t>(maxChars)) << round;
+            }
+            EXPECT_LE(out[i].end() - out[i].start(), 3.0) << round;
+            for (std::size_t k = 1; k < l.size(); ++k) {
+                EXPECT_LE(l[k].start - l[k - 1].end, 0.7) << round;
+                EXPECT_FALSE(CaptionBuilder::sentenceEndsBetween(l[k - 1].text, l[k].text)) << round;
+            }
+        }
+    }
 }
