@@ -459,7 +459,8 @@ TEST_F(EditorModelTest, CaptionsBreakWhereAReaderPauses) {
     EXPECT_EQ(m->captions()->lines()->rowCount(), 3);
 
     m->captions()->setMaxWords(3);  // not "… / to do for / them."
-    EXPECT_EQ(texts(m->project().lines), (std::vector<std::string>{"It was all", "in his power", "to do", "for them."}));
+    EXPECT_EQ(texts(m->project().lines),
+              (std::vector<std::string>{"It was all", "in his power", "to do", "for them."}));
     m->captions()->setLanguageID("de-DE");
     m->captions()->setMaxChars(20);
     EXPECT_EQ(shape(m->project().lines), shape(CaptionBuilder::group(speech.words, 3, 0.7, 3.0, 20)));
