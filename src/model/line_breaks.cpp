@@ -81,7 +81,10 @@ bool endsOnPause(std::string_view s) {
 // Costs, in whole numbers so that equal choices compare equal. A break's
 // own cost (negative where it reads well) weighs against the lines it
 // makes; moving a break from where group() put it costs a little per word,
-// so that nothing moves without a reason.
+// so that nothing moves without a reason. A line of one word in a stretch
+// of three words or more costs more than any break: most at the end of a
+// sentence, where it hangs after the rest, less at its start, a little
+// elsewhere.
 constexpr int afterPause = -30, afterLeadIn = 30, beforeOpening = -15, perWordMoved = 1;
 constexpr int endOrphan = 100, startOrphan = 80, loneWord = 10;
 
