@@ -7,6 +7,7 @@
 
 #include "library/store.h"
 #include "model/builder.h"
+#include "model/line_breaks.h"
 #include "model/cuts.h"
 #include "model/error.h"
 #include "model/text.h"
@@ -231,8 +232,9 @@ int caption(const Args& a) {
         throw Failure{CaptionError::noSpeech().message() + "\nThe project is kept in the library: " + folder.string()};
     // Listening takes a while, and the project is in the library meanwhile,
     // where the window may have changed it: the lines go into it as it is now.
+    const std::string heardIn = project.languageID;
     project = changeProject(folder, [&](Project& p) {
-        p.lines = CaptionBuilder::group(heard.words, p.maxWords, maxGap, maxDuration, p.maxChars);
+        p.lines = CaptionBuilder::groupReadably(heard.words, heardIn, p.maxWords, p.maxChars, maxGap, maxDuration);
         p.fillers = heard.fillers;
         p.known.clear();
         if (script) p.markAllKnown();  // a script's words are the user's own

@@ -4,6 +4,7 @@
 #include "cli/interrupt.h"
 
 #include "model/builder.h"
+#include "model/line_breaks.h"
 #include "model/cuts.h"
 #include "model/error.h"
 #include "model/subtitles.h"
@@ -57,7 +58,7 @@ int captions(const Args& a, const std::optional<std::vector<std::string>>& scrip
         project = changeProject(*folder, [&](Project& p) {
             if (words) p.maxWords = *words;
             if (chars) p.maxChars = *chars;
-            p.lines = CaptionBuilder::group(heard.words, p.maxWords, maxGap, maxDuration, p.maxChars);
+            p.lines = CaptionBuilder::groupReadably(heard.words, lang, p.maxWords, p.maxChars, maxGap, maxDuration);
             p.fillers = heard.fillers;
             // A script's words are the user's own: every line is known.
             p.known.clear();
@@ -74,7 +75,8 @@ int captions(const Args& a, const std::optional<std::vector<std::string>>& scrip
     if (!found) return interrupts.exitStatus();
     const auto heard = Cuts::splitFillers(std::move(*found));
     if (heard.words.empty()) throw CaptionError::noSpeech();
-    const auto lines = CaptionBuilder::group(heard.words, words.value_or(4), maxGap, maxDuration, chars.value_or(0));
+    const auto lines = CaptionBuilder::groupReadably(heard.words, language.value_or(""), words.value_or(4),
+                                                     chars.value_or(0), maxGap, maxDuration);
     if (a.has("--srt") || a.has("--vtt")) writeSubtitles(a, lines, 0, info.duration);
     else std::cout << SubtitleWriter::srt(lines, 0, info.duration);
     return 0;
@@ -103,8 +105,10 @@ std::vector<Command> speechCommands() {
          "                             [--spelled-numbers] [--vocabulary FILE] [--no-voice]\n\n"
          "Listens to the speech in INPUT and makes caption lines of at most N words\n"
          "(1 to 12) and, with --chars, at most C characters (12 to 60; spaces count,\n"
-         "a longer word gets a line of its own; --chars off lifts the limit). English captions write numbers from 10 up, percentages, money,\n"
-         "decimals and clock times in digits (\"25%\", \"$4.50\", \"10:30 a.m.\"), and\n"
+         "a longer word gets a line of its own; --chars off lifts the limit). English\n"
+         "lines break where a reader pauses (after a comma, before \"and\" or \"to\",\n"
+         "not after \"the\"). English captions write numbers from 10 up, percentages,\n"
+         "money, decimals and clock times in digits (\"25%\", \"$4.50\", \"10:30 a.m.\"), and\n"
          "names, places, days and months with their capitals; --spelled-numbers\n"
          "leaves numbers in words as spoken. When you have a voice profile for the\n"
          "language (orvana-cli voice learn), recognition uses it; --no-voice does not.\n\n"

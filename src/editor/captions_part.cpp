@@ -6,6 +6,7 @@
 #include "editor/editor_model.h"
 #include "editor/qt_values.h"
 #include "model/builder.h"
+#include "model/line_breaks.h"
 #include "model/confidence.h"
 #include "model/vocabulary.h"
 
@@ -174,7 +175,7 @@ void CaptionsPart::setMaxWords(int n) {
     if (n == editor_.project().maxWords) return;
     editor_.editProject([&](Project& p) {
         p.maxWords = n;
-        p.lines = CaptionBuilder::regroup(p.lines, n, p.maxChars);
+        p.lines = CaptionBuilder::regroupReadably(p.lines, p.languageID, n, p.maxChars);
     }, {"Words per Line", {}});
 }
 
@@ -183,7 +184,7 @@ void CaptionsPart::setMaxChars(int n) {
     if (n == editor_.project().maxChars) return;
     editor_.editProject([&](Project& p) {
         p.maxChars = n;
-        p.lines = CaptionBuilder::regroup(p.lines, p.maxWords, n);
+        p.lines = CaptionBuilder::regroupReadably(p.lines, p.languageID, p.maxWords, n);
     }, {"Characters per Line", {}});
 }
 

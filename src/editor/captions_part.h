@@ -76,7 +76,10 @@ public:
 
     // --- the speech commands (speech_commands.cpp) ---
     // Each does nothing while a speech job runs; its failures go to the
-    // editor's error text, its result is one step of the history.
+    // editor's error text, its result is one step of the history. Lines
+    // are cut by the project's words and characters per line, with their
+    // breaks where a reader pauses (CaptionBuilder::groupReadably, in the
+    // project's language as the job started).
     Q_INVOKABLE void makeCaptions();
     // Makes the lines from the user's own text: its words as written
     // (ScriptAligner::words), timed to the speech and grouped as
@@ -112,6 +115,8 @@ public:
     // The id of the line after the line `lineID`, or empty.
     Q_INVOKABLE QString lineIDAfter(const QString& lineID) const;
     Q_INVOKABLE void setText(const QString& text, int line);
+    // The words per line (held in 1…12), the lines cut again by it as
+    // captions are made (CaptionBuilder::regroupReadably) as one step.
     Q_INVOKABLE void setMaxWords(int n);
     // The characters limit (0 or less: none; else held in 12…60), the
     // lines regrouped by it as one step, as setMaxWords does.

@@ -10,6 +10,7 @@
 
 #include "editor/editor_model.h"
 #include "model/builder.h"
+#include "model/line_breaks.h"
 #include "model/vocabulary.h"
 #include "speech/voice_profile.h"
 
@@ -29,6 +30,7 @@ constexpr double retimeMargin = 0.5;  // sound listened to on each side of a lin
 void CaptionsPart::makeCaptions() {
     if (editor_.status()) return;
     const int maxWords = editor_.project().maxWords, maxChars = editor_.project().maxChars;
+    const std::string languageID = editor_.project().languageID;
     // Read here, on the main thread; the job gets a copy.
     SpeechText::Rules rules = editor_.services().textRules ? editor_.services().textRules() : SpeechText::Rules{};
     rules.vocabulary = Vocabulary::merged(editor_.project().vocabulary, rules.vocabulary);
@@ -36,7 +38,7 @@ void CaptionsPart::makeCaptions() {
     // when its words are applied.
     auto voice = std::make_shared<std::atomic<bool>>(false);
     startSpeechJob(
-        [video = editor_.videoFile(), languageID = editor_.project().languageID, rules = std::move(rules),
+        [video = editor_.videoFile(), languageID, rules = std::move(rules),
          transcribe = editor_.services().transcribe, voiceFor = editor_.services().voiceFor,
          voice](const Transcriber::Status& report, std::stop_token stop, const EditorServices::VoiceUnusable& unusable) {
             *voice = voiceFor && voiceFor(languageID);
@@ -48,9 +50,9 @@ void CaptionsPart::makeCaptions() {
                 throw CaptionError::noSpeech();
             return words;
         },
-        [maxWords, maxChars, voice](CaptionsPart& m, const std::vector<Word>& words) {
+        [maxWords, maxChars, languageID, voice](CaptionsPart& m, const std::vector<Word>& words) {
             auto heard = Cuts::splitFillers(words);
-            auto lines = CaptionBuilder::group(heard.words, maxWords, 0.7, 3.0, maxChars);
+            auto lines = CaptionBuilder::groupReadably(heard.words, languageID, maxWords, maxChars);
             m.editor_.editProject(
                 [&](Project& p) {
                     p.lines = std::move(lines);
@@ -66,9 +68,9 @@ void CaptionsPart::makeCaptionsFromScript(const QString& script) {
     std::vector<std::string> words = ScriptAligner::words(script.toStdString());
     if (words.empty()) return;
     const int maxWords = editor_.project().maxWords, maxChars = editor_.project().maxChars;
+    const std::string languageID = editor_.project().languageID;
     startSpeechJob(
-        [video = editor_.videoFile(), languageID = editor_.project().languageID, align = editor_.services().align,
-         words = std::move(words)](const Transcriber::Status& report, std::stop_token stop,
+        [video = editor_.videoFile(), languageID, align = editor_.services().align, words = std::move(words)](const Transcriber::Status& report, std::stop_token stop,
                                    const EditorServices::VoiceUnusable& unusable) {
             auto timed = align(video, words, languageID, report, std::move(stop), std::nullopt, unusable);
             if (timed.size() != words.size()) throw std::logic_error("The script's words were not all timed.");
@@ -76,8 +78,8 @@ void CaptionsPart::makeCaptionsFromScript(const QString& script) {
             for (std::size_t i = 0; i < words.size(); ++i) timed[i].text = words[i];
             return timed;
         },
-        [maxWords, maxChars](CaptionsPart& m, const std::vector<Word>& words) {
-            auto lines = CaptionBuilder::group(words, maxWords, 0.7, 3.0, maxChars);
+        [maxWords, maxChars, languageID](CaptionsPart& m, const std::vector<Word>& words) {
+            auto lines = CaptionBuilder::groupReadably(words, languageID, maxWords, maxChars);
             m.editor_.editProject([&](Project& p) {
                 p.lines = std::move(lines);
                 p.markAllKnown();  // the words are the user's own

@@ -66,6 +66,10 @@ bool endsSentence(std::string_view s) {
     return std::find(std::begin(ends), std::end(ends), last) != std::end(ends);
 }
 
+bool sentenceEndsBetween(std::string_view last, std::string_view next) {
+    return endsSentence(last) && !sentenceGoesOn(last, next);
+}
+
 std::vector<Word> retime(const std::vector<std::string>& texts, double start, double end) {
     std::vector<Word> out;
     if (texts.empty()) return out;

@@ -76,6 +76,10 @@ struct Piece {
 // keeps a line going after an abbreviation such as "Mr." or "e.g.".)
 [[nodiscard]] bool endsSentence(std::string_view text);
 
+// True when a sentence ends between these two words, as group() decides
+// it: `last` ends one and is no abbreviation that goes on before `next`.
+[[nodiscard]] bool sentenceEndsBetween(std::string_view last, std::string_view next);
+
 }  // namespace CaptionBuilder
 
 namespace CaptionTimeline {

@@ -441,6 +441,31 @@ TEST_F(EditorModelTest, MakingCaptionsGroupsTheWordsWithTheLimitTakenAtTheStart)
     EXPECT_EQ(m->captions()->lines()->rowCount(), static_cast<int>(m->project().lines.size()));
 }
 
+// Captions are made, and made again for other limits, with their breaks
+// where a reader pauses, in a language that has words for it.
+TEST_F(EditorModelTest, CaptionsBreakWhereAReaderPauses) {
+    auto m = open(newProject());
+    loadAndWait(*m);
+    m->captions()->setMaxWords(4);
+    for (const char* s : {"It", "was", "all", "in", "his", "power", "to", "do", "for", "them."}) {
+        const double at = 0.3 * static_cast<double>(speech.words.size());
+        speech.words.push_back(word(s, at, at + 0.25));
+    }
+    speech.release();
+    m->captions()->makeCaptions();
+    finish(*m);
+    // Not "It was all in / his power to do / for them."
+    EXPECT_EQ(texts(m->project().lines), (std::vector<std::string>{"It was all", "in his power", "to do for them."}));
+    EXPECT_EQ(m->captions()->lines()->rowCount(), 3);
+
+    m->captions()->setMaxWords(3);  // not "… / to do for / them."
+    EXPECT_EQ(texts(m->project().lines),
+              (std::vector<std::string>{"It was all", "in his power", "to do", "for them."}));
+    m->captions()->setLanguageID("de-DE");
+    m->captions()->setMaxChars(20);
+    EXPECT_EQ(shape(m->project().lines), shape(CaptionBuilder::group(speech.words, 3, 0.7, 3.0, 20)));
+}
+
 // Lines recognised with the user's voice profile say so (the captions tab
 // shows it); lines made otherwise do not.
 TEST_F(EditorModelTest, CaptionsMadeWithTheVoiceProfileSaySo) {

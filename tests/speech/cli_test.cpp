@@ -105,9 +105,10 @@ TEST_F(CliSpeech, MakesTheCaptionsOfAProject) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     Project p = readProjectFile(folder / "project.json");
+    // Three words at most, and no sentence ending on a word alone.
     ASSERT_EQ(p.lines.size(), 2u);
-    EXPECT_EQ(p.lines[0].text(), "Go forward 10");
-    EXPECT_EQ(p.lines[1].text(), "meters.");
+    EXPECT_EQ(p.lines[0].text(), "Go forward");
+    EXPECT_EQ(p.lines[1].text(), "10 meters.");
     EXPECT_EQ(p.languageID, "en-US");
     EXPECT_EQ(p.maxWords, 3) << "the words per line given are the project's from now on";
 
@@ -116,7 +117,7 @@ TEST_F(CliSpeech, MakesTheCaptionsOfAProject) {
     ASSERT_EQ(r.status, 0) << r.err;
     p = readProjectFile(folder / "project.json");
     ASSERT_EQ(p.lines.size(), 2u);
-    EXPECT_EQ(p.lines[0].text(), "Go forward 10");
+    EXPECT_EQ(p.lines[0].text(), "Go forward");
     r = testing::run({cli, "transcribe", folder.filename().string(), "--library", library.path(), "--words", "4"});
     ASSERT_EQ(r.status, 0) << r.err;
     p = readProjectFile(folder / "project.json");
