@@ -2,6 +2,7 @@
 // speech commands are in speech_commands.cpp.
 #include "editor/captions_part.h"
 
+#include "editor/app_settings.h"
 #include "editor/editor_model.h"
 #include "editor/qt_values.h"
 #include "model/builder.h"
@@ -19,6 +20,8 @@ CaptionsPart::CaptionsPart(EditorModel& editor)
     : QObject(&editor), editor_(editor), lines_(new CaptionLinesModel(this)) {
     lines_->setProject(editor_.project());
     connect(&editor_, &EditorModel::assigned, this, &CaptionsPart::projectAssigned);
+    connect(&AppSettings::changes(), &AppSettings::vocabularyChanged, this, [this] { updateSpelling(true); });
+    updateSpelling(true);
 }
 
 CaptionsPart::~CaptionsPart() = default;
@@ -29,6 +32,8 @@ void CaptionsPart::projectAssigned(const Project& before) {
     if (before.lines != now.lines || before.cuts != now.cuts || before.fillers != now.fillers || trimmed)
         lines_->setProject(now);
     if (before.lines != now.lines || before.madeWithVoice != now.madeWithVoice) emit linesChanged();
+    if (before.lines != now.lines || before.vocabulary != now.vocabulary || before.languageID != now.languageID)
+        updateSpelling(before.vocabulary != now.vocabulary);
     if (before.languageID != now.languageID || before.vocabulary != now.vocabulary ||
         before.maxWords != now.maxWords || before.maxChars != now.maxChars)
         emit settingsChanged();
