@@ -1277,6 +1277,7 @@ TEST_F(InspectorTest, TheRowsMarkTheWordsToCheckAndTheWordMenuCorrectsThem) {
     QTest::mouseClick(window.get(), Qt::RightButton, Qt::NoModifier, at(misspelled, std::nullopt));
     ASSERT_TRUE(waitUntil([&] { return shown("suggestion-0"); }));
     EXPECT_FALSE(shown("noSuggestions"));
+    screenshot("word-menu");
     EXPECT_EQ(item("suggestion-0")->property("text").toString(), "receive");
     EXPECT_FALSE(shown("markRight")) << "the recogniser was sure of it";
     EXPECT_TRUE(shown("addToMyWords"));
@@ -1309,7 +1310,7 @@ TEST_F(InspectorTest, TheRowsMarkTheWordsToCheckAndTheWordMenuCorrectsThem) {
     key(Qt::Key_Home);
     key(Qt::Key_Delete);
     EXPECT_TRUE(marks().contains("uncertain would"));
-    click(field, position(text.indexOf("would") + 2).center());
+    click(field, position(int(field->property("text").toString().indexOf("would")) + 2).center());
     typeText("q");
     EXPECT_FALSE(marks().contains("uncertain would"));
     EXPECT_TRUE(marks().contains("misspelled recieve"));
