@@ -2,6 +2,7 @@
 
 #include "model/vocabulary.h"
 #include "speech/locale.h"
+#include "speech/spelling.h"
 #include "speech/vocabulary.h"
 
 #include <QSettings>
@@ -36,6 +37,29 @@ void AppSettings::setVocabulary(const QString& text) {
     if (text == vocabulary()) return;
     stored().setValue(vocabularyKey, text);
     emit vocabularyChanged();
+    if (this != &changes()) emit changes().vocabularyChanged();
+}
+
+void AppSettings::addWord(const QString& word) {
+    const QString entry = word.simplified();
+    if (entry.isEmpty()) return;
+    QString list = vocabulary();
+    for (const auto& e : Vocabulary::parseLenient(list.toStdString()))
+        if (QString::fromStdString(e).compare(entry, Qt::CaseInsensitive) == 0) return;
+    if (!list.isEmpty() && !list.endsWith(QLatin1Char('\n'))) list += QLatin1Char('\n');
+    setVocabulary(list + entry);
+}
+
+AppSettings& AppSettings::changes() {
+    static AppSettings* all = new AppSettings;  // lives as long as the process, like QSettings' own store
+    return *all;
+}
+
+QString AppSettings::spellingNote(const QString& language) {
+    const std::string tag = language.isEmpty() ? "en-US" : language.toStdString();
+    if (Spelling::Dictionary::installed(tag, Spelling::Dictionary::standardFolders())) return {};
+    return QStringLiteral("Spelling is off: no Hunspell dictionary for %1 is installed.")
+        .arg(QString::fromStdString(Spelling::languageName(tag)));
 }
 
 int AppSettings::wordsToCheck() const {
@@ -54,11 +78,6 @@ void AppSettings::setWordsToCheck(int marking) {
 
 double AppSettings::uncertainThreshold() {
     return WordConfidence::threshold(static_cast<WordConfidence::Marking>(AppSettings().wordsToCheck()));
-}
-
-AppSettings& AppSettings::changes() {
-    static AppSettings* all = new AppSettings;  // lives as long as the process, like QSettings' own store
-    return *all;
 }
 
 QString AppSettings::unsayableNote(const QString& list, const QString& language) {

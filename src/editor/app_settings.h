@@ -39,6 +39,10 @@ public:
 
     // The confidence below which a word is marked, as stored now.
     [[nodiscard]] static double uncertainThreshold();
+    // Adds a word to the end of "Words Orvana should know" unless it is
+    // there already (in any case).
+    void addWord(const QString& word);
+
     // Tells of every change of a choice made through any AppSettings of
     // this process, for what reads the choices without showing them.
     [[nodiscard]] static AppSettings& changes();
@@ -48,6 +52,11 @@ public:
     // said in it: "Left out, as they cannot be said in English: “שלום”";
     // empty when every entry can be said.
     Q_INVOKABLE static QString unsayableNote(const QString& list, const QString& language = {});
+
+    // The line Settings shows when the captions list cannot mark misspelled
+    // words in `language` ("" is US English): "Spelling is off: no Hunspell
+    // dictionary for English (US) is installed."; empty when it can.
+    Q_INVOKABLE static QString spellingNote(const QString& language = {});
 
     // How recognised words are to be written, as stored now.
     [[nodiscard]] static SpeechText::Rules textRules();

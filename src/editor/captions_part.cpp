@@ -25,6 +25,8 @@ CaptionsPart::CaptionsPart(EditorModel& editor)
         emit settingsChanged();
         emit uncertainChanged();
     });
+    connect(&AppSettings::changes(), &AppSettings::vocabularyChanged, this, [this] { updateSpelling(true); });
+    updateSpelling(true);
 }
 
 CaptionsPart::~CaptionsPart() = default;
@@ -36,6 +38,8 @@ void CaptionsPart::projectAssigned(const Project& before) {
         lines_->setProject(now);
     if (before.lines != now.lines || before.madeWithVoice != now.madeWithVoice) emit linesChanged();
     if (before.lines != now.lines) emit uncertainChanged();
+    if (before.lines != now.lines || before.vocabulary != now.vocabulary || before.languageID != now.languageID)
+        updateSpelling(before.vocabulary != now.vocabulary);
     if (before.languageID != now.languageID || before.vocabulary != now.vocabulary ||
         before.maxWords != now.maxWords || before.maxChars != now.maxChars)
         emit settingsChanged();

@@ -6,15 +6,21 @@
 // one assignment path, and tells only of its own fields: a line edited
 // makes the list's row again, not the style or the cuts.
 //
+// It also marks the misspelled words in the list's rows (spelling_commands.cpp):
+// the dictionary of the project's language is opened on a worker, each word
+// text is asked about once on a worker and its answer kept, so marking
+// the rows after an edit is lookups on the main thread.
+//
 // Threading: the main thread, like the editor. The speech commands run on
 // the editor's speech job (one at a time, in the status line, stopped by
 // the editor's stopCaptions()); their workers are this part's, stopped and
-// joined when it goes.
+// joined when it goes, and so are the spelling's.
 #pragma once
 
 #include "editor/background.h"
 #include "editor/lines_model.h"
 #include "editor/services.h"
+#include "editor/spelling_cache.h"
 #include "model/project.h"
 
 #include <QObject>
@@ -22,6 +28,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <vector>
@@ -51,6 +58,8 @@ class CaptionsPart : public QObject {
     Q_PROPERTY(double uncertainBelow READ uncertainBelow NOTIFY settingsChanged)
     // How many words are marked so.
     Q_PROPERTY(int uncertainCount READ uncertainCount NOTIFY uncertainChanged)
+    // Misspelled words are marked: a dictionary for the language is open.
+    Q_PROPERTY(bool spellingOn READ spellingOn NOTIFY spellingChanged)
 
 public:
     explicit CaptionsPart(EditorModel& editor);
@@ -69,6 +78,7 @@ public:
     [[nodiscard]] int maxChars() const;
     [[nodiscard]] double uncertainBelow() const;
     [[nodiscard]] int uncertainCount() const;
+    [[nodiscard]] bool spellingOn() const { return dictionary_ != nullptr; }
 
     // Loads the recognition languages once, on a worker, and picks the
     // project's language among them (not a step of the history).
@@ -112,6 +122,23 @@ public:
     // start and end on the output's timeline, in seconds. Undefined when no
     // word is uncertain.
     Q_INVOKABLE QVariant uncertainWord(const QString& lineID, const QString& wordID, bool backwards) const;
+    // --- spelling (spelling_commands.cpp) ---
+    // The spellings offered for a misspelled word's text (punctuation
+    // around it is passed over), best first; empty for a word that is not
+    // misspelled or while they are on their way.
+    Q_INVOKABLE QStringList suggestionsFor(const QString& word) const;
+    // Replaces the word with `replacement`, keeping the punctuation around
+    // it, its timing, id and emphasis; the user chose it, so it has no
+    // confidence any more. One step.
+    Q_INVOKABLE void replaceWordForLineID(const QString& lineID, const QString& wordID, const QString& replacement);
+    // The word is what was said: its confidence goes, and with it its
+    // uncertain mark. One step; nothing for a word without confidence.
+    Q_INVOKABLE void markWordRightForLineID(const QString& lineID, const QString& wordID);
+    // Adds the word (without the punctuation around it) to the user's
+    // "Words Orvana should know", so that it is not marked misspelled and
+    // recognition knows it. Not a step of the project's history.
+    Q_INVOKABLE void addToMyWords(const QString& word);
+
     // The id of the line after the line `lineID`, or empty.
     Q_INVOKABLE QString lineIDAfter(const QString& lineID) const;
     Q_INVOKABLE void setText(const QString& text, int line);
@@ -135,6 +162,9 @@ signals:
     void settingsChanged();
     void languagesChanged();
     void uncertainChanged();
+    // The dictionary of a language opened or was found missing, or the
+    // spellings offered for the misspelled words came.
+    void spellingChanged();
 
 private:
     void projectAssigned(const Project& before);
@@ -153,9 +183,27 @@ private:
     [[nodiscard]] std::optional<int> lineIndex(const QString& lineID) const;
     [[nodiscard]] std::optional<int> wordIndex(int line, const QString& wordID) const;
 
+    // Marks the misspelled words anew: opens the language's dictionary
+    // when the language changed, asks a worker about word texts never
+    // asked, and gives the rows the words found misspelled so far.
+    // `wordsChanged`: the user's lists may have changed.
+    void updateSpelling(bool wordsChanged);
+    void markSpelling();
+    // Edits one word of a line, as one step named `action`.
+    void editWord(const QString& lineID, const QString& wordID, const std::function<void(Word&)>& edit,
+                  const char* action);
+
     EditorModel& editor_;
     CaptionLinesModel* lines_;  // a child of this part
     std::vector<Transcriber::Language> languages_;
+    // Spelling: the dictionary of `spellingLanguage_` (null while it opens
+    // or when there is none), what it said, and the user's words.
+    std::string spellingLanguage_;
+    bool spellingStarted_ = false;
+    std::shared_ptr<const Spelling::Dictionary> dictionary_;
+    SpellingCache spelling_;
+    Spelling::UserWords userWords_;
+    JobKind spellingJob_;  // a new dictionary makes answers on their way stale
     // Last, so that its workers are stopped and joined before anything
     // above goes.
     BackgroundJobs<CaptionsPart> background_{this};

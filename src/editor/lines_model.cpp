@@ -60,7 +60,8 @@ QVariant CaptionLinesModel::data(const QModelIndex& index, int role) const {
                 words.push_back(QVariantMap{{"id", QString::fromStdString(w.id.text())},
                                             {"text", QString::fromStdString(w.text)},
                                             {"emphasis", w.emphasis},
-                                            {"confidence", w.confidence ? QVariant(*w.confidence) : QVariant()}});
+                                            {"confidence", w.confidence ? QVariant(*w.confidence) : QVariant()},
+                                            {"misspelled", misspelled_.contains(w.id)}});
             return words;
         }
         case CutsBeforeRole:
@@ -75,6 +76,17 @@ QHash<int, QByteArray> CaptionLinesModel::roleNames() const {
     return {{LineIDRole, "lineID"}, {TextRole, "text"}, {StartRole, "start"}, {EndRole, "end"}, {WordsRole, "words"},
             {CutsBeforeRole, "cutsBefore"}, {CutsWithinRole, "cutsWithin"}, {CutsAfterRole, "cutsAfter"},
             {OutputStartRole, "outputStart"}};
+}
+
+void CaptionLinesModel::setMisspelled(std::unordered_set<Uuid> words) {
+    if (words == misspelled_) return;
+    std::swap(words, misspelled_);
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const bool changed = std::any_of(lines_[i].words.begin(), lines_[i].words.end(), [&](const Word& w) {
+            return words.contains(w.id) != misspelled_.contains(w.id);
+        });
+        if (changed) emit dataChanged(index(static_cast<int>(i)), index(static_cast<int>(i)), {WordsRole});
+    }
 }
 
 // Walks the new list once, making row i hold line i: a row whose line is

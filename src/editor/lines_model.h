@@ -17,6 +17,7 @@
 
 #include <QAbstractListModel>
 
+#include <unordered_set>
 #include <vector>
 
 namespace orvana {
@@ -31,7 +32,7 @@ public:
         TextRole,                       // QString, the words joined by spaces
         StartRole,                      // double, source seconds
         EndRole,                        // double, source seconds
-        WordsRole,                      // QVariantList of {id, text, emphasis, confidence (undefined: none)}
+        WordsRole,                      // QVariantList of {id, text, emphasis, confidence (undefined: none), misspelled}
         CutsBeforeRole,                 // QVariantList of {index, text}: cuts between the line before and this one
         CutsWithinRole,                 // QVariantList of {index, text}: cuts inside the line's span
         CutsAfterRole,                  // QVariantList of {index, text}: on the last row, cuts after its line
@@ -45,6 +46,9 @@ public:
     void setProject(const Project& project);
     // The same for lines alone: no cuts, output times are source times.
     void setLines(const std::vector<CaptionLine>& lines);
+    // The words the rows mark as misspelled, by id; rows whose marks change
+    // report their words as changed.
+    void setMisspelled(std::unordered_set<Uuid> words);
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
@@ -62,6 +66,7 @@ private:
     std::vector<Cut> cuts_;
     std::vector<Word> fillers_;
     Cuts::Timeline timeline_;  // none: output times are source times
+    std::unordered_set<Uuid> misspelled_;
 };
 
 }  // namespace orvana

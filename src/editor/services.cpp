@@ -2,9 +2,11 @@
 
 #include "editor/app_settings.h"
 #include "editor/export_controller.h"
+#include "model/vocabulary.h"
 #include "speech/locale.h"
 #include "speech/models.h"
 #include "speech/pocketsphinx.h"
+#include "speech/spelling.h"
 #include "speech/voice_profile.h"
 
 namespace orvana {
@@ -44,6 +46,11 @@ EditorServices EditorServices::installed() {
         return ScriptAligner::alignVideo(video, words, languageID, status, std::move(stop),
                                          VoiceProfile::withStandardProfile(std::move(options)), within);
     };
+    s.spelling = [](const std::string& tag) -> std::shared_ptr<const Spelling::Dictionary> {
+        return Spelling::Dictionary::open(tag);
+    };
+    s.userWords = [] { return Vocabulary::parseLenient(AppSettings().vocabulary().toStdString()); };
+    s.addUserWord = [](const std::string& word) { AppSettings().addWord(QString::fromStdString(word)); };
     s.exportsFolder = ExportController::defaultFolder();
     s.analyseFaces = [](const std::filesystem::path& video, const std::filesystem::path& copy, double from, double to,
                         std::stop_token stop, const std::function<void(double)>& progress) {

@@ -9,6 +9,7 @@
 #include "model/caption.h"
 #include "speech/aligner.h"
 #include "speech/readable.h"
+#include "speech/spelling.h"
 #include "speech/transcriber.h"
 #include "video/export.h"
 #include "video/faces.h"
@@ -17,6 +18,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -54,6 +56,13 @@ struct EditorServices {
                                     std::stop_token stop, std::optional<ScriptAligner::Span> within,
                                     const VoiceUnusable& voiceUnusable)>
         align;
+    // The spelling dictionary for a language tag, opened on a worker
+    // thread; null when none is installed. None: spelling is off.
+    std::function<std::shared_ptr<const Spelling::Dictionary>(const std::string& tag)> spelling;
+    // The user's "Words Orvana should know" (AppSettings), read on the main
+    // thread, and one word added to them there. None: no such list.
+    std::function<std::vector<std::string>()> userWords;
+    std::function<void(const std::string& word)> addUserWord;
     VideoPipeline::EncoderSettings encoders;
     // The folder exports go to when none is given:
     // ExportController::defaultFolder().

@@ -286,6 +286,30 @@ private slots:
         }
     }
 
+    void theSettingsSheetSaysWhenSpellingIsOff() {
+        Window w;
+        w.click("settings");
+        QTRY_VERIFY(w.shown("settingsSheet"));
+        QVERIFY2(!w.shown("spellingNote"), "hunspell-en-us is installed");
+        w.find("settingsSheet")->setProperty("spellingLanguage", QStringLiteral("de-DE"));
+        QTRY_VERIFY(w.shown("spellingNote"));
+        QCOMPARE(w.text("spellingNote"),
+                 QStringLiteral("Spelling is off: no Hunspell dictionary for German (Germany) is installed."));
+        w.click("settingsDone");
+        QTRY_VERIFY(!w.shown("settingsSheet"));
+    }
+
+    void aWordAddedToTheUsersWordsComesOnceAndIsToldOfEverywhere() {
+        AppSettings settings;
+        settings.setVocabulary(QStringLiteral("Dashwood"));
+        QSignalSpy told(&AppSettings::changes(), &AppSettings::vocabularyChanged);
+        settings.addWord(QStringLiteral("Quillane"));
+        settings.addWord(QStringLiteral("dashwood"));
+        QCOMPARE(AppSettings().vocabulary(), QStringLiteral("Dashwood\nQuillane"));
+        QCOMPARE(told.count(), 1);
+        settings.setVocabulary({});
+    }
+
     void theSettingsSheetTurnsDigitsOffForGoodAndOnAgain() {
         QVERIFY(AppSettings::textRules().digits);
         for (bool before : {true, false}) {

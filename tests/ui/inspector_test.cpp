@@ -20,6 +20,9 @@ Q_IMPORT_QML_PLUGIN(Orvana_InspectorPlugin)
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 
 namespace orvana {
 namespace {
@@ -1254,6 +1257,107 @@ TEST_F(InspectorTest, TheCaptionsListShowsCutsAndTakesThemBack) {
 }
 
 // --- every control is reachable and named ---------------------------------------
+
+// A row marks the words to check where they are in its text, a screen
+// reader hears them, and the word menu corrects them as one step each.
+TEST_F(InspectorTest, TheRowsMarkTheWordsToCheckAndTheWordMenuCorrectsThem) {
+    const auto heard = [](const char* text, double start, double confidence) {
+        Word w = word(text, start, start + 0.4);
+        w.confidence = confidence;
+        return w;
+    };
+    Project p = newProject({.seconds = 6});
+    CaptionLine line;
+    line.words = {heard("I", 0.2, 0.9), heard("guess", 0.6, 0.3), heard("you", 1, 0.9), heard("would", 1.4, 0.4),
+                  heard("recieve", 1.8, 0.8), heard("it.", 2.2, 0.9)};
+    p.lines = {line, someLines()[1]};
+    auto services = speech.services();
+    std::vector<std::string> myWords;
+    services.userWords = [&] { return myWords; };
+    services.addUserWord = [&](const std::string& w) { myWords.push_back(w); };
+    EditorModel& m = setModel(std::make_unique<EditorModel>(p, store, services));
+    show("captions");
+    QQuickItem* field = item("line-0");
+
+    // The marks, by word, each spanning its word in the field.
+    const auto marks = [&] {
+        std::map<std::string, QQuickItem*> out;
+        visit([&](QObject* o) {
+            auto* i = qobject_cast<QQuickItem*>(o);
+            if (i && i->isVisible() && (o->objectName() == "misspelledMark" || o->objectName() == "uncertainMark"))
+                out[(o->objectName() == "misspelledMark" ? "misspelled " : "uncertain ") +
+                    o->property("wordText").toString().toStdString()] = i;
+            return false;
+        });
+        return out;
+    };
+    ASSERT_TRUE(waitUntil([&] { return marks().size() == 3; }));
+    const QString text = field->property("text").toString();
+    // Where the cursor is drawn before the character at `at`.
+    const auto position = [&](int at) {
+        const int was = field->property("cursorPosition").toInt();
+        field->setProperty("cursorPosition", at);
+        const QRectF r = field->property("cursorRectangle").toRectF();
+        field->setProperty("cursorPosition", was);
+        return r;
+    };
+    for (const auto& [name, mark] : marks()) {
+        const QString w = QString::fromStdString(name.substr(name.find(' ') + 1));
+        const int at = text.indexOf(w);
+        const QRectF box = mark->mapRectToItem(field, QRectF(0, 0, mark->width(), mark->height()));
+        EXPECT_NEAR(box.left(), position(at).x(), 1) << name;
+        EXPECT_NEAR(box.right(), position(at + int(w.size())).x(), 1) << name;
+    }
+    EXPECT_EQ((std::set<std::string>{"uncertain guess", "uncertain would", "misspelled recieve"}),
+              [&] { std::set<std::string> names; for (const auto& [n, i] : marks()) names.insert(n); return names; }());
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(field);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->text(QAccessible::Description).toStdString(), "uncertain: guess, would; misspelled: recieve");
+    screenshot("spelling");
+
+    // A right click on the misspelled word: its spellings; the first replaces it.
+    QQuickItem* misspelled = marks()["misspelled recieve"];
+    QTest::mouseClick(window.get(), Qt::RightButton, Qt::NoModifier, at(misspelled, std::nullopt));
+    ASSERT_TRUE(waitUntil([&] { return shown("suggestion-0"); }));
+    EXPECT_FALSE(shown("noSuggestions"));
+    screenshot("word-menu");
+    EXPECT_EQ(item("suggestion-0")->property("text").toString(), "receive");
+    EXPECT_FALSE(shown("markRight")) << "the recogniser was sure of it";
+    EXPECT_TRUE(shown("addToMyWords"));
+    click(item("suggestion-0"));
+    ASSERT_TRUE(waitUntil([&] { return !find("addToMyWords"); }));
+    EXPECT_EQ(field->property("text").toString(), "I guess you would receive it.");
+    EXPECT_EQ(m.project().lines[0].words[4].start, 1.8);
+    EXPECT_FALSE(marks().contains("misspelled recieve"));
+    m.undo();
+    ASSERT_TRUE(waitUntil([&] { return field->property("text").toString() == "I guess you would recieve it."; }));
+    ASSERT_TRUE(waitUntil([&] { return marks().contains("misspelled recieve"); }));
+
+    // Shift+F10 at the cursor: an uncertain word, marked right.
+    click(field, position(text.indexOf("guess") + 2).center());
+    key(Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(waitUntil([&] { return shown("markRight"); }));
+    EXPECT_FALSE(shown("suggestion-0"));
+    click(item("markRight"));
+    ASSERT_TRUE(waitUntil([&] { return !marks().contains("uncertain guess"); }));
+    EXPECT_FALSE(m.project().lines[0].words[1].confidence);
+    EXPECT_EQ(m.undoText(), "Undo Mark as Right");
+
+    // Typing over a word takes its mark away; the others stay.
+    click(field, position(text.indexOf("would") + 5).center());
+    key(Qt::Key_End);
+    typeText("x");
+    EXPECT_EQ(field->property("text").toString(), "I guess you would recieve it.x");
+    EXPECT_TRUE(marks().contains("misspelled recieve"));
+    EXPECT_TRUE(marks().contains("uncertain would"));
+    key(Qt::Key_Home);
+    key(Qt::Key_Delete);
+    EXPECT_TRUE(marks().contains("uncertain would"));
+    click(field, position(int(field->property("text").toString().indexOf("would")) + 2).center());
+    typeText("q");
+    EXPECT_FALSE(marks().contains("uncertain would"));
+    EXPECT_TRUE(marks().contains("misspelled recieve"));
+}
 
 TEST_F(InspectorTest, EveryControlHasAnAccessibleName) {
     Project p = newProject({.seconds = 6});

@@ -8,6 +8,13 @@ import Orvana.Inspector
 // the focus, and only when it changed) and its options menu; above it, a
 // thin row for each pause or filler word removed since the caption before.
 //
+// The words to check are marked in the text: a word the recogniser was
+// unsure of has a light tint and a dotted underline, a misspelled word a
+// red underline; a screen reader hears them in the field's description.
+// While the user types, the words whose text changed lose their marks.
+// A right click on a word, or the Menu key or Shift+F10 at the cursor,
+// opens the word's menu.
+//
 // A delegate of the captions list: the line's roles come in as required
 // properties; `editor` is the editor model (the name `model` is taken by
 // the list's own row model in a delegate).
@@ -48,6 +55,71 @@ Item {
     function selectText(from, to) {
         field.forceActiveFocus()
         field.select(from, to)
+    }
+
+    // Where each word of the line is in the field's text, with its marks:
+    // [{word, start, length, uncertain, misspelled}]. The field's words are
+    // matched to the line's in order (the longest run of equal words in
+    // both), so a draft keeps the words it did not change.
+    readonly property var wordSpans: spansOf(field.text)
+    function spansOf(shown) {
+        const tokens = []
+        const spaces = /\S+/g
+        for (let m = spaces.exec(shown); m !== null; m = spaces.exec(shown))
+            tokens.push({start: m.index, text: m[0]})
+        const words = row.words
+        const n = tokens.length, k = words.length
+        // common[i][j]: how many of tokens i… and words j… match in order.
+        const common = []
+        for (let i = 0; i <= n; ++i) common.push(new Array(k + 1).fill(0))
+        for (let i = n - 1; i >= 0; --i)
+            for (let j = k - 1; j >= 0; --j)
+                common[i][j] = tokens[i].text === words[j].text ? common[i + 1][j + 1] + 1
+                                                                : Math.max(common[i + 1][j], common[i][j + 1])
+        const below = row.editor.captions.uncertainBelow
+        const out = []
+        for (let i = 0, j = 0; i < n && j < k;) {
+            if (tokens[i].text === words[j].text) {
+                const w = words[j]
+                out.push({word: w, start: tokens[i].start, length: tokens[i].text.length,
+                          uncertain: w.confidence !== undefined && w.confidence < below,
+                          misspelled: w.misspelled === true})
+                ++i
+                ++j
+            } else if (common[i + 1][j] >= common[i][j + 1]) {
+                ++i
+            } else {
+                ++j
+            }
+        }
+        return out
+    }
+    // "uncertain: guess, would; misspelled: Dashwod"
+    readonly property string marksDescription: {
+        const bare = s => s.word.text.replace(/^[\s.,;:!?"'“”‘’()\[\]«»…—–-]+|[\s.,;:!?"'“”‘’()\[\]«»…—–-]+$/g, "")
+        const parts = []
+        const unsure = wordSpans.filter(s => s.uncertain).map(bare)
+        const wrong = wordSpans.filter(s => s.misspelled).map(bare)
+        if (unsure.length > 0) parts.push("uncertain: " + unsure.join(", "))
+        if (wrong.length > 0) parts.push("misspelled: " + wrong.join(", "))
+        return parts.join("; ")
+    }
+
+    // Opens the menu of the word at `position` in the field (at `point` of
+    // the field, or under the word); false when no word is there. A draft
+    // is saved first, so the menu's word is the one shown.
+    function openWordMenu(position, point) {
+        commit(false)
+        const span = wordSpans.find(s => position >= s.start && position <= s.start + s.length)
+        if (span === undefined) return false
+        const menu = wordMenuComponent.createObject(row.menuHost, {
+            editor: row.editor, lineID: row.lineID, word: span.word, uncertain: span.uncertain
+        })
+        const under = field.positionToRectangle(span.start)
+        const at = point !== null ? field.mapToItem(row.menuHost, point.x, point.y)
+                                  : field.mapToItem(row.menuHost, under.x, under.y + under.height)
+        menu.popup(at.x, at.y)
+        return true
     }
 
     // A removed stretch between captions: a thin row with "Keep".
@@ -120,9 +192,82 @@ Item {
                     Layout.fillWidth: true
                     placeholderText: "Caption"
                     Accessible.name: "Caption"
+                    Accessible.description: row.marksDescription
                     Component.onCompleted: text = row.text
                     onAccepted: row.commit(true)
                     onActiveFocusChanged: if (!activeFocus) row.commit(false)
+                    Keys.onPressed: (event) => {
+                        if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier)))
+                            event.accepted = row.openWordMenu(field.cursorPosition, null)
+                    }
+
+                    TapHandler {
+                        acceptedButtons: Qt.RightButton
+                        onTapped: (point) => row.openWordMenu(field.positionAt(point.position.x, point.position.y), point.position)
+                    }
+
+                    // Behind the text, above the field's background; re-laid
+                    // when the text, the width or the scroll changes.
+                    Item {
+                        anchors.fill: parent
+                        z: -0.5
+                        clip: true
+                        Repeater {
+                            model: row.wordSpans.filter(s => s.uncertain || s.misspelled)
+                            delegate: Item {
+                                id: mark
+                                required property var modelData
+                                objectName: modelData.misspelled ? "misspelledMark" : "uncertainMark"
+                                readonly property string wordText: modelData.word.text
+                                readonly property bool uncertain: modelData.uncertain
+                                // positionToRectangle() leaves out the field's padding,
+                                // which the cursor's own rectangle has.
+                                readonly property point shift: {
+                                    const drawn = field.cursorRectangle
+                                    const bare = field.positionToRectangle(field.cursorPosition)
+                                    return Qt.point(drawn.x - bare.x, drawn.y - bare.y)
+                                }
+                                readonly property rect first: {
+                                    field.width; field.contentWidth; field.cursorRectangle
+                                    return field.positionToRectangle(modelData.start)
+                                }
+                                readonly property rect last: {
+                                    field.width; field.contentWidth; field.cursorRectangle
+                                    return field.positionToRectangle(modelData.start + modelData.length)
+                                }
+                                x: first.x + shift.x
+                                y: first.y + shift.y
+                                width: Math.max(last.x - first.x, 2)
+                                height: first.height
+
+                                Rectangle {
+                                    visible: mark.uncertain
+                                    anchors.fill: parent
+                                    anchors.margins: -1
+                                    radius: 2
+                                    color: Qt.rgba(1, 0.72, 0, 0.22)
+                                }
+                                Row {
+                                    visible: mark.uncertain && !mark.modelData.misspelled
+                                    y: parent.height
+                                    spacing: 2
+                                    clip: true
+                                    width: parent.width
+                                    Repeater {
+                                        model: Math.ceil(mark.width / 4)
+                                        Rectangle { width: 2; height: 2; color: "#a86400" }
+                                    }
+                                }
+                                Rectangle {
+                                    visible: mark.modelData.misspelled
+                                    y: parent.height
+                                    width: parent.width
+                                    height: 2
+                                    color: "#d32f2f"
+                                }
+                            }
+                        }
+                    }
                 }
 
                 ToolButton {
@@ -154,5 +299,9 @@ Item {
     Component {
         id: menuComponent
         CaptionMenu {}
+    }
+    Component {
+        id: wordMenuComponent
+        WordMenu {}
     }
 }

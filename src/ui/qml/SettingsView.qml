@@ -10,6 +10,9 @@ Dialog {
     required property string supportAddress
     // Learning the voice in the background, or null.
     property VoiceTraining training: null
+    // The language whose spelling dictionary the sheet speaks of: the open
+    // project's; "" is US English.
+    property string spellingLanguage: ""
 
     width: 440
     height: 600
@@ -134,6 +137,18 @@ Dialog {
                     opacity: 0.75
                     Layout.fillWidth: true
                     Layout.maximumWidth: 380
+                }
+                Label {
+                    objectName: "spellingNote"
+                    // Looked at again each time the sheet shows.
+                    text: sheet.visible ? settings.spellingNote(sheet.spellingLanguage) : ""
+                    visible: text !== ""
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 11
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: 380
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
             }
             ColumnLayout {
