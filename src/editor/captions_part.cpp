@@ -19,6 +19,9 @@ CaptionsPart::CaptionsPart(EditorModel& editor)
     : QObject(&editor), editor_(editor), lines_(new CaptionLinesModel(this)) {
     lines_->setProject(editor_.project());
     connect(&editor_, &EditorModel::assigned, this, &CaptionsPart::projectAssigned);
+    // Made after the connection above, so that the list holds the lines its
+    // matches name before it tells of them.
+    find_ = new FindPart(editor_, this);
 }
 
 CaptionsPart::~CaptionsPart() = default;

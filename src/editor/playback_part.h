@@ -59,6 +59,11 @@ public:
     Q_INVOKABLE void togglePlay();
     // Moves the play head to `seconds` of the output, held to it.
     Q_INVOKABLE void seek(double seconds);
+    // Moves the play head to where the line with this id starts in the
+    // output and makes it the current line while the play head stays in
+    // it, ahead of an earlier line still held there (a match the user went
+    // to is the line shown as current). Nothing for a line that is gone.
+    Q_INVOKABLE void seekToLine(const QString& lineID);
 
     // Follows the play head, asks for the preview copy and prepares the
     // video; `then` runs once it is prepared (or could not be).
@@ -95,6 +100,7 @@ private:
     JobKind rebuilding_;  // preparing the preview for the trim
     std::optional<int> observer_;
     int currentLine_ = -1;
+    std::optional<Uuid> chosenLine_;  // seekToLine's line, until the next seek
     // Last, so that its workers are stopped and joined before anything
     // above goes.
     BackgroundJobs<PlaybackPart> background_{this};
