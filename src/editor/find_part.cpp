@@ -26,8 +26,7 @@ CaptionFind::Options FindPart::options() const {
 
 void FindPart::setCurrent(int index) {
     current_ = index;
-    anchor_.reset();
-    if (index < 0) return;
+    if (index < 0) return;  // the place stays, for the matches an undo brings back
     const auto& m = matches_[static_cast<std::size_t>(index)];
     anchor_ = Anchor{editor_.project().lines[m.line].id, m.line, m.from};
 }

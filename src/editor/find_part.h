@@ -105,7 +105,8 @@ private:
     // Finds the matches again and chooses the first at or after `at` (the
     // first of all when none is).
     void refind(const Anchor& at);
-    // Chooses match `index` (-1: none) and remembers where it is.
+    // Chooses match `index` (-1: none) and remembers where it is (none
+    // keeps the place of the match chosen last).
     void setCurrent(int index);
     void choose(int index);
     void setInfo(const QString& text);
@@ -120,7 +121,7 @@ private:
     bool wholeWords_ = false, matchCase_ = false, addToWords_ = false;
     std::vector<CaptionFind::Match> matches_;
     int current_ = -1;
-    std::optional<Anchor> anchor_;  // where the chosen match is
+    std::optional<Anchor> anchor_;  // where the chosen match is, or the last one was
     // While this part's own replacement is assigned: the replacing flag,
     // and where the match to choose after it starts.
     bool replacing_ = false;
