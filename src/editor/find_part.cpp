@@ -11,10 +11,11 @@ namespace orvana {
 
 FindPart::FindPart(EditorModel& editor, QObject* parent) : QObject(parent), editor_(editor) {
     connect(&editor_, &EditorModel::assigned, this, [this](const Project& before) {
+        if (replacing_) return;  // replace() and replaceAll() find again themselves
+        setInfo({});                // an undo or another edit: what was replaced is no longer the news
         const Project& now = editor_.project();
-        if (!replacing_) setInfo({});  // an undo or another edit: what was replaced is no longer the news
         if (!open_ || (before.lines == now.lines && before.languageID == now.languageID)) return;
-        refind(after_.value_or(anchor_.value_or(Anchor{})));
+        refind(anchor_.value_or(Anchor{}));
     });
 }
 
@@ -146,14 +147,14 @@ void FindPart::replace() {
     const CaptionFind::Match m = matches_[static_cast<std::size_t>(current_)];
     // The next match is the first after the replacement, which may hold
     // the query itself.
-    after_ = Anchor{editor_.project().lines[m.line].id, m.line, m.from + with->size()};
+    const Anchor after{editor_.project().lines[m.line].id, m.line, m.from + with->size()};
     replacing_ = true;
     editor_.editProject([&](Project& p) {
         if (auto lines = CaptionFind::replace(p.lines, m, *with)) p.lines = std::move(*lines);
         addWordTo(p, *with);
     }, {"Replace", {}});
     replacing_ = false;
-    after_.reset();
+    refind(after);
     setInfo(QStringLiteral("Replaced 1"));
     if (current_ >= 0) emit chosen();
 }
@@ -172,6 +173,7 @@ void FindPart::replaceAll() {
         addWordTo(p, *with);
     }, {"Replace All", {}});
     replacing_ = false;
+    refind(anchor_.value_or(Anchor{}));
     setInfo(QStringLiteral("Replaced %1").arg(replaced));
 }
 

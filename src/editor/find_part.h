@@ -122,10 +122,7 @@ private:
     std::vector<CaptionFind::Match> matches_;
     int current_ = -1;
     std::optional<Anchor> anchor_;  // where the chosen match is, or the last one was
-    // While this part's own replacement is assigned: the replacing flag,
-    // and where the match to choose after it starts.
-    bool replacing_ = false;
-    std::optional<Anchor> after_;
+    bool replacing_ = false;  // this part's own replacement is being assigned
 };
 
 }  // namespace orvana
