@@ -43,10 +43,12 @@ void FindPart::refind(const Anchor& at) {
         return m.line > row || (m.line == row && m.from >= at.from);
     });
     const int chosen = found.empty() ? -1 : next == found.end() ? 0 : static_cast<int>(next - found.begin());
-    if (found == matches_ && chosen == current_) return;
+    const bool same = found == matches_ && chosen == current_;
+    const auto was = anchor_;
     matches_ = std::move(found);
     setCurrent(chosen);
-    emit matchesChanged();
+    // The same places may name other lines now (an undo, a line deleted).
+    if (!same || anchor_ != was) emit matchesChanged();
 }
 
 void FindPart::choose(int index) {

@@ -100,6 +100,7 @@ private:
     struct Anchor {
         Uuid line;
         std::size_t row = 0, from = 0;
+        friend bool operator==(const Anchor&, const Anchor&) = default;
     };
     [[nodiscard]] CaptionFind::Options options() const;
     // Finds the matches again and chooses the first at or after `at` (the
