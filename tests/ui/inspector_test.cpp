@@ -1307,6 +1307,10 @@ TEST_F(InspectorTest, Screenshots) {
         settle();
         screenshot(view);
     }
+    show("captions");
+    key(Qt::Key_H, Qt::ControlModifier);
+    typeText("five");
+    screenshot("find");
     click(item("useScript"));
     QObject* dialog = find("scriptDialog");
     ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
