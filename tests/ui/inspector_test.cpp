@@ -820,6 +820,7 @@ TEST_F(InspectorTest, CtrlHReplacesAllInOneUndoStepAndGoingToAMatchShowsItsRow) 
     loadAndWait(m);
     show("captions");
     EXPECT_FALSE(shown("findBar"));
+    click(item("line-0"));  // from inside a caption's field
     key(Qt::Key_H, Qt::ControlModifier);
     ASSERT_TRUE(shown("findBar"));
     ASSERT_TRUE(shown("replaceText"));

@@ -26,7 +26,7 @@ FocusScope {
     // Made when the bar opens: a layout made hidden would keep the sizes it
     // had then.
     visible: find.open
-    implicitHeight: content.item ? content.item.implicitHeight + 16 : 0
+    implicitHeight: content.item ? content.implicitHeight + 16 : 0
 
     // Opens the bar (with the replace field, or without it) and puts the
     // cursor in the query.
