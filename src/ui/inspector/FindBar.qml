@@ -92,6 +92,9 @@ FocusScope {
                 }
                 Label {
                     objectName: "findCount"
+                    // Room for "No matches", so the query keeps its width.
+                    Layout.minimumWidth: 72
+                    horizontalAlignment: Text.AlignRight
                     text: bar.find.countText
                     font.pixelSize: 12
                     Accessible.role: Accessible.StaticText
