@@ -11,11 +11,13 @@
 //   cuts have nothing to redo), and a line's text (the list's row).
 // - with 600 lines, a word to check in each: F8 from the key to the word
 //   selected in its row and its line playing, and the frame after it;
+// - Replace All over 2 000 lines, each with a match, to the frame after it
+//   (alone with the argument "replace");
 // - with the argument "fonts": the font list of "More fonts…", from the
 //   click on the menu item until the dialog's list holds every installed
 //   family and has been drawn, and the catalogue call it starts from.
 //   bench/font_list.sh runs it with 2 000 families installed.
-// Run: build/bench/inspector_bench [fonts]
+// Run: build/bench/inspector_bench [fonts | replace]
 #include "render/fonts.h"
 #include "ui/inspector_support.h"
 #include "ui/inspector/view_helper.h"
@@ -246,16 +248,62 @@ struct Bench : ViewTest {
         std::printf("F8 to the next word:   %zu presses, median %.2f ms, max %.2f ms (\"%s\" selected in %s, %s)\n",
                     next.size(), next[next.size() / 2], next.back(), qPrintable(selected),
                     focused ? qPrintable(focused->objectName()) : "nothing", playing ? "playing" : "NOT PLAYING");
+        replaceAll();
+    }
+
+    // Replace All over 2 000 lines, a match in each, the captions tab shown
+    // with the find bar open: the main thread's time from the press to the
+    // frame after it. Each round replaces back what the one before did;
+    // the words keep their number, or the lines are rebuilt.
+    void replaceAll() {
+        Project r;
+        r.duration = 6000;
+        r.trimEnd = 6000;
+        for (int i = 0; i < 2000; ++i) {
+            CaptionLine l;
+            const double t = i * 3.0;
+            l.words = {orvana::testing::word("the", t, t + 0.5), orvana::testing::word("colour", t + 0.5, t + 1.2),
+                       orvana::testing::word("of", t + 1.2, t + 1.6), orvana::testing::word(std::to_string(i), t + 1.6, t + 2.4)};
+            r.lines.push_back(l);
+        }
+        setModel(std::make_unique<EditorModel>(r, store));
+        show("captions");
+        QTest::keyClick(window.get(), Qt::Key_H, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        FindPart& find = *model->captions()->find();
+        struct Kind {
+            const char* what;
+            QString there, back;
+        } kinds[] = {{"same words:", "colour", "color"}, {"words rebuilt:", "colour", "dark colour"}};
+        for (const Kind& k : kinds) {
+            std::vector<double> times;
+            int replaced = 0;
+            for (int i = 0; i < 10; ++i) {
+                find.setQuery(i % 2 ? k.back : k.there);
+                find.setReplacement(i % 2 ? k.there : k.back);
+                QCoreApplication::processEvents();
+                replaced = find.count();
+                QElapsedTimer t;
+                t.start();
+                find.replaceAll();
+                QCoreApplication::processEvents();  // the frame after the press
+                times.push_back(t.nsecsElapsed() / 1e6);
+            }
+            std::sort(times.begin(), times.end());
+            std::printf("replace all, 2000 lines, %-15s %d replaced, median %.2f ms, max %.2f ms (%s)\n", k.what, replaced,
+                        times[times.size() / 2], times.back(), qPrintable(find.info()));
+        }
     }
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool fontsOnly = argc > 1 && std::string(argv[1]) == "fonts";
-    return viewMain(argc, argv, [fontsOnly] {
+    const std::string only = argc > 1 ? argv[1] : "";
+    return viewMain(argc, argv, [only] {
         Bench b;
-        if (fontsOnly) b.fonts();
+        if (only == "fonts") b.fonts();
+        else if (only == "replace") b.replaceAll();
         else b.run();
         for (const auto& w : takeWarnings()) std::printf("QML warning: %s\n", w.c_str());
         return 0;

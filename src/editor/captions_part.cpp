@@ -27,6 +27,9 @@ CaptionsPart::CaptionsPart(EditorModel& editor)
     });
     connect(&AppSettings::changes(), &AppSettings::vocabularyChanged, this, [this] { updateSpelling(true); });
     updateSpelling(true);
+    // Made after the connection above, so that the list holds the lines its
+    // matches name before it tells of them.
+    find_ = new FindPart(editor_, this);
 }
 
 CaptionsPart::~CaptionsPart() = default;

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "editor/background.h"
+#include "editor/find_part.h"
 #include "editor/lines_model.h"
 #include "editor/services.h"
 #include "editor/spelling_cache.h"
@@ -41,6 +42,8 @@ class CaptionsPart : public QObject {
     Q_OBJECT
 
     Q_PROPERTY(orvana::CaptionLinesModel* lines READ lines CONSTANT)
+    // Find and replace over the lines (editor/find_part.h).
+    Q_PROPERTY(orvana::FindPart* find READ find CONSTANT)
     Q_PROPERTY(int lineCount READ lineCount NOTIFY linesChanged)
     // The lines were recognised with the user's voice profile.
     Q_PROPERTY(bool madeWithVoice READ madeWithVoice NOTIFY linesChanged)
@@ -66,6 +69,7 @@ public:
     ~CaptionsPart() override;
 
     [[nodiscard]] CaptionLinesModel* lines() const { return lines_; }
+    [[nodiscard]] FindPart* find() const { return find_; }
     [[nodiscard]] int lineCount() const;
     [[nodiscard]] bool madeWithVoice() const;
     [[nodiscard]] const std::vector<Transcriber::Language>& languageValues() const { return languages_; }
@@ -195,6 +199,7 @@ private:
 
     EditorModel& editor_;
     CaptionLinesModel* lines_;  // a child of this part
+    FindPart* find_;            // a child of this part
     std::vector<Transcriber::Language> languages_;
     // Spelling: the dictionary of `spellingLanguage_` (null while it opens
     // or when there is none), what it said, and the user's words.

@@ -207,15 +207,34 @@ void PlaybackPart::togglePlay() {
 
 void PlaybackPart::seek(double seconds) {
     stopAt_.reset();
+    chosenLine_.reset();
     const double length = editor_.project().timeline().length();
     const double target = std::isnan(seconds) ? 0 : std::min(length, std::max(seconds, 0.0));
     editor_.setTime(target);
     player()->seek(target);
 }
 
+void PlaybackPart::seekToLine(const QString& lineID) {
+    const auto id = Uuid::parse(lineID.toStdString());
+    const auto& lines = editor_.project().lines;
+    const auto it = std::find_if(lines.begin(), lines.end(), [&](const CaptionLine& l) { return id && l.id == *id; });
+    if (it == lines.end()) return;
+    seek(editor_.project().timeline().toOutput(it->start()));
+    chosenLine_ = it->id;
+    updateCurrentLine();
+}
+
 std::optional<std::size_t> PlaybackPart::currentLineIndex() const {
     const Project& p = editor_.project();
     const double t = p.cuts.empty() ? editor_.time() + p.trimStart : p.timeline().toSource(editor_.time());
+    if (chosenLine_) {
+        // The player's report of the seek may land a frame early.
+        for (std::size_t i = 0; i < p.lines.size(); ++i)
+            if (const CaptionLine& line = p.lines[i]; line.id == *chosenLine_) {
+                if (line.start() - endSlack <= t && t < line.end() + holdAfterEnd) return i;
+                break;
+            }
+    }
     for (std::size_t i = 0; i < p.lines.size(); ++i) {
         const CaptionLine& line = p.lines[i];
         if (line.start() <= t && t < line.end() + holdAfterEnd) return i;

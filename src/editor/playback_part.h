@@ -63,6 +63,11 @@ public:
     // (seconds), as for hearing one line; a pause, a seek or a play by the
     // user meanwhile ends the span.
     Q_INVOKABLE void playSpan(double from, double to);
+    // Moves the play head to where the line with this id starts in the
+    // output and makes it the current line while the play head stays in
+    // it, ahead of an earlier line still held there (a match the user went
+    // to is the line shown as current). Nothing for a line that is gone.
+    Q_INVOKABLE void seekToLine(const QString& lineID);
 
     // Follows the play head, asks for the preview copy and prepares the
     // video; `then` runs once it is prepared (or could not be).
@@ -100,6 +105,7 @@ private:
     std::optional<int> observer_;
     int currentLine_ = -1;
     std::optional<double> stopAt_;  // where playSpan() pauses
+    std::optional<Uuid> chosenLine_;  // seekToLine's line, until the next seek
     // Last, so that its workers are stopped and joined before anything
     // above goes.
     BackgroundJobs<PlaybackPart> background_{this};

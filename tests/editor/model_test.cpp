@@ -231,6 +231,12 @@ TEST_F(EditorModelTest, TheCurrentLineHoldsAfterItsEndAndTheEarlierLineWins) {
         m->playback()->seek(c.at);
         EXPECT_EQ(m->playback()->currentLineIndexValue(), c.expect) << c.at;
     }
+    // A line gone to by its id (a match found) is current from its start.
+    m->playback()->seekToLine(QString::fromStdString(m->project().lines[1].id.text()));
+    EXPECT_DOUBLE_EQ(m->playback()->time(), 1.2);
+    EXPECT_EQ(m->playback()->currentLineIndexValue(), 1);
+    m->playback()->seek(1.2);
+    EXPECT_EQ(m->playback()->currentLineIndexValue(), 0);
 }
 
 TEST_F(EditorModelTest, CloseSavesAtOnceAndStopsTheJobs) {
@@ -845,6 +851,71 @@ TEST_F(EditorModelTest, EditingCommandsChangeTheLinesAsTheBuilderDoes) {
     m->captions()->clearEmphasis();
     for (const auto& l : m->project().lines)
         for (const auto& w : l.words) EXPECT_FALSE(w.emphasis);
+}
+
+TEST_F(EditorModelTest, FindGoesRoundTheMatchesAndEachReplacementIsOneStepThatSaysItsCount) {
+    Project p = newProject({.seconds = 4});
+    auto line = [](std::vector<Word> words) { return CaptionLine{Uuid::random(), std::move(words)}; };
+    p.lines = {line({word("the", 0.1, 0.3), word("colour", 0.3, 0.6), word("red", 0.6, 0.9)}),
+               line({word("no", 1.0, 1.2), word("match", 1.2, 1.4)}),
+               line({word("Colour,", 1.5, 1.8), word("colours", 1.8, 2.2)})};
+    p.lines[0].words[1].confidence = 0.3;
+    p.vocabulary = {"Dashwood"};
+    auto m = open(p);
+    FindPart& find = *m->captions()->find();
+    QSignalSpy chosen(&find, &FindPart::chosen);
+    find.setOpen(true);
+    find.setQuery("colour");
+    EXPECT_EQ(find.countText(), "1 of 3");
+    EXPECT_EQ(find.currentLineID(), QString::fromStdString(p.lines[0].id.text()));
+    find.setWholeWords(true);
+    EXPECT_EQ(find.countText(), "1 of 2");
+    find.previous();
+    EXPECT_EQ(find.countText(), "2 of 2");
+    EXPECT_EQ(find.currentLine(), 2);
+    find.next();
+    EXPECT_EQ(find.currentLine(), 0);
+    EXPECT_EQ(chosen.size(), 3);
+
+    for (const char* blank : {"", "  "}) {
+        find.setReplacement(blank);
+        find.replaceAll();
+        find.replace();
+        EXPECT_EQ(find.info(), FindPart::notAWord) << blank;
+    }
+    EXPECT_EQ(m->project().lines, p.lines);
+    EXPECT_FALSE(m->canUndo());
+
+    find.setReplacement("color");
+    find.setAddToWords(true);
+    find.replaceAll();
+    EXPECT_EQ(texts(m->project().lines), (std::vector<std::string>{"the color red", "no match", "color, colours"}));
+    EXPECT_EQ(m->project().lines[0].words[1].start, 0.3);
+    EXPECT_FALSE(m->project().lines[0].words[1].confidence);
+    EXPECT_EQ(m->project().vocabulary, (std::vector<std::string>{"Dashwood", "color"}));
+    EXPECT_EQ(find.info(), "Replaced 2");
+    EXPECT_EQ(find.countText(), "No matches");
+    EXPECT_EQ(m->undoText(), "Undo Replace All");
+    m->undo();
+    EXPECT_EQ(m->project().lines, p.lines);
+    EXPECT_EQ(m->project().vocabulary, p.vocabulary);
+    EXPECT_FALSE(m->canUndo());
+    EXPECT_EQ(find.info(), "");
+    EXPECT_EQ(find.countText(), "1 of 2");
+
+    // One match, into two words: the line is rebuilt as a typed edit
+    // would be, and the next match is chosen.
+    find.setAddToWords(false);
+    find.setReplacement("dark colour");
+    find.replace();
+    EXPECT_EQ(texts(m->project().lines)[0], "the dark colour red");
+    EXPECT_EQ(shape({m->project().lines[0]}), shape({*CaptionBuilder::edit(p.lines[0], "the dark colour red")}));
+    EXPECT_EQ(find.info(), "Replaced 1");
+    EXPECT_EQ(find.countText(), "2 of 2") << "the match after the replacement, not the one inside it";
+    EXPECT_EQ(find.currentLine(), 2);
+    EXPECT_EQ(m->project().vocabulary, p.vocabulary);
+    m->undo();
+    EXPECT_EQ(m->project().lines, p.lines);
 }
 
 // A line is known once the user typed over it or confirmed its text; it

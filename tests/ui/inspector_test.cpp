@@ -854,6 +854,75 @@ TEST_F(InspectorTest, RowsSeekTheirStartAndTheCurrentOneIsStronger) {
     EXPECT_EQ(m.playback()->time(), 0);
 }
 
+TEST_F(InspectorTest, CtrlHReplacesAllInOneUndoStepAndGoingToAMatchShowsItsRow) {
+    Project p = newProject({.seconds = 60});
+    for (int i = 0; i < 40; ++i) {
+        CaptionLine l;
+        const double t = i * 1.4;
+        l.words = {word(i % 13 == 0 ? "Colour" : "grey", t, t + 0.6), word("line", t + 0.6, t + 1.2)};
+        p.lines.push_back(l);
+    }
+    EditorModel& m = open(p);
+    loadAndWait(m);
+    show("captions");
+    EXPECT_FALSE(shown("findBar"));
+    click(item("line-0"));  // from inside a caption's field
+    key(Qt::Key_H, Qt::ControlModifier);
+    ASSERT_TRUE(shown("findBar"));
+    ASSERT_TRUE(shown("replaceText"));
+    for (QQuickItem* control : controls()) EXPECT_FALSE(accessibleName(control).isEmpty())
+        << control->metaObject()->className() << " " << control->objectName().toStdString();
+    typeText("colour");  // the cursor is in the query
+    EXPECT_EQ(item("findCount")->property("text").toString(), "1 of 4");
+
+    // Return goes on to the next match: its line is current and its row in view.
+    click(item("replaceText"));
+    typeText("blue");
+    key(Qt::Key_Return);
+    key(Qt::Key_Return);
+    EXPECT_EQ(item("findCount")->property("text").toString(), "3 of 4");
+    EXPECT_EQ(m.playback()->currentLineIndexValue(), 26);
+    QQuickItem* list = item("captionRows");
+    QQuickItem* row = shown("line-26");
+    ASSERT_TRUE(row);
+    const double y = row->mapToItem(list, QPointF(0, 0)).y();
+    EXPECT_GE(y, 0);
+    EXPECT_LE(y + row->height(), list->height());
+    key(Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(item("findCount")->property("text").toString(), "2 of 4");
+    EXPECT_EQ(m.playback()->currentLineIndexValue(), 13);
+
+    QSignalSpy assigned(&m, &EditorModel::assigned);
+    click(item("replaceAll"));
+    EXPECT_EQ(assigned.count(), 1);
+    EXPECT_EQ(item("findInfo")->property("text").toString(), "Replaced 4");
+    EXPECT_EQ(item("findCount")->property("text").toString(), "No matches");
+    EXPECT_EQ(shown("line-13")->property("text").toString(), "blue line");
+    EXPECT_EQ(m.project().lines[0].text(), "blue line");
+    EXPECT_EQ(m.project().lines[1].text(), "grey line");
+    m.undo();
+    settle();
+    EXPECT_EQ(m.project().lines, p.lines);
+    EXPECT_FALSE(m.canUndo());
+    EXPECT_EQ(shown("line-13")->property("text").toString(), "Colour line");
+    EXPECT_EQ(item("findCount")->property("text").toString(), "2 of 4");
+
+    // A blank replacement says why nothing happened.
+    click(item("replaceText"));
+    key(Qt::Key_A, Qt::ControlModifier);
+    key(Qt::Key_Space);
+    click(item("replaceOne"));
+    EXPECT_EQ(item("findInfo")->property("text").toString(), FindPart::notAWord);
+    EXPECT_EQ(m.project().lines, p.lines);
+
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(shown("findBar"));
+    EXPECT_FALSE(m.captions()->find()->isOpen());
+    key(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(shown("findBar"));
+    EXPECT_FALSE(shown("replaceText"));
+}
+
 TEST_F(InspectorTest, TheStepperAndTheMoveButtonsCallTheirCommands) {
     Project p = newProject({.seconds = 6});
     p.lines = someLines();
@@ -1386,6 +1455,10 @@ TEST_F(InspectorTest, Screenshots) {
         settle();
         screenshot(view);
     }
+    show("captions");
+    key(Qt::Key_H, Qt::ControlModifier);
+    typeText("five");
+    screenshot("find");
     click(item("useScript"));
     QObject* dialog = find("scriptDialog");
     ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));

@@ -8,6 +8,9 @@ import Orvana.Inspector
 // error) and, once there are lines, the
 // words-per-line stepper, the move-all row and one row per line.
 //
+// Ctrl+F opens the find bar at the top (Ctrl+H with the replace field);
+// the row of a match gone to is scrolled into view.
+//
 // The tab is its own scroller: the rows are a list built on demand with
 // everything above them as the list's header, so a long video's hundreds
 // of lines cost only the rows on screen. Give it a bounded height; do not
@@ -61,10 +64,27 @@ Item {
         confirmRedo.open()
     }
 
+    Shortcut {
+        sequence: "Ctrl+F"
+        onActivated: findBar.show(false)
+    }
+    Shortcut {
+        sequence: "Ctrl+H"
+        onActivated: findBar.show(true)
+    }
+
+    FindBar {
+        id: findBar
+        objectName: "findBar"
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        model: tab.model
+        onShowLine: row => list.positionViewAtIndex(row, ListView.Contain)
+    }
+
     ListView {
         id: list
         objectName: "captionRows"
-        anchors { left: parent.left; top: parent.top; bottom: parent.bottom; right: bar.left; rightMargin: 2 }
+        anchors { left: parent.left; top: findBar.bottom; bottom: parent.bottom; right: bar.left; rightMargin: 2 }
         clip: true
         spacing: 6
         reuseItems: true
@@ -293,7 +313,7 @@ Item {
     // Beside the list rather than over its right edge, where the row menus are.
     ScrollBar {
         id: bar
-        anchors { right: parent.right; top: parent.top; bottom: parent.bottom }
+        anchors { right: parent.right; top: findBar.bottom; bottom: parent.bottom }
         policy: ScrollBar.AsNeeded
     }
 
