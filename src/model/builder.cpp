@@ -114,6 +114,7 @@ std::vector<Word> words(const std::vector<Piece>& pieces) {
         start = std::max(start, 0.0);
         double end = std::max(piece.end, start + 0.05 * static_cast<double>(parts.size()));
         auto made = retime(parts, start, end);
+        for (auto& w : made) w.confidence = piece.confidence;
         result.insert(result.end(), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
     }
     return result;

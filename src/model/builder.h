@@ -20,13 +20,17 @@ struct Piece {
     std::string text;
     double start = 0;  // seconds from the start of the source
     double end = 0;
+    // How sure the recogniser was of it (as Word::confidence); none for
+    // text nobody had to guess.
+    std::optional<double> confidence;
 
     friend bool operator==(const Piece&, const Piece&) = default;
 };
 
 // Pieces in recognition order to words in time order. Punctuation-only
 // pieces attach to the previous word; a piece never starts before the
-// previous word's start, nor before 0.
+// previous word's start, nor before 0. Each word of a piece takes its
+// confidence.
 [[nodiscard]] std::vector<Word> words(const std::vector<Piece>& pieces);
 
 // One new word per text, spread over start…end by character count, back to

@@ -613,7 +613,10 @@ std::vector<Piece> asDigits(const std::vector<Piece>& pieces) {
         while (copied < firstPiece) out.push_back(pieces[copied++]);
         for (std::size_t k = 0; k < found->size(); ++k) {
             const Output& o = (*found)[k];
-            Piece p{o.text, pieces[t[o.first].piece].start, pieces[t[o.last].piece].end};
+            Piece p{o.text, pieces[t[o.first].piece].start, pieces[t[o.last].piece].end, std::nullopt};
+            // A number is as doubtful as the least certain word said for it.
+            for (std::size_t q = t[o.first].piece; q <= t[o.last].piece; ++q)
+                if (const auto c = pieces[q].confidence) p.confidence = std::min(p.confidence.value_or(1.0), *c);
             // The sentence's capital, were the first word a letter ("a.m." never is first).
             if (k == 0 && t[i].capital && !p.text.empty() && p.text.front() >= 'a' && p.text.front() <= 'z')
                 p.text.front() = static_cast<char>(p.text.front() - 'a' + 'A');

@@ -64,7 +64,8 @@ namespace orvana::SpokenNumbers {
 // piece from the first word's start to the last word's end; a word that
 // only says what the number is ("percent", "dollars", "cents") joins it.
 // A trailing full stop or other closing punctuation of the last word stays
-// at the end; a hyphenated word ("twenty-five") counts as its parts.
+// at the end; a hyphenated word ("twenty-five") counts as its parts. The
+// piece takes the lowest confidence of the pieces it was made from.
 // Everything else is unchanged. Pure.
 [[nodiscard]] std::vector<CaptionBuilder::Piece> asDigits(const std::vector<CaptionBuilder::Piece>& pieces);
 

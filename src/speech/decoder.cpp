@@ -7,6 +7,7 @@
 #include <sphinxbase/err.h>
 #include <sphinxbase/fe.h>
 #include <sphinxbase/feat.h>
+#include <sphinxbase/ckd_alloc.h>
 #include <sphinxbase/fsg_model.h>
 #include <sphinxbase/ngram_model.h>
 
@@ -86,8 +87,10 @@ bool searchFor(ps_decoder_t* ps, const std::vector<std::string>& words) {
 // mean of the whole utterance, which is what a decoder fed the utterance in
 // one call would use; feeding it in small blocks instead keeps each call
 // short, so progress flows while it decodes.
+// The words it recognised carry the decoder's cues when they were
+// `guessed` (not given by a plan).
 bool decodeUtterance(ps_decoder_t* ps, const std::int16_t* samples, std::size_t count, std::size_t begin,
-                     int rate, Reporter& out, std::uint32_t index) {
+                     int rate, Reporter& out, std::uint32_t index, bool guessed) {
     fe_t* fe = ps_get_fe(ps);  // borrowed from the decoder
     const int width = fe_get_output_size(fe);
     constexpr int rows = 256;
@@ -133,12 +136,44 @@ bool decodeUtterance(ps_decoder_t* ps, const std::int16_t* samples, std::size_t 
 
     const double frameRate = cmd_ln_int32_r(ps_get_config(ps), "-frate");
     const double offset = double(begin) / rate;
+    // The segments come from the word lattice's best path, whose link
+    // posteriors the decoder has just computed; reading them costs nothing.
+    logmath_t* lmath = ps_get_logmath(ps);
+    struct Heard {
+        Token token;
+        double acoustic;  // the word's acoustic score, natural log
+        int frames;
+    };
+    std::vector<Heard> heard;
+    double acoustic = 0;
+    long heardFrames = 0;
     for (ps_seg_t* s = ps_seg_iter(ps); s; s = ps_seg_next(s)) {
         int sf = 0, ef = 0;
         ps_seg_frames(s, &sf, &ef);
+        int32 ascr = 0, lscr = 0, lback = 0;
+        const int32 prob = ps_seg_prob(s, &ascr, &lscr, &lback);
+        const int n = std::max(1, ef - sf + 1);
+        acoustic += logmath_log_to_ln(lmath, ascr), heardFrames += n;
         const char* word = ps_seg_word(s);
         if (!word || !*word || std::strpbrk(word, " \n\r\t")) continue;
-        out.send(Token{index, offset + sf / frameRate, offset + (ef + 1) / frameRate, word});
+        Token t{index, offset + sf / frameRate, offset + (ef + 1) / frameRate, word, std::nullopt};
+        if (guessed) {
+            Cues c;
+            c.posterior = std::clamp(logmath_exp(lmath, prob), 0.0, 1.0);
+            c.backoff = lback;
+            if (char* phones = ps_lookup_word(ps, word)) {
+                c.phones = 1 + static_cast<int>(std::count(phones, phones + std::strlen(phones), ' '));
+                ckd_free(phones);
+            }
+            c.language = logmath_log_to_ln(lmath, lscr);
+            t.cues = c;
+        }
+        heard.push_back({std::move(t), logmath_log_to_ln(lmath, ascr), n});
+    }
+    const double mean = heardFrames > 0 ? acoustic / double(heardFrames) : 0;
+    for (auto& h : heard) {
+        if (h.token.cues) h.token.cues->acoustic = h.acoustic / h.frames - mean;
+        out.send(h.token);
     }
     out.send(Finished{index});
     return true;
@@ -258,7 +293,8 @@ bool decodeAll(const Work& work, ps_decoder_t* ps, Reporter& out) {
         const auto i = static_cast<std::uint32_t>((*work.order)[next]);
         const auto& s = spans[i];
         if (work.plan && !searchFor(ps, (*work.plan)[i].words)) return false;
-        if (!decodeUtterance(ps, work.pcm->samples.data() + s.begin, s.size(), s.begin, work.pcm->sampleRate, out, i))
+        if (!decodeUtterance(ps, work.pcm->samples.data() + s.begin, s.size(), s.begin, work.pcm->sampleRate, out, i,
+                             !work.plan))
             return false;
     }
 }

@@ -1,6 +1,8 @@
 #include "speech/pocketsphinx.h"
 
 #include "model/error.h"
+#include "model/text.h"
+#include "speech/confidence.h"
 #include "speech/dictionary_cache.h"
 #include "speech/locale.h"
 #include "speech/readable.h"
@@ -16,6 +18,7 @@
 #include <cerrno>
 #include <system_error>
 #include <memory>
+#include <set>
 #include <string_view>
 
 namespace orvana {
@@ -63,9 +66,12 @@ public:
     // worker starts with that one in its place.
     PocketSphinxSession(const fs::path& program, const SpeechWorker::Setup& setup, const fs::path& voice,
                         std::function<void(const std::string&)> voiceUnusable,
-                        std::unique_ptr<TemporaryFolder> files = nullptr)
+                        std::unique_ptr<TemporaryFolder> files = nullptr, const std::vector<std::string>& vocabulary = {})
         : program_(program), plain_(setup), voice_(!voice.empty()), voiceUnusable_(std::move(voiceUnusable)),
-          files_(std::move(files)), worker_(program, withAcoustic(setup, voice)) {}
+          files_(std::move(files)), worker_(program, withAcoustic(setup, voice)) {
+        for (const auto& entry : vocabulary)
+            for (auto& w : text::splitWhiteSpace(entry)) listed_.insert(text::lowercaseAscii(std::move(w)));
+    }
 
     std::vector<CaptionBuilder::Piece> transcribe(const fs::path& wav, const SpeechEngine::Progress& progress,
                                                   std::stop_token stop) override;
@@ -81,7 +87,15 @@ private:
     bool voice_;  // the worker started with the user's voice profile
     std::function<void(const std::string&)> voiceUnusable_;
     std::unique_ptr<TemporaryFolder> files_;  // outlives the workers that read it
+    std::set<std::string> listed_;            // the words of the user's entries, in lower case
     SpeechWorker::WorkerProcess worker_;
+
+    // How sure the decoder may be of a word it heard.
+    std::optional<double> confidence(const SpeechWorker::Token& t, const std::string& word) const {
+        if (!t.cues) return std::nullopt;
+        const bool known = SpeechConfidence::common(word) || listed_.contains(text::lowercaseAscii(word));
+        return SpeechConfidence::estimate({*t.cues, t.end - t.start, known});
+    }
 };
 
 std::vector<CaptionBuilder::Piece> PocketSphinxSession::transcribe(const fs::path& wav, const SpeechEngine::Progress& progress,
@@ -97,9 +111,9 @@ std::vector<CaptionBuilder::Piece> PocketSphinxSession::transcribe(const fs::pat
     for (const auto& tokens : heard.utterances)
         for (const auto& t : tokens) {
             if (auto filler = SpeechText::fillerWord(t.text))
-                fillers.push_back({*filler, t.start, std::min(t.end, heard.seconds)});
+                fillers.push_back({*filler, t.start, std::min(t.end, heard.seconds), confidence(t, *filler)});
             else if (auto word = SpeechText::spokenWord(t.text))
-                pieces.push_back({*word, t.start, std::min(t.end, heard.seconds)});
+                pieces.push_back({*word, t.start, std::min(t.end, heard.seconds), confidence(t, *word)});
         }
     pieces = SpeechText::readable(std::move(pieces), plain_.model.tag);
     const auto middle = static_cast<std::ptrdiff_t>(pieces.size());
@@ -173,7 +187,7 @@ std::unique_ptr<SpeechEngine::Session> PocketSphinxEngine::begin(const std::stri
         }
         const bool voice = !options_.voice.empty() && setup.model.tag == options_.voiceLanguage;
         return std::make_unique<PocketSphinxSession>(options_.worker, setup, voice ? options_.voice : fs::path(),
-                                                     options_.voiceUnusable, std::move(folder));
+                                                     options_.voiceUnusable, std::move(folder), vocabulary);
     }
     throw CaptionError::speechUnavailable();
 }

@@ -72,8 +72,18 @@ std::optional<Event> parseToken(std::string_view rest) {
     const auto utterance = number<std::uint32_t>(field(rest));
     const auto start = number<double>(field(rest));
     const auto end = number<double>(field(rest));
-    if (!utterance || !start || !end || rest.empty()) return std::nullopt;
-    return Token{*utterance, *start, *end, std::string(rest)};
+    const std::string_view text = field(rest);
+    if (!utterance || !start || !end || text.empty()) return std::nullopt;
+    Token token{*utterance, *start, *end, std::string(text), std::nullopt};
+    if (rest.empty()) return token;
+    const auto posterior = number<double>(field(rest));
+    const auto backoff = number<int>(field(rest));
+    const auto phones = number<int>(field(rest));
+    const auto acoustic = number<double>(field(rest));
+    const auto language = number<double>(field(rest));
+    if (!posterior || !backoff || !phones || !acoustic || !language || !rest.empty()) return std::nullopt;
+    token.cues = Cues{*posterior, *backoff, *phones, *acoustic, *language};
+    return token;
 }
 
 }  // namespace
@@ -105,6 +115,13 @@ std::string line(const Event& event) {
                        put(out, e.start, 4), out += ' ';
                        put(out, e.end, 4), out += ' ';
                        out += e.text;
+                       if (const auto& c = e.cues) {
+                           out += ' ', put(out, c->posterior);
+                           out += ' ', put(out, c->backoff);
+                           out += ' ', put(out, c->phones);
+                           out += ' ', put(out, c->acoustic);
+                           out += ' ', put(out, c->language);
+                       }
                    },
                    [&](const Finished& e) {
                        out = "U ";

@@ -10,6 +10,8 @@
 //   "R <message>"                           the model did not load: what the library said
 //   "P <n>"                                 n more samples decoded
 //   "W <utterance> <start> <end> <token>"   a recognised token, seconds from the file start
+//   "W <utterance> <start> <end> <token> <posterior> <backoff> <phones> <acoustic> <language>"
+//                                           the same with what the decoder knew of it (Cues)
 //   "U <utterance>"                         that utterance is finished
 // Numbers are written and read the same way whatever locale either process
 // runs in: a decimal point, no grouping.
@@ -111,10 +113,22 @@ struct Decoded {
     std::size_t samples = 0;  // decoded since the last report
     friend bool operator==(const Decoded&, const Decoded&) = default;
 };
+// What the decoder knew of a word it recognised, for judging how sure it
+// may be of it (speech/confidence.h).
+struct Cues {
+    double posterior = 1;  // of the word in the utterance's word lattice, 0…1
+    int backoff = 0;       // words of context the language model scored it with (1: the word alone); 0: none
+    int phones = 0;        // in the word's pronunciation; 0: unknown
+    // The word's acoustic score per frame less the utterance's, and the
+    // language model's log probability of the word (natural logarithms).
+    double acoustic = 0, language = 0;
+    friend bool operator==(const Cues&, const Cues&) = default;
+};
 struct Token {
     std::uint32_t utterance = 0;
     double start = 0, end = 0;  // seconds from the start of the file
     std::string text;           // no white space
+    std::optional<Cues> cues;   // none for a planned stretch's words: they were given, not guessed
     friend bool operator==(const Token&, const Token&) = default;
 };
 struct Finished {
