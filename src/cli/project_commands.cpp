@@ -3,6 +3,7 @@
 #include "cli/cli.h"
 #include "cli/common.h"
 
+#include "model/confidence.h"
 #include "model/project.h"
 #include "model/subtitles.h"
 #include "render/fonts.h"
@@ -10,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <cstdio>
 #include <iostream>
 
 namespace orvana::cli {
@@ -25,9 +28,35 @@ std::optional<std::string> Args::get(const std::string& name) const {
 namespace {
 
 
+// The words the recogniser was unsure of, for a person to check: each line
+// that has one, with those words marked and their confidence after it.
+// Standard error, so that the project's text stays the whole output.
+void tellUncertain(const Project& p) {
+    const int count = WordConfidence::uncertainCount(p.lines);
+    if (count == 0) return;
+    std::cerr << "Uncertain words: " << count << '\n';
+    for (const auto& line : p.lines) {
+        std::string text, sure;
+        for (const auto& w : line.words) {
+            if (!text.empty()) text += ' ';
+            if (!WordConfidence::uncertain(w)) {
+                text += w.text;
+                continue;
+            }
+            text += '[' + w.text + "?]";
+            char percent[8];
+            std::snprintf(percent, sizeof percent, "%d%%", static_cast<int>(std::lround(*w.confidence * 100)));
+            sure += (sure.empty() ? "" : ", ") + w.text + ' ' + percent;
+        }
+        if (!sure.empty()) std::cerr << "  " << timeLabel(line.start(), true) << "  " << text << "  (" << sure << ")\n";
+    }
+}
+
 int inspect(const Args& a) {
     if (a.positional.size() != 1) throw UsageError{"expected one PATH"};
-    std::cout << projectFileText(loadProject(a.positional[0]));
+    const Project p = loadProject(a.positional[0]);
+    std::cout << projectFileText(p);
+    tellUncertain(p);
     return 0;
 }
 
@@ -79,7 +108,9 @@ std::vector<Command> projectCommands() {
         {"inspect", "print a project as the application reads it",
          "Usage: orvana-cli inspect PATH\n\n"
          "PATH is a project folder or its project.json. Prints the project with every\n"
-         "default and limit applied, in the project file format.\n",
+         "default and limit applied, in the project file format. The recognised words\n"
+         "that may be wrong follow on standard error: how many, and each line that has\n"
+         "one, those words marked \"[word?]\", with how sure the recogniser was.\n",
          {"--library"}, {}, inspect},
         {"subtitles", "write a project's captions as SRT, WebVTT or ASS",
          "Usage: orvana-cli subtitles PATH --format srt|vtt|ass [--word-times] [-o FILE]\n\n"

@@ -12,9 +12,11 @@
 
 namespace orvana::WordConfidence {
 
-// Below this a word is marked for checking. Chosen so that about one word
-// in five is marked on ordinary speech (bench/confidence measures it).
-inline constexpr double defaultThreshold = 0.5;
+// Below this a word is marked for checking: about one word in five on
+// ordinary speech (bench/confidence.py measured 18 % of the LibriVox
+// recordings' words below it and 15 % of Festival's readings, the
+// confidence one word in five is below at 0.56 and 0.58).
+inline constexpr double defaultThreshold = 0.55;
 
 // How many words the list marks, as the user chose: fewer, about one in
 // five, or more. The threshold for each.

@@ -13,9 +13,13 @@ namespace orvana::SpeechConfidence {
 
 namespace {
 
-// The model's weights, one per feature, and its bias.
-constexpr std::array<double, featureCount> weights{1, 0, 0, 0, 0, 0, 0, 0};
-constexpr double bias = 0;
+// The model's weights, one per feature, and its bias: a logistic
+// regression of "the word is right" on the features of the words heard in
+// the even-numbered paragraphs of bench/confidence.py's Festival readings
+// (1227 words, 273 of them wrong), fitted by Newton's method with a small
+// ridge (`bench/confidence.py --fit`).
+constexpr std::array<double, featureCount> weights{-0.056, 0.567, 0.349, -0.099, -0.120, 0.483, 0.106, -5.260};
+constexpr double bias = 2.163;
 
 const std::unordered_set<std::string>& commonWords() {
     // Made once, on first use (a static local is initialised by one thread
@@ -44,16 +48,19 @@ bool common(std::string_view word) {
 
 std::array<double, featureCount> features(const Word& word) {
     const auto& c = word.cues;
-    const double p = std::clamp(c.posterior, 1e-4, 1 - 1e-4);
+    const auto logOdds = [](double p) {
+        p = std::clamp(p, 1e-4, 1 - 1e-4);
+        return std::log(p / (1 - p));
+    };
     const int phones = std::max(c.phones, 1);
     return {
-        std::log(p / (1 - p)),
+        logOdds(c.posterior),
+        logOdds(c.overlap),
         c.backoff == 1 ? 1.0 : 0.0,
         c.backoff == 2 ? 1.0 : 0.0,
         double(std::min(phones, 10)),
         std::log(std::max(word.seconds, 0.01) / phones),
         std::clamp(c.acoustic, -20.0, 20.0),
-        std::clamp(c.language, -30.0, 0.0),
         word.known ? 0.0 : 1.0,
     };
 }

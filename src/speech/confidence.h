@@ -25,10 +25,10 @@ struct Word {
 };
 
 // The cues the model weighs, in the order of its weights: the posterior's
-// log odds, whether the language model scored the word alone (a unigram)
+// log odds and the overlap's (SpeechWorker::Cues), whether the language model scored the word alone (a unigram)
 // or after one word (a bigram), the phones of its pronunciation and the
-// log of seconds per phone, the acoustic and language scores, whether it
-// is unknown. Pure.
+// log of seconds per phone, the acoustic score, whether it is unknown.
+// Pure.
 inline constexpr std::size_t featureCount = 8;
 [[nodiscard]] std::array<double, featureCount> features(const Word& word);
 

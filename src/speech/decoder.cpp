@@ -30,6 +30,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvana::SpeechWorker {
@@ -81,6 +82,58 @@ bool searchFor(ps_decoder_t* ps, const std::vector<std::string>& words) {
     // A search of the same name replaces the one before. The grammar is
     // left to the decoder (a few kilobytes that end with the process).
     return ps_set_fsg(ps, "stretch", fsg) == 0 && ps_set_search(ps, "stretch") == 0;
+}
+
+// A word of the utterance's best path while its cues are gathered.
+struct HeardWord {
+    Token token;
+    double acoustic;    // its acoustic score, natural logarithm
+    int first, frames;  // its frames in the utterance
+};
+
+// The dictionary word without its variant marker: "read(2)" is "read".
+std::string_view baseWord(std::string_view word) {
+    if (word.ends_with(')'))
+        if (const auto open = word.rfind('('); open != std::string_view::npos && open > 0) word = word.substr(0, open);
+    return word;
+}
+
+// Fills in the words' Cues::overlap from the utterance's lattice, whose
+// link posteriors the best path search has computed (the decoder keeps
+// the lattice it made for the segments).
+void overlaps(ps_decoder_t* ps, std::vector<HeardWord>& words) {
+    ps_lattice_t* dag = ps_get_lattice(ps);  // the decoder's
+    if (!dag) return;
+    logmath_t* lmath = ps_get_logmath(ps);
+    std::vector<std::vector<double>> sums(words.size());
+    std::vector<std::string_view> bases(words.size());
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        sums[k].assign(static_cast<std::size_t>(words[k].frames), 0.0);
+        bases[k] = baseWord(words[k].token.text);
+    }
+    for (ps_latnode_iter_t* n = ps_latnode_iter(dag); n; n = ps_latnode_iter_next(n)) {
+        ps_latnode_t* node = ps_latnode_iter_node(n);
+        const char* word = ps_latnode_baseword(dag, node);
+        if (!word) continue;
+        for (ps_latlink_iter_t* l = ps_latnode_exits(node); l; l = ps_latlink_iter_next(l)) {
+            ps_latlink_t* link = ps_latlink_iter_link(l);
+            int16 sf = 0;
+            const int ef = ps_latlink_times(link, &sf);
+            int32 ascr = 0;
+            double posterior = -1;
+            for (std::size_t k = 0; k < words.size(); ++k) {
+                const int from = std::max<int>(sf, words[k].first), to = std::min(ef, words[k].first + words[k].frames - 1);
+                if (from > to || bases[k] != word) continue;
+                if (posterior < 0) posterior = logmath_exp(lmath, ps_latlink_prob(dag, link, &ascr));
+                for (int t = from; t <= to; ++t) sums[k][static_cast<std::size_t>(t - words[k].first)] += posterior;
+            }
+        }
+    }
+    for (std::size_t k = 0; k < words.size(); ++k)
+        if (auto& c = words[k].token.cues) {
+            const double most = sums[k].empty() ? 0 : *std::max_element(sums[k].begin(), sums[k].end());
+            c->overlap = std::clamp(std::max(most, c->posterior), 0.0, 1.0);
+        }
 }
 
 // Decodes one utterance. The cepstral mean normalisation is primed with the
@@ -139,12 +192,7 @@ bool decodeUtterance(ps_decoder_t* ps, const std::int16_t* samples, std::size_t 
     // The segments come from the word lattice's best path, whose link
     // posteriors the decoder has just computed; reading them costs nothing.
     logmath_t* lmath = ps_get_logmath(ps);
-    struct Heard {
-        Token token;
-        double acoustic;  // the word's acoustic score, natural log
-        int frames;
-    };
-    std::vector<Heard> heard;
+    std::vector<HeardWord> heard;
     double acoustic = 0;
     long heardFrames = 0;
     for (ps_seg_t* s = ps_seg_iter(ps); s; s = ps_seg_next(s)) {
@@ -165,11 +213,11 @@ bool decodeUtterance(ps_decoder_t* ps, const std::int16_t* samples, std::size_t 
                 c.phones = 1 + static_cast<int>(std::count(phones, phones + std::strlen(phones), ' '));
                 ckd_free(phones);
             }
-            c.language = logmath_log_to_ln(lmath, lscr);
             t.cues = c;
         }
-        heard.push_back({std::move(t), logmath_log_to_ln(lmath, ascr), n});
+        heard.push_back({std::move(t), logmath_log_to_ln(lmath, ascr), sf, n});
     }
+    if (guessed) overlaps(ps, heard);
     const double mean = heardFrames > 0 ? acoustic / double(heardFrames) : 0;
     for (auto& h : heard) {
         if (h.token.cues) h.token.cues->acoustic = h.acoustic / h.frames - mean;

@@ -77,12 +77,12 @@ std::optional<Event> parseToken(std::string_view rest) {
     Token token{*utterance, *start, *end, std::string(text), std::nullopt};
     if (rest.empty()) return token;
     const auto posterior = number<double>(field(rest));
+    const auto overlap = number<double>(field(rest));
     const auto backoff = number<int>(field(rest));
     const auto phones = number<int>(field(rest));
     const auto acoustic = number<double>(field(rest));
-    const auto language = number<double>(field(rest));
-    if (!posterior || !backoff || !phones || !acoustic || !language || !rest.empty()) return std::nullopt;
-    token.cues = Cues{*posterior, *backoff, *phones, *acoustic, *language};
+    if (!posterior || !overlap || !backoff || !phones || !acoustic || !rest.empty()) return std::nullopt;
+    token.cues = Cues{*posterior, *overlap, *backoff, *phones, *acoustic};
     return token;
 }
 
@@ -117,10 +117,10 @@ std::string line(const Event& event) {
                        out += e.text;
                        if (const auto& c = e.cues) {
                            out += ' ', put(out, c->posterior);
+                           out += ' ', put(out, c->overlap);
                            out += ' ', put(out, c->backoff);
                            out += ' ', put(out, c->phones);
                            out += ' ', put(out, c->acoustic);
-                           out += ' ', put(out, c->language);
                        }
                    },
                    [&](const Finished& e) {

@@ -43,6 +43,28 @@ TEST(CliInspect, PrintsTheProjectAsTheApplicationReadsIt) {
     EXPECT_NE(direct.err.find("plain.json"), std::string::npos);
 }
 
+TEST(CliInspect, TellsTheUncertainWordsBesideTheProject) {
+    TempDir tmp;
+    const fs::path file = fs::path(tmp.path()) / "project.json";
+    write(file, R"({"duration": 20, "lines": [
+        {"words": [{"text": "Mr", "start": 1, "end": 1.2, "confidence": 0.9},
+                   {"text": "Dashwood", "start": 1.2, "end": 1.8, "confidence": 0.12}]},
+        {"words": [{"text": "typed", "start": 2, "end": 2.5}, {"text": "sure", "start": 2.5, "end": 3, "confidence": 1}]},
+        {"words": [{"text": "a", "start": 12.5, "end": 12.6, "confidence": 0.3},
+                   {"text": "guess.", "start": 12.6, "end": 13, "confidence": 0.456}]}]})");
+    const auto r = run({ORVANA_CLI, "inspect", file.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(projectFromText(r.out).lines.size(), 3u) << "the project's text stays the whole output";
+    EXPECT_EQ(r.err, "Uncertain words: 3\n"
+                     "  0:01.0  Mr [Dashwood?]  (Dashwood 12%)\n"
+                     "  0:12.5  [a?] [guess.?]  (a 30%, guess. 46%)\n");
+
+    write(file, R"({"duration": 20, "lines": [{"words": [{"text": "typed", "start": 2, "end": 2.5}]}]})");
+    const auto none = run({ORVANA_CLI, "inspect", file.string()});
+    ASSERT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(none.err, "") << "words nobody guessed are never uncertain";
+}
+
 TEST(CliInspect, ReportsBadFilesWithoutTouchingThem) {
     TempDir tmp;
     fs::path file = fs::path(tmp.path()) / "project.json";

@@ -154,6 +154,7 @@ TEST_F(Aligner, TimesEveryWordOfTheScriptAsWritten) {
         for (std::size_t i = firstOf[s]; i < end; ++i) {
             EXPECT_GE(words[i].start, span.start - 0.05) << words[i].text;
             EXPECT_LE(words[i].end, span.end + 0.05) << words[i].text;
+            EXPECT_EQ(words[i].confidence, std::nullopt) << words[i].text << ": the script's words are the user's";
         }
     }
     ASSERT_FALSE(progress.empty());

@@ -127,6 +127,25 @@ std::size_t editDistance(const std::vector<std::string>& ref, const std::vector<
     return row[hyp.size()];
 }
 
+// For each word of `hyp`, whether a least-edit alignment pairs it with an
+// equal word of `ref`.
+std::vector<bool> alignedRight(const std::vector<std::string>& ref, const std::vector<std::string>& hyp) {
+    const std::size_t n = ref.size(), m = hyp.size();
+    std::vector<std::vector<std::size_t>> d(n + 1, std::vector<std::size_t>(m + 1));
+    for (std::size_t i = 0; i <= n; ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= m; ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= n; ++i)
+        for (std::size_t j = 1; j <= m; ++j)
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (ref[i - 1] != hyp[j - 1])});
+    std::vector<bool> right(m, false);
+    for (std::size_t i = n, j = m; i > 0 && j > 0;) {
+        if (d[i][j] == d[i - 1][j - 1] + (ref[i - 1] != hyp[j - 1])) right[j - 1] = ref[i - 1] == hyp[j - 1], --i, --j;
+        else if (d[i][j] == d[i][j - 1] + 1) --j;
+        else --i;
+    }
+    return right;
+}
+
 // No worker process may outlive a transcription.
 bool noChildrenLeft() { return ::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD; }
 
@@ -157,6 +176,23 @@ TEST(PocketSphinx, RecognisesHumanSpeechWithItsTimes) {
     ASSERT_FALSE(words.empty());
     EXPECT_TRUE(std::isupper(static_cast<unsigned char>(words.front().text.front()))) << "sentences start with a capital";
     EXPECT_EQ(words.back().text.back(), '.') << "and end with a full stop";
+
+    // Every word has a confidence, and the wrong ones are less sure on
+    // average (measured: 0.62 against 0.82).
+    std::vector<std::string> tokens;
+    std::vector<std::size_t> of;  // the word each token is of
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        ASSERT_TRUE(words[k].confidence) << words[k].text;
+        EXPECT_GE(*words[k].confidence, 0.0);
+        EXPECT_LE(*words[k].confidence, 1.0);
+        for (auto& t : normalised(words[k].text)) tokens.push_back(std::move(t)), of.push_back(k);
+    }
+    const auto right = alignedRight(ref, tokens);
+    double sure[2] = {0, 0};
+    int count[2] = {0, 0};
+    for (std::size_t j = 0; j < tokens.size(); ++j) sure[right[j]] += *words[of[j]].confidence, ++count[right[j]];
+    ASSERT_GT(count[0], 0);
+    EXPECT_LT(sure[0] / count[0] + 0.1, sure[1] / count[1]) << "wrong words are less sure than right ones";
 
     ASSERT_GE(words.size(), 60u);
     EXPECT_NEAR(words.front().start, 0.24, 0.3);

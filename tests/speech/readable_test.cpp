@@ -120,5 +120,21 @@ TEST(Written, TheSentencesCapitalAndFullStopSitOnTheMergedNumber) {
     EXPECT_EQ(out[6], heard[9]);
 }
 
+TEST(Written, AWordMadeOfSeveralTakesTheLowestConfidence) {
+    // Recognised words each with a confidence, and a word a person typed
+    // (none) among them; the user's list names "John Dashwood".
+    auto heard = testing::spoken("john dashwood paid twenty five dollars and ten cents ok");
+    const std::optional<double> sure[] = {0.9, 0.3, 0.8, 0.7, 0.4, 0.95, 0.6, std::nullopt, 0.5, 0.2};
+    for (std::size_t k = 0; k < heard.size(); ++k) heard[k].confidence = sure[k];
+    SpeechText::Rules rules;
+    rules.vocabulary = {"John Dashwood"};
+    const auto words = CaptionBuilder::words(SpeechText::written(SpeechText::readable(heard, "en-US"), "en-US", rules, {}));
+    std::vector<std::pair<std::string, std::optional<double>>> got;
+    for (const auto& w : words) got.emplace_back(w.text, w.confidence);
+    const std::vector<std::pair<std::string, std::optional<double>>> expected{
+        {"John", 0.9}, {"Dashwood", 0.3}, {"paid", 0.8}, {"$25.10", 0.4}, {"ok.", 0.2}};
+    EXPECT_EQ(got, expected);
+}
+
 }  // namespace
 }  // namespace orvana
