@@ -51,8 +51,14 @@ from wer import words as plain_words  # noqa: E402
 TRAIN_LIBRIVOX = set()  # the one real voice: held out whole
 
 
+# Spellings of the same spoken word: the recogniser's dictionary writes
+# "mr" where the transcripts write "mister".
+SAME = {"mr": "mister", "mrs": "missus"}
+
+
 def normal(word):
-    return re.sub(r"[^\w']+", "", word.lower())
+    word = re.sub(r"[^\w']+", "", word.lower())
+    return SAME.get(word, word)
 
 
 def wrong_flags(ref, hyp):

@@ -13,10 +13,9 @@
 namespace orvana::WordConfidence {
 
 // Below this a word is marked for checking: about one word in five on
-// ordinary speech (bench/confidence.py measured 18 % of the LibriVox
-// recordings' words below it and 15 % of Festival's readings, the
-// confidence one word in five is below at 0.56 and 0.58).
-inline constexpr double defaultThreshold = 0.55;
+// ordinary speech (bench/confidence.py: one word in five of the LibriVox
+// recordings is below 0.59, of Festival's readings below 0.58).
+inline constexpr double defaultThreshold = 0.58;
 
 // How many words the list marks, as the user chose: fewer, about one in
 // five, or more. The threshold for each.

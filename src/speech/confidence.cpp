@@ -18,8 +18,8 @@ namespace {
 // the even-numbered paragraphs of bench/confidence.py's Festival readings
 // (1227 words, 273 of them wrong), fitted by Newton's method with a small
 // ridge (`bench/confidence.py --fit`).
-constexpr std::array<double, featureCount> weights{-0.056, 0.567, 0.349, -0.099, -0.120, 0.483, 0.106, -5.260};
-constexpr double bias = 2.163;
+constexpr std::array<double, featureCount> weights{0.469, -0.937, -0.412, 0.459, -0.099, 0.572, -5.311};
+constexpr double bias = 2.497;
 
 const std::unordered_set<std::string>& commonWords() {
     // Made once, on first use (a static local is initialised by one thread
@@ -54,13 +54,12 @@ std::array<double, featureCount> features(const Word& word) {
     };
     const int phones = std::max(c.phones, 1);
     return {
-        logOdds(c.posterior),
         logOdds(c.overlap),
+        c.lighter ? 0.0 : 1.0,
+        c.heavier ? 0.0 : 1.0,
         c.backoff == 1 ? 1.0 : 0.0,
-        c.backoff == 2 ? 1.0 : 0.0,
         double(std::min(phones, 10)),
         std::log(std::max(word.seconds, 0.01) / phones),
-        std::clamp(c.acoustic, -20.0, 20.0),
         word.known ? 0.0 : 1.0,
     };
 }

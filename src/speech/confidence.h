@@ -1,10 +1,14 @@
 // How sure the recogniser may be of a word it heard: the chance, 0…1, that
-// the word is what was said. The decoder's own measure, the word's
-// posterior probability in the utterance's word lattice, is a start; it is
-// too sure of short words and of rare words the language model had to
-// guess from the word alone, and not sure enough of long words it heard
-// clearly. A small logistic model weighs it with a few such cues
-// (bench/confidence.py fits it and measures it).
+// the word is what was said. The decoder's own measure, the posterior of
+// the word's link in the utterance's word lattice, is a start, but it
+// misses the same word heard with other boundaries and says little of how
+// much the word owes to the language model. A small logistic model weighs
+// a few cheap cues instead: the word's share of the lattice over its
+// frames, whether the lattice's best path still holds it when the language
+// model counts less or more, how the language model scored it, its length
+// and pace, and whether it is a word at all in the system's English word
+// list or the user's own words. bench/confidence.py fits the weights and
+// measures the result on recordings it was not fitted on.
 #pragma once
 
 #include "speech/worker_protocol.h"
@@ -24,12 +28,13 @@ struct Word {
     bool known = true;
 };
 
-// The cues the model weighs, in the order of its weights: the posterior's
-// log odds and the overlap's (SpeechWorker::Cues), whether the language model scored the word alone (a unigram)
-// or after one word (a bigram), the phones of its pronunciation and the
-// log of seconds per phone, the acoustic score, whether it is unknown.
-// Pure.
-inline constexpr std::size_t featureCount = 8;
+// The cues the model weighs, in the order of its weights: the log odds of
+// the word's share of the lattice over its frames (Cues::overlap), whether
+// the best paths with the language model weighed lighter and heavier lack
+// it, whether the language model scored it alone (a unigram), the phones of
+// its pronunciation and the log of seconds per phone, and whether it is
+// unknown. Pure.
+inline constexpr std::size_t featureCount = 7;
 [[nodiscard]] std::array<double, featureCount> features(const Word& word);
 
 // The chance that the word is right, 0…1. Pure.

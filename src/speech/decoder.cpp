@@ -87,7 +87,6 @@ bool searchFor(ps_decoder_t* ps, const std::vector<std::string>& words) {
 // A word of the utterance's best path while its cues are gathered.
 struct HeardWord {
     Token token;
-    double acoustic;    // its acoustic score, natural logarithm
     int first, frames;  // its frames in the utterance
 };
 
@@ -106,6 +105,7 @@ void overlaps(ps_decoder_t* ps, std::vector<HeardWord>& words) {
     if (!dag) return;
     logmath_t* lmath = ps_get_logmath(ps);
     std::vector<std::vector<double>> sums(words.size());
+    std::vector<double> total(static_cast<std::size_t>(std::max(ps_lattice_n_frames(dag), 0)), 0.0);
     std::vector<std::string_view> bases(words.size());
     for (std::size_t k = 0; k < words.size(); ++k) {
         sums[k].assign(static_cast<std::size_t>(words[k].frames), 0.0);
@@ -120,20 +120,55 @@ void overlaps(ps_decoder_t* ps, std::vector<HeardWord>& words) {
             int16 sf = 0;
             const int ef = ps_latlink_times(link, &sf);
             int32 ascr = 0;
-            double posterior = -1;
+            const double posterior = logmath_exp(lmath, ps_latlink_prob(dag, link, &ascr));
+            for (int t = std::max<int>(sf, 0); t <= ef && t < static_cast<int>(total.size()); ++t)
+                total[static_cast<std::size_t>(t)] += posterior;
             for (std::size_t k = 0; k < words.size(); ++k) {
                 const int from = std::max<int>(sf, words[k].first), to = std::min(ef, words[k].first + words[k].frames - 1);
                 if (from > to || bases[k] != word) continue;
-                if (posterior < 0) posterior = logmath_exp(lmath, ps_latlink_prob(dag, link, &ascr));
                 for (int t = from; t <= to; ++t) sums[k][static_cast<std::size_t>(t - words[k].first)] += posterior;
             }
         }
     }
+    // The lattice's posteriors need not add up to 1 over a frame; the
+    // word's share of what all links through the frame have is its part.
     for (std::size_t k = 0; k < words.size(); ++k)
         if (auto& c = words[k].token.cues) {
-            const double most = sums[k].empty() ? 0 : *std::max_element(sums[k].begin(), sums[k].end());
-            c->overlap = std::clamp(std::max(most, c->posterior), 0.0, 1.0);
+            double most = 0;
+            for (std::size_t i = 0; i < sums[k].size(); ++i) {
+                const std::size_t t = static_cast<std::size_t>(words[k].first) + i;
+                if (t < total.size() && total[t] > 0) most = std::max(most, sums[k][i] / total[t]);
+            }
+            c->overlap = std::clamp(most, 0.0, 1.0);
         }
+}
+
+// Fills in the words' Cues::lighter and heavier: the lattice's best path
+// again with the language model's weight scaled by a half and by two.
+// Searching the lattice again is cheap beside decoding; it changes the
+// lattice's scores, so it comes after everything else read from them.
+void otherPaths(ps_decoder_t* ps, std::vector<HeardWord>& words) {
+    ps_lattice_t* dag = ps_get_lattice(ps);
+    ngram_model_t* lm = ps_get_lm(ps, ps_get_search(ps));
+    if (!dag || !lm) return;
+    cmd_ln_t* config = ps_get_config(ps);
+    const float ratio = cmd_ln_float32_r(config, "-bestpathlw") / cmd_ln_float32_r(config, "-lw");
+    const float ascale = cmd_ln_float32_r(config, "-ascale");
+    for (const float scale : {0.5f, 2.0f}) {
+        std::vector<bool> held(words.size(), false);
+        for (ps_latlink_t* link = ps_lattice_bestpath(dag, lm, ratio * scale, ascale); link; link = ps_latlink_pred(link)) {
+            const char* word = ps_latlink_baseword(dag, link);
+            int16 sf = 0;
+            const int ef = ps_latlink_times(link, &sf);
+            if (!word) continue;
+            for (std::size_t k = 0; k < words.size(); ++k) {
+                const int from = std::max<int>(sf, words[k].first), to = std::min(ef, words[k].first + words[k].frames - 1);
+                if (2 * (to - from + 1) > words[k].frames && baseWord(words[k].token.text) == word) held[k] = true;
+            }
+        }
+        for (std::size_t k = 0; k < words.size(); ++k)
+            if (auto& c = words[k].token.cues) (scale < 1 ? c->lighter : c->heavier) = held[k];
+    }
 }
 
 // Decodes one utterance. The cepstral mean normalisation is primed with the
@@ -193,21 +228,16 @@ bool decodeUtterance(ps_decoder_t* ps, const std::int16_t* samples, std::size_t 
     // posteriors the decoder has just computed; reading them costs nothing.
     logmath_t* lmath = ps_get_logmath(ps);
     std::vector<HeardWord> heard;
-    double acoustic = 0;
-    long heardFrames = 0;
     for (ps_seg_t* s = ps_seg_iter(ps); s; s = ps_seg_next(s)) {
         int sf = 0, ef = 0;
         ps_seg_frames(s, &sf, &ef);
-        int32 ascr = 0, lscr = 0, lback = 0;
-        const int32 prob = ps_seg_prob(s, &ascr, &lscr, &lback);
-        const int n = std::max(1, ef - sf + 1);
-        acoustic += logmath_log_to_ln(lmath, ascr), heardFrames += n;
         const char* word = ps_seg_word(s);
         if (!word || !*word || std::strpbrk(word, " \n\r\t")) continue;
         Token t{index, offset + sf / frameRate, offset + (ef + 1) / frameRate, word, std::nullopt};
         if (guessed) {
+            int32 ascr = 0, lscr = 0, lback = 0;
             Cues c;
-            c.posterior = std::clamp(logmath_exp(lmath, prob), 0.0, 1.0);
+            c.posterior = std::clamp(logmath_exp(lmath, ps_seg_prob(s, &ascr, &lscr, &lback)), 0.0, 1.0);
             c.backoff = lback;
             if (char* phones = ps_lookup_word(ps, word)) {
                 c.phones = 1 + static_cast<int>(std::count(phones, phones + std::strlen(phones), ' '));
@@ -215,14 +245,10 @@ bool decodeUtterance(ps_decoder_t* ps, const std::int16_t* samples, std::size_t 
             }
             t.cues = c;
         }
-        heard.push_back({std::move(t), logmath_log_to_ln(lmath, ascr), sf, n});
+        heard.push_back({std::move(t), sf, std::max(1, ef - sf + 1)});
     }
-    if (guessed) overlaps(ps, heard);
-    const double mean = heardFrames > 0 ? acoustic / double(heardFrames) : 0;
-    for (auto& h : heard) {
-        if (h.token.cues) h.token.cues->acoustic = h.acoustic / h.frames - mean;
-        out.send(h.token);
-    }
+    if (guessed) overlaps(ps, heard), otherPaths(ps, heard);
+    for (const auto& h : heard) out.send(h.token);
     out.send(Finished{index});
     return true;
 }

@@ -78,11 +78,13 @@ std::optional<Event> parseToken(std::string_view rest) {
     if (rest.empty()) return token;
     const auto posterior = number<double>(field(rest));
     const auto overlap = number<double>(field(rest));
+    const auto lighter = number<int>(field(rest));
+    const auto heavier = number<int>(field(rest));
     const auto backoff = number<int>(field(rest));
     const auto phones = number<int>(field(rest));
-    const auto acoustic = number<double>(field(rest));
-    if (!posterior || !overlap || !backoff || !phones || !acoustic || !rest.empty()) return std::nullopt;
-    token.cues = Cues{*posterior, *overlap, *backoff, *phones, *acoustic};
+    if (!posterior || !overlap || !lighter || !heavier || *lighter < 0 || *lighter > 1 || *heavier < 0 ||
+        *heavier > 1 || !backoff || !phones || !rest.empty()) return std::nullopt;
+    token.cues = Cues{*posterior, *overlap, *lighter == 1, *heavier == 1, *backoff, *phones};
     return token;
 }
 
@@ -118,9 +120,10 @@ std::string line(const Event& event) {
                        if (const auto& c = e.cues) {
                            out += ' ', put(out, c->posterior);
                            out += ' ', put(out, c->overlap);
+                           out += c->lighter ? " 1" : " 0";
+                           out += c->heavier ? " 1" : " 0";
                            out += ' ', put(out, c->backoff);
                            out += ' ', put(out, c->phones);
-                           out += ' ', put(out, c->acoustic);
                        }
                    },
                    [&](const Finished& e) {

@@ -10,7 +10,7 @@
 //   "R <message>"                           the model did not load: what the library said
 //   "P <n>"                                 n more samples decoded
 //   "W <utterance> <start> <end> <token>"   a recognised token, seconds from the file start
-//   "W <utterance> <start> <end> <token> <posterior> <overlap> <backoff> <phones> <acoustic>"
+//   "W <utterance> <start> <end> <token> <posterior> <overlap> <lighter> <heavier> <backoff> <phones>"
 //                                           the same with what the decoder knew of it (Cues)
 //   "U <utterance>"                         that utterance is finished
 // Numbers are written and read the same way whatever locale either process
@@ -117,15 +117,15 @@ struct Decoded {
 // may be of it (speech/confidence.h).
 struct Cues {
     double posterior = 1;  // of the word in the utterance's word lattice, 0…1
-    // The most, over the word's frames, of the posteriors of the lattice's
-    // links with the same word that span the frame, 0…1: the same word
-    // heard with other boundaries counts for it.
+    // The word's share, at its best frame, of the posteriors of all the
+    // lattice's links through that frame, 0…1: the same word heard with
+    // other boundaries counts for it.
     double overlap = 1;
+    // Whether the lattice's best path with the language model weighed half
+    // and twice as much holds the word too (over most of its frames).
+    bool lighter = true, heavier = true;
     int backoff = 0;       // words of context the language model scored it with (1: the word alone); 0: none
     int phones = 0;        // in the word's pronunciation; 0: unknown
-    // The word's acoustic score per frame less the utterance's (natural
-    // logarithm): how much better or worse than the rest it sounded.
-    double acoustic = 0;
     friend bool operator==(const Cues&, const Cues&) = default;
 };
 struct Token {
