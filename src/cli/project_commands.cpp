@@ -43,10 +43,15 @@ void tellUncertain(const Project& p) {
                 text += w.text;
                 continue;
             }
-            text += '[' + w.text + "?]";
+            // "[himself?]." rather than "[himself.?]": the mark goes on the word.
+            const std::size_t bare = w.text.find_last_not_of(".,;:!?\"')") + 1;
+            const std::string word = w.text.substr(0, bare == 0 ? w.text.size() : bare);
+            text += '[' + word + "?]" + w.text.substr(word.size());
+            // Rounded down, so that a word just under the threshold never
+            // reads as at it.
             char percent[8];
-            std::snprintf(percent, sizeof percent, "%d%%", static_cast<int>(std::lround(*w.confidence * 100)));
-            sure += (sure.empty() ? "" : ", ") + w.text + ' ' + percent;
+            std::snprintf(percent, sizeof percent, "%d%%", static_cast<int>(std::floor(*w.confidence * 100)));
+            sure += (sure.empty() ? "" : ", ") + word + ' ' + percent;
         }
         if (!sure.empty()) std::cerr << "  " << timeLabel(line.start(), true) << "  " << text << "  (" << sure << ")\n";
     }

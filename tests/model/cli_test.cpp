@@ -57,7 +57,7 @@ TEST(CliInspect, TellsTheUncertainWordsBesideTheProject) {
     EXPECT_EQ(projectFromText(r.out).lines.size(), 3u) << "the project's text stays the whole output";
     EXPECT_EQ(r.err, "Uncertain words: 3\n"
                      "  0:01.0  Mr [Dashwood?]  (Dashwood 12%)\n"
-                     "  0:12.5  [a?] [guess.?]  (a 30%, guess. 46%)\n");
+                     "  0:12.5  [a?] [guess?].  (a 30%, guess 45%)\n");
 
     write(file, R"({"duration": 20, "lines": [{"words": [{"text": "typed", "start": 2, "end": 2.5}]}]})");
     const auto none = run({ORVANA_CLI, "inspect", file.string()});
