@@ -6,7 +6,8 @@
 // one assignment path, and tells only of its own fields: a line edited
 // makes the list's row again, not the style or the cuts.
 //
-// It also marks the misspelled words in the list's rows (spelling_commands.cpp):
+// It tells which recognised words are uncertain and finds the next one for
+// F8 (model/confidence.h), and marks the misspelled words in the list's rows (spelling_commands.cpp):
 // the dictionary of the project's language is opened on a worker, each word
 // text is asked about once on a worker and its answer kept, so marking
 // the rows after an edit is lookups on the main thread.

@@ -10,7 +10,9 @@
 //
 // The parts, one per thing the user edits, are QML properties of the core,
 // each a QObject with its header as its contract:
-//   captions  the lines and their commands, language, words for the video
+//   captions  the lines and their commands, language, words for the video,
+//             the words to check and the misspelled ones; its find helper
+//             (captions.find) finds and replaces over the lines
 //   look      the captions' style and how the preview shows the apps' areas
 //   format    name, shape, fill, trim, cuts, the crop following the speaker
 //   output    quality, codec, the export, the subtitle files
