@@ -1,33 +1,44 @@
 #!/usr/bin/env python3
 """How well a recognised word's confidence tells the wrong words.
 
-Recordings with known text: Festival (voice kal_diphone) reading the plain
-paragraphs of the GPL-3 text (bench/align.py's corpus, made once into
-BUILD/bench-align) and the five LibriVox recordings of pocketsphinx-testdata.
-The recognised words of each are aligned to its text (edit distance on
+Recordings with known text: the plain paragraphs of the GPL-3 text
+(bench/align.py's corpus) read by several synthetic voices, and the five
+LibriVox recordings of pocketsphinx-testdata. Festival's kal_diphone
+(bench/align.py's recordings, made once into BUILD/bench-align) and
+ked_diphone read every paragraph; Festival's cmu_us_slt_arctic_hts and
+eSpeak NG (en-us at 160 and 135 words a minute, en-gb at 190) read every
+fourth (numbers 1, 5, 9, …; made once into BUILD/bench-confidence). The
+recognised words of each are aligned to its text (edit distance on
 lower-case words without punctuation); a recognised word is wrong when it
 is not aligned to an equal word of the text.
 
 - Fit (--fit): the decoder's cues for every token (`confidence_words cues`,
   SpeechConfidence::features) of the training recordings, the even-numbered
-  Festival paragraphs, fitted with a logistic
+  paragraphs read by kal_diphone and ked_diphone, fitted with a logistic
   model (Newton's method, a little ridge). Prints the weights to put in
   src/speech/confidence.cpp.
 - Measure: the caption words with their confidence as the application makes
-  them (`confidence_words words`) on the held-out recordings (the odd
-  Festival paragraphs; the LibriVox recordings), each set on its own:
-  the words sorted by confidence, the share of all wrong words found among
-  the least certain 20 % and 10 % of the words, beside the lattice's
-  posterior alone for the same tokens, and the share of words below
-  WordConfidence::defaultThreshold (read from src/model/confidence.h).
+  them (`confidence_words words`) on the held-out recordings: the odd
+  paragraphs of the two training voices (held-out text), the other voices
+  (held-out voices and text) and LibriVox (the one real voice), each set on
+  its own, all pooled, and pooled without eSpeak NG ("typical": the
+  recogniser gets most of eSpeak NG's words wrong). Per set: the words
+  sorted by confidence, the share of all wrong words found among the least
+  certain 20 % and 10 % of the words, beside the lattice's posterior alone
+  for the same tokens; the most the 10 % can hold (10 % of the words over
+  the wrong ones); the share of words below WordConfidence::defaultThreshold
+  (read from src/model/confidence.h). Then a reliability table of the
+  typical words: by tenths of confidence, the share that is right.
   Targets: at least 55 % among the least certain 20 %, 40 % among the 10 %;
-  about one word in five below the threshold on typical speech.
+  about one word in five below the threshold on typical speech. Takes about
+  four minutes on 2 cores (five with --fit), after the voices are made once.
 - Time (--baseline BUILD): `orvana-cli transcribe` of the LibriVox
   recordings joined (27 s) with this build and with BUILD (one without
   confidences), interleaved, --runs rounds; prints the medians and their
   ratio. Target: at most 1.15x.
 
-Needs festival, festvox-kallpc16k, ffmpeg and pocketsphinx-testdata.
+Needs festival, festvox-kallpc16k, festvox-kdlpc16k, festvox-us-slt-hts,
+espeak-ng, ffmpeg and pocketsphinx-testdata.
 
 Usage: bench/confidence.py [--build DIR] [--no-build] [--fit] [--baseline DIR] [--runs N]
 """
@@ -86,20 +97,71 @@ def wrong_flags(ref, hyp):
     return wrong
 
 
+# The other voices reading the same paragraphs: (name, how, reads which
+# paragraphs, trained on?). Festival's kal_diphone (bench/align.py's corpus)
+# and ked_diphone read every paragraph, the even-numbered ones to fit on;
+# the held-out voices read a quarter of the paragraphs (numbers 1, 5, 9, …),
+# all held out, so the run stays short.
+VOICES = [
+    ("ked", ("festival", "voice_ked_diphone"), lambda k: True),
+    ("slt", ("festival", "voice_cmu_us_slt_arctic_hts"), lambda k: k % 4 == 1),
+    ("espeak-us", ("espeak-ng", "en-us", "160"), lambda k: k % 4 == 1),
+    ("espeak-gb", ("espeak-ng", "en-gb", "190"), lambda k: k % 4 == 1),
+    ("espeak-us-slow", ("espeak-ng", "en-us+m3", "135"), lambda k: k % 4 == 1),
+]
+TRAIN_VOICES = {"kal", "ked"}
+
+
+def other_voices(build, count):
+    """The other voices' recordings (made once into BUILD/bench-confidence;
+    a change of a voice's text or settings makes it again): (voice, k, wav)."""
+    texts = align.paragraphs()[:count]
+    out = []
+    for voice, how, reads in VOICES:
+        folder = os.path.join(build, "bench-confidence", voice)
+        os.makedirs(folder, exist_ok=True)
+        for k, text in enumerate(texts):
+            if not reads(k):
+                continue
+            wav = os.path.join(folder, f"p{k:02}.wav")
+            stamp = os.path.join(folder, f"p{k:02}.txt")
+            said = repr(how) + "\n" + text + "\n"
+            if not (os.path.exists(wav) and os.path.exists(stamp) and open(stamp).read() == said):
+                raw = os.path.join(folder, f"p{k:02}.raw.wav")
+                if how[0] == "festival":
+                    quoted = '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+                    program = f"({how[1]})\n(utt.save.wave (utt.synth (Utterance Text {quoted})) \"{raw}\" 'riff)\n"
+                    subprocess.run(["festival", "--batch", "--pipe"], input=program, text=True, check=True,
+                                   stdout=subprocess.DEVNULL)
+                else:
+                    subprocess.run(["espeak-ng", "-v", how[1], "-s", how[2], "-w", raw, text], check=True)
+                align.ffmpeg("-i", raw, "-ac", "1", "-ar", str(align.RATE), "-c:a", "pcm_s16le", wav)
+                os.unlink(raw)
+                open(stamp, "w").write(said)
+            out.append((voice, k, wav))
+    return out
+
+
 def recordings(build):
-    """(name, wav, reference words, training?) of every recording."""
+    """(set, wav, reference words, training?) of every recording: the set
+    names the voice and whether its paragraphs are the held-out ones."""
     out = []
     folder = os.path.join(build, "bench-align")
-    for k in range(align.synthesise(folder)):
+    count = align.synthesise(folder)
+    texts = {}
+    for k in range(count):
         name = os.path.join(folder, f"p{k:02}")
-        out.append((f"p{k:02}", name + ".wav", plain_words(open(name + ".txt").read()), k % 2 == 0))
+        texts[k] = plain_words(open(name + ".txt").read())
+        out.append(("kal", name + ".wav", texts[k], k % 2 == 0))
+    for voice, k, wav in other_voices(build, count):
+        out.append((voice, wav, texts[k], voice in TRAIN_VOICES and k % 2 == 0))
     refs = {}
     for line in open(os.path.join(DATA, "transcription")):
         m = re.search(r"\((\S+)\)\s*$", line)
         refs[m.group(1)[-4:]] = plain_words(line)
     for i in IDS:
         wav = os.path.join(DATA, f"sense_and_sensibility_01_austen_64kb-{i}.wav")
-        out.append((f"librivox-{i}", wav, refs[i], i in TRAIN_LIBRIVOX))
+        out.append(("LibriVox", wav, refs[i], i in TRAIN_LIBRIVOX))
     return out
 
 
@@ -198,7 +260,7 @@ def main():
         x, y = [], []
         for _name, wav, ref, _ in train:
             for row, wrong in labelled(rows.get(wav, []), ref):
-                x.append([float(v) for v in row[5:]])
+                x.append([float(v) for v in row[5:row.index("|")]])
                 y.append(0.0 if wrong else 1.0)
         weights, bias = fit(x, y)
         print(f"Fitted on {len(y)} tokens of {len(train)} recordings, {int(len(y) - sum(y))} wrong:")
@@ -207,26 +269,47 @@ def main():
 
     below = threshold()
     held = [r for r in inputs if not r[3]]
+    began = time.monotonic()
     cues = run(tool, "cues", [r[1] for r in held])
     made = run(tool, "words", [r[1] for r in held])
+    took = time.monotonic() - began
     print(f"Held-out recordings; threshold {below}")
-    print(f"{'set':10} {'words':>6} {'wrong':>6} {'posterior 20%':>14} {'10%':>6} {'ours 20%':>9} {'10%':>6}"
-          f" {'below':>6} {'fifth at':>9}")
-    for title, chosen in (("Festival", [r for r in held if r[0].startswith("p")]),
-                          ("LibriVox", [r for r in held if r[0].startswith("librivox")])):
+    print(f"{'set':16} {'words':>6} {'wrong':>6} {'posterior 20%':>14} {'10%':>6} {'ours 20%':>9} {'10%':>6}"
+          f" {'ceiling':>8} {'below':>6} {'fifth at':>9}")
+    names = list(dict.fromkeys(r[0] for r in held))
+    # Pooled: every held-out set, and the typical ones without eSpeak NG,
+    # whose voices the recogniser gets mostly wrong.
+    typical = [n for n in names if not n.startswith("espeak")]
+    scored = {}
+    for title in names + ["pooled", "typical"]:
+        chosen = [r for r in held if r[0] == title or title == "pooled" or (title == "typical" and r[0] in typical)]
         posterior, ours = [], []
         for _name, wav, ref, _ in chosen:
             posterior += [(float(r[3]), w) for r, w in labelled(cues.get(wav, []), ref)]
             ours += [(float(r[3]) if r[3] != "-" else 1.0, w) for r, w in labelled(made.get(wav, []), ref)]
+        scored[title] = ours
         p20, p10 = shares(posterior)
         o20, o10 = shares(ours)
         under = sum(c < below for c, _ in ours) / len(ours)
         wrong = sum(w for _, w in ours)
+        ceiling = min(1, 0.1 * len(ours) / wrong) if wrong else float("nan")
         fifth = sorted(c for c, _ in ours)[len(ours) // 5]
-        print(f"{title:10} {len(ours):6} {wrong:6} {p20:14.0%} {p10:6.0%} {o20:9.0%} {o10:6.0%} {under:6.0%}"
-              f" {fifth:9.2f}")
-    print("(\"fifth at\": the confidence that one word in five is below.) Targets: ours >= 55 % of the wrong words"
-          " among the least certain 20 %, >= 40 % among the 10 %; about 20 % below the threshold.")
+        print(f"{title:16} {len(ours):6} {wrong:6} {p20:14.0%} {p10:6.0%} {o20:9.0%} {o10:6.0%} {ceiling:8.0%}"
+              f" {under:6.0%} {fifth:9.2f}")
+    print("(\"ceiling\": the most the 10 % can hold; \"fifth at\": the confidence that one word in five is below;"
+          " \"typical\": the sets without eSpeak NG.)\nTargets: ours >= 55 % of the wrong words among the least"
+          " certain 20 %, >= 40 % among the 10 %; about 20 % below the threshold on typical speech.")
+    print(f"Recognition of the held-out recordings, both ways: {took:.0f} s")
+
+    # Whether a confidence reads as the chance that the word is right: the
+    # typical words by tenths of their confidence.
+    print("\nReliability (typical held-out words): confidence, words, share right")
+    bins = [[] for _ in range(10)]
+    for c, w in scored["typical"]:
+        bins[min(int(c * 10), 9)].append(0 if w else 1)
+    for k, b in enumerate(bins):
+        if b:
+            print(f"  {k / 10:.1f}-{(k + 1) / 10:.1f} {len(b):6} {sum(b) / len(b):6.0%}")
 
     if args.baseline:
         cli = os.path.join(build, "src", "cli", "orvana-cli")

@@ -3,7 +3,8 @@
 // benchmark of its own; see that script.
 //
 //   confidence_words cues WAV…   a line per recognised token: "<wav>\t<start>\t<end>\t<word>\t<posterior>\t
-//                                <estimate>\t<feature>…" (SpeechConfidence::features), the
+//                                <estimate>\t<feature>…\t|\t<cue>…" (SpeechConfidence::features, then the
+//                                Cues and seconds as they came), the
 //                                decoder's own tokens as the engine gets them
 //   confidence_words words WAV…  a line per caption word as the engine and the text rules make it:
 //                                "<wav>\t<start>\t<end>\t<word>\t<confidence or ->", then
@@ -43,7 +44,10 @@ void cues(const std::string& wav) {
             std::printf("%s\t%.3f\t%.3f\t%s\t%.6f\t%.6f", wav.c_str(), t.start, t.end, word->c_str(), t.cues->posterior,
                         SpeechConfidence::estimate(w));
             for (const double f : SpeechConfidence::features(w)) std::printf("\t%.6f", f);
-            std::printf("\n");
+            const auto& c = *t.cues;
+            std::printf("\t|\t%.6f\t%d\t%d\t%d\t%d\t%.3f\t%d\t%.6f\t%.6f\t%d\t%d\n", c.overlap, int(c.lighter),
+                        int(c.heavier), c.backoff, c.phones, t.end - t.start, int(w.known), c.spread, c.kept, c.place,
+                        c.words);
         }
 }
 

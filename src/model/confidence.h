@@ -13,9 +13,10 @@
 namespace orvana::WordConfidence {
 
 // Below this a word is marked for checking: about one word in five on
-// ordinary speech (bench/confidence.py: one word in five of the LibriVox
-// recordings is below 0.59, of Festival's readings below 0.58).
-inline constexpr double defaultThreshold = 0.58;
+// ordinary speech (bench/confidence.py: one word in five of its typical
+// held-out recordings, three synthetic voices and the LibriVox ones, is
+// below 0.53).
+inline constexpr double defaultThreshold = 0.53;
 
 // How many words the list marks, as the user chose: fewer, about one in
 // five, or more. The threshold for each.

@@ -15,11 +15,13 @@ namespace {
 
 // The model's weights, one per feature, and its bias: a logistic
 // regression of "the word is right" on the features of the words heard in
-// the even-numbered paragraphs of bench/confidence.py's Festival readings
-// (1227 words, 273 of them wrong), fitted by Newton's method with a small
-// ridge (`bench/confidence.py --fit`).
-constexpr std::array<double, featureCount> weights{0.469, -0.937, -0.412, 0.459, -0.099, 0.572, -5.311};
-constexpr double bias = 2.497;
+// the even-numbered paragraphs of bench/confidence.py's readings by the
+// Festival voices kal_diphone and ked_diphone (2464 words, 618 of them
+// wrong), fitted by Newton's method with a small ridge
+// (`bench/confidence.py --fit`).
+constexpr std::array<double, featureCount> weights{0.279, -0.997, -0.533, 0.496, -0.123,
+                                                   1.057, -5.563, -0.743, 0.378};
+constexpr double bias = 4.402;
 
 const std::unordered_set<std::string>& commonWords() {
     // Made once, on first use (a static local is initialised by one thread
@@ -61,6 +63,8 @@ std::array<double, featureCount> features(const Word& word) {
         double(std::min(phones, 10)),
         std::log(std::max(word.seconds, 0.01) / phones),
         word.known ? 0.0 : 1.0,
+        c.spread,
+        c.kept,
     };
 }
 

@@ -32,9 +32,11 @@ struct Word {
 // the word's share of the lattice over its frames (Cues::overlap), whether
 // the best paths with the language model weighed lighter and heavier lack
 // it, whether the language model scored it alone (a unigram), the phones of
-// its pronunciation and the log of seconds per phone, and whether it is
-// unknown. Pure.
-inline constexpr std::size_t featureCount = 7;
+// its pronunciation and the log of seconds per phone, whether it is
+// unknown, how spread the lattice is over words in its middle frame
+// (Cues::spread) and the share of the n-best hypotheses that keep it
+// (Cues::kept). Pure.
+inline constexpr std::size_t featureCount = 9;
 [[nodiscard]] std::array<double, featureCount> features(const Word& word);
 
 // The chance that the word is right, 0…1. Pure.

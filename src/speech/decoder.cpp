@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -84,6 +85,9 @@ bool searchFor(ps_decoder_t* ps, const std::vector<std::string>& words) {
     return ps_set_fsg(ps, "stretch", fsg) == 0 && ps_set_search(ps, "stretch") == 0;
 }
 
+// Hypotheses of the n-best list that a word's Cues::kept counts.
+constexpr int nbestSize = 10;
+
 // A word of the utterance's best path while its cues are gathered.
 struct HeardWord {
     Token token;
@@ -107,6 +111,8 @@ void overlaps(ps_decoder_t* ps, std::vector<HeardWord>& words) {
     std::vector<std::vector<double>> sums(words.size());
     std::vector<double> total(static_cast<std::size_t>(std::max(ps_lattice_n_frames(dag), 0)), 0.0);
     std::vector<std::string_view> bases(words.size());
+    // The posteriors of each word through the middle frame of each heard one.
+    std::vector<std::vector<std::pair<std::string_view, double>>> middle(words.size());
     for (std::size_t k = 0; k < words.size(); ++k) {
         sums[k].assign(static_cast<std::size_t>(words[k].frames), 0.0);
         bases[k] = baseWord(words[k].token.text);
@@ -125,6 +131,12 @@ void overlaps(ps_decoder_t* ps, std::vector<HeardWord>& words) {
                 total[static_cast<std::size_t>(t)] += posterior;
             for (std::size_t k = 0; k < words.size(); ++k) {
                 const int from = std::max<int>(sf, words[k].first), to = std::min(ef, words[k].first + words[k].frames - 1);
+                if (const int mid = words[k].first + words[k].frames / 2; sf <= mid && mid <= ef) {
+                    auto& m = middle[k];
+                    const auto at = std::find_if(m.begin(), m.end(), [&](const auto& e) { return e.first == word; });
+                    if (at == m.end()) m.emplace_back(word, posterior);
+                    else at->second += posterior;
+                }
                 if (from > to || bases[k] != word) continue;
                 for (int t = from; t <= to; ++t) sums[k][static_cast<std::size_t>(t - words[k].first)] += posterior;
             }
@@ -140,7 +152,42 @@ void overlaps(ps_decoder_t* ps, std::vector<HeardWord>& words) {
                 if (t < total.size() && total[t] > 0) most = std::max(most, sums[k][i] / total[t]);
             }
             c->overlap = std::clamp(most, 0.0, 1.0);
+            double all = 0, spread = 0;
+            for (const auto& [w, p] : middle[k]) all += p;
+            for (const auto& [w, p] : middle[k])
+                if (p > 0 && all > 0) spread -= p / all * std::log(p / all);
+            c->spread = spread;
         }
+}
+
+// Fills in the words' Cues::kept: the share of the utterance's best
+// hypotheses, at most `most` of them from the lattice's n-best list, that
+// hold the word over most of its frames.
+void nbestShares(ps_decoder_t* ps, std::vector<HeardWord>& words, int most) {
+    ps_nbest_t* nbest = ps_nbest(ps);
+    if (!nbest) return;
+    std::vector<int> counts(words.size(), 0);
+    int seen = 0;
+    for (; nbest && seen < most; nbest = ps_nbest_next(nbest)) {
+        ++seen;
+        std::vector<bool> held(words.size(), false);
+        for (ps_seg_t* s = ps_nbest_seg(nbest); s; s = ps_seg_next(s)) {
+            const char* word = ps_seg_word(s);
+            int sf = 0, ef = 0;
+            ps_seg_frames(s, &sf, &ef);
+            if (!word) continue;
+            const std::string_view base = baseWord(word);
+            for (std::size_t k = 0; k < words.size(); ++k) {
+                const int from = std::max(sf, words[k].first), to = std::min(ef, words[k].first + words[k].frames - 1);
+                if (2 * (to - from + 1) > words[k].frames && baseWord(words[k].token.text) == base) held[k] = true;
+            }
+        }
+        for (std::size_t k = 0; k < words.size(); ++k) counts[k] += held[k] ? 1 : 0;
+    }
+    if (nbest) ps_nbest_free(nbest);
+    if (seen == 0) return;
+    for (std::size_t k = 0; k < words.size(); ++k)
+        if (auto& c = words[k].token.cues) c->kept = double(counts[k]) / seen;
 }
 
 // Fills in the words' Cues::lighter and heavier: the lattice's best path
@@ -247,7 +294,16 @@ bool decodeUtterance(ps_decoder_t* ps, const std::int16_t* samples, std::size_t 
         }
         heard.push_back({std::move(t), sf, std::max(1, ef - sf + 1)});
     }
-    if (guessed) overlaps(ps, heard), otherPaths(ps, heard);
+    if (guessed) {
+        overlaps(ps, heard), otherPaths(ps, heard), nbestShares(ps, heard, nbestSize);
+        // The words' places among the utterance's words, pauses and noises
+        // ("<sil>", "[NOISE]") left out.
+        const auto isWord = [](const HeardWord& h) { return h.token.text[0] != '<' && h.token.text[0] != '['; };
+        const int count = static_cast<int>(std::count_if(heard.begin(), heard.end(), isWord));
+        int place = 0;
+        for (auto& h : heard)
+            if (isWord(h) && h.token.cues) h.token.cues->place = place++, h.token.cues->words = count;
+    }
     for (const auto& h : heard) out.send(h.token);
     out.send(Finished{index});
     return true;

@@ -82,9 +82,14 @@ std::optional<Event> parseToken(std::string_view rest) {
     const auto heavier = number<int>(field(rest));
     const auto backoff = number<int>(field(rest));
     const auto phones = number<int>(field(rest));
+    const auto spread = number<double>(field(rest));
+    const auto kept = number<double>(field(rest));
+    const auto place = number<int>(field(rest));
+    const auto words = number<int>(field(rest));
     if (!posterior || !overlap || !lighter || !heavier || *lighter < 0 || *lighter > 1 || *heavier < 0 ||
-        *heavier > 1 || !backoff || !phones || !rest.empty()) return std::nullopt;
-    token.cues = Cues{*posterior, *overlap, *lighter == 1, *heavier == 1, *backoff, *phones};
+        *heavier > 1 || !backoff || !phones || !spread || !kept || !place || !words || !rest.empty())
+        return std::nullopt;
+    token.cues = Cues{*posterior, *overlap, *lighter == 1, *heavier == 1, *backoff, *phones, *spread, *kept, *place, *words};
     return token;
 }
 
@@ -124,6 +129,10 @@ std::string line(const Event& event) {
                            out += c->heavier ? " 1" : " 0";
                            out += ' ', put(out, c->backoff);
                            out += ' ', put(out, c->phones);
+                           out += ' ', put(out, c->spread);
+                           out += ' ', put(out, c->kept);
+                           out += ' ', put(out, c->place);
+                           out += ' ', put(out, c->words);
                        }
                    },
                    [&](const Finished& e) {

@@ -10,7 +10,8 @@
 //   "R <message>"                           the model did not load: what the library said
 //   "P <n>"                                 n more samples decoded
 //   "W <utterance> <start> <end> <token>"   a recognised token, seconds from the file start
-//   "W <utterance> <start> <end> <token> <posterior> <overlap> <lighter> <heavier> <backoff> <phones>"
+//   "W <utterance> <start> <end> <token> <posterior> <overlap> <lighter> <heavier> <backoff> <phones>
+//      <spread> <kept> <place> <words>"
 //                                           the same with what the decoder knew of it (Cues)
 //   "U <utterance>"                         that utterance is finished
 // Numbers are written and read the same way whatever locale either process
@@ -126,6 +127,15 @@ struct Cues {
     bool lighter = true, heavier = true;
     int backoff = 0;       // words of context the language model scored it with (1: the word alone); 0: none
     int phones = 0;        // in the word's pronunciation; 0: unknown
+    // How spread the lattice is over words in the word's middle frame: the
+    // entropy (natural log) of the posteriors of the words through it.
+    double spread = 0;
+    // The share of the utterance's best hypotheses (the lattice's n-best
+    // list) that hold the word too (over most of its frames), 0…1.
+    double kept = 1;
+    // The word's place among the utterance's words (not pauses or noises),
+    // from 0, and how many words the utterance has.
+    int place = 0, words = 1;
     friend bool operator==(const Cues&, const Cues&) = default;
 };
 struct Token {
