@@ -45,9 +45,8 @@ void cues(const std::string& wav) {
                         SpeechConfidence::estimate(w));
             for (const double f : SpeechConfidence::features(w)) std::printf("\t%.6f", f);
             const auto& c = *t.cues;
-            std::printf("\t|\t%.6f\t%d\t%d\t%d\t%d\t%.3f\t%d\t%.6f\t%.6f\t%d\t%d\n", c.overlap, int(c.lighter),
-                        int(c.heavier), c.backoff, c.phones, t.end - t.start, int(w.known), c.spread, c.kept, c.place,
-                        c.words);
+            std::printf("\t|\t%.6f\t%d\t%d\t%d\t%d\t%.3f\t%d\t%.6f\t%.6f\n", c.overlap, int(c.lighter),
+                        int(c.heavier), c.backoff, c.phones, t.end - t.start, int(w.known), c.spread, c.kept);
         }
 }
 

@@ -18,9 +18,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -294,16 +294,7 @@ bool decodeUtterance(ps_decoder_t* ps, const std::int16_t* samples, std::size_t 
         }
         heard.push_back({std::move(t), sf, std::max(1, ef - sf + 1)});
     }
-    if (guessed) {
-        overlaps(ps, heard), otherPaths(ps, heard), nbestShares(ps, heard, nbestSize);
-        // The words' places among the utterance's words, pauses and noises
-        // ("<sil>", "[NOISE]") left out.
-        const auto isWord = [](const HeardWord& h) { return h.token.text[0] != '<' && h.token.text[0] != '['; };
-        const int count = static_cast<int>(std::count_if(heard.begin(), heard.end(), isWord));
-        int place = 0;
-        for (auto& h : heard)
-            if (isWord(h) && h.token.cues) h.token.cues->place = place++, h.token.cues->words = count;
-    }
+    if (guessed) overlaps(ps, heard), otherPaths(ps, heard), nbestShares(ps, heard, nbestSize);
     for (const auto& h : heard) out.send(h.token);
     out.send(Finished{index});
     return true;

@@ -84,12 +84,10 @@ std::optional<Event> parseToken(std::string_view rest) {
     const auto phones = number<int>(field(rest));
     const auto spread = number<double>(field(rest));
     const auto kept = number<double>(field(rest));
-    const auto place = number<int>(field(rest));
-    const auto words = number<int>(field(rest));
     if (!posterior || !overlap || !lighter || !heavier || *lighter < 0 || *lighter > 1 || *heavier < 0 ||
-        *heavier > 1 || !backoff || !phones || !spread || !kept || !place || !words || !rest.empty())
+        *heavier > 1 || !backoff || !phones || !spread || !kept || !rest.empty())
         return std::nullopt;
-    token.cues = Cues{*posterior, *overlap, *lighter == 1, *heavier == 1, *backoff, *phones, *spread, *kept, *place, *words};
+    token.cues = Cues{*posterior, *overlap, *lighter == 1, *heavier == 1, *backoff, *phones, *spread, *kept};
     return token;
 }
 
@@ -131,8 +129,6 @@ std::string line(const Event& event) {
                            out += ' ', put(out, c->phones);
                            out += ' ', put(out, c->spread);
                            out += ' ', put(out, c->kept);
-                           out += ' ', put(out, c->place);
-                           out += ' ', put(out, c->words);
                        }
                    },
                    [&](const Finished& e) {

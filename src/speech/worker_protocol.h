@@ -11,7 +11,7 @@
 //   "P <n>"                                 n more samples decoded
 //   "W <utterance> <start> <end> <token>"   a recognised token, seconds from the file start
 //   "W <utterance> <start> <end> <token> <posterior> <overlap> <lighter> <heavier> <backoff> <phones>
-//      <spread> <kept> <place> <words>"
+//      <spread> <kept>"
 //                                           the same with what the decoder knew of it (Cues)
 //   "U <utterance>"                         that utterance is finished
 // Numbers are written and read the same way whatever locale either process
@@ -133,9 +133,6 @@ struct Cues {
     // The share of the utterance's best hypotheses (the lattice's n-best
     // list) that hold the word too (over most of its frames), 0…1.
     double kept = 1;
-    // The word's place among the utterance's words (not pauses or noises),
-    // from 0, and how many words the utterance has.
-    int place = 0, words = 1;
     friend bool operator==(const Cues&, const Cues&) = default;
 };
 struct Token {

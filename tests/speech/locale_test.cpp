@@ -63,19 +63,19 @@ TEST(SpeechWorkerProtocol, NumbersCrossInAnyLocale) {
         Decoded{1600},
         Token{4, 0.2412, 26.4501, "sensibility"},
         Token{0, 0, 1e-4, "<sil>"},
-        Token{2, 3.5, 3.75, "read(2)", SpeechWorker::Cues{0.0312, 0.875, true, false, 2, 3, 1.0625, 0.7, 4, 9}},
+        Token{2, 3.5, 3.75, "read(2)", SpeechWorker::Cues{0.0312, 0.875, true, false, 2, 3, 1.0625, 0.7}},
         Finished{4294967295u},
     };
     for (const auto& e : events) EXPECT_EQ(parse(line(e)), e) << line(e);
     EXPECT_EQ(line(Token{1, 0.5, 1.25, "a"}), "W 1 0.5000 1.2500 a");
-    EXPECT_EQ(line(Token{1, 0.5, 1.25, "a", SpeechWorker::Cues{0.5, 0.75, false, true, 3, 1, 0.25, 0.5, 0, 2}}),
-              "W 1 0.5000 1.2500 a 0.5 0.75 0 1 3 1 0.25 0.5 0 2");
+    EXPECT_EQ(line(Token{1, 0.5, 1.25, "a", SpeechWorker::Cues{0.5, 0.75, false, true, 3, 1, 0.25, 0.5}}),
+              "W 1 0.5000 1.2500 a 0.5 0.75 0 1 3 1 0.25 0.5");
 
     // What the other side would have written in this locale, and damage.
     for (const char* bad : {"W 1 0,5000 1,2500 a", "S 10 2 3,5", "W 1 0.5 x", "W 1x 0.5 0.7 a", "P -3", "P ",
                             "U 4294967296", "Q 1", "W 1 0.5 0.7 ",
-                            "W 1 0.5 0.7 a 0,5 0,75 0 1 3 1 0,25 0,5 0 2", "W 1 0.5 0.7 a 0.5 0.75 0 1 3 1",
-                            "W 1 0.5 0.7 a 0.5 0.75 2 1 3 1 0.25 0.5 0 2"})
+                            "W 1 0.5 0.7 a 0,5 0,75 0 1 3 1 0,25 0,5", "W 1 0.5 0.7 a 0.5 0.75 0 1 3 1",
+                            "W 1 0.5 0.7 a 0.5 0.75 2 1 3 1 0.25 0.5"})
         EXPECT_EQ(parse(bad), std::nullopt) << bad;
 
     SpeechWorker::Setup setup;
