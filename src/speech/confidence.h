@@ -4,10 +4,11 @@
 // misses the same word heard with other boundaries and says little of how
 // much the word owes to the language model. A small logistic model weighs
 // a few cheap cues instead: the word's share of the lattice over its
-// frames, whether the lattice's best path still holds it when the language
-// model counts less or more, how the language model scored it, its length
-// and pace, and whether it is a word at all in the system's English word
-// list or the user's own words. bench/confidence.py fits the weights and
+// frames, how many words the lattice weighs in its middle frame, whether
+// the lattice's best path still holds it when the language model counts
+// less or more and how many of the next best hypotheses do, how the
+// language model scored it, its length and pace, and whether it is a word
+// at all in the system's English word list or the user's own words. bench/confidence.py fits the weights and
 // measures the result on recordings it was not fitted on.
 #pragma once
 
