@@ -101,6 +101,14 @@ std::string_view baseWord(std::string_view word) {
     return word;
 }
 
+// Whether another path's word `base` (a dictionary word without its
+// variant marker), over frames sf…ef, is the heard word: the same word over
+// more than half of its frames.
+bool holds(const HeardWord& heard, std::string_view base, int sf, int ef) {
+    const int from = std::max(sf, heard.first), to = std::min(ef, heard.first + heard.frames - 1);
+    return 2 * (to - from + 1) > heard.frames && baseWord(heard.token.text) == base;
+}
+
 // Fills in the words' Cues::overlap from the utterance's lattice, whose
 // link posteriors the best path search has computed (the decoder keeps
 // the lattice it made for the segments).
@@ -177,10 +185,7 @@ void nbestShares(ps_decoder_t* ps, std::vector<HeardWord>& words, int most) {
             ps_seg_frames(s, &sf, &ef);
             if (!word) continue;
             const std::string_view base = baseWord(word);
-            for (std::size_t k = 0; k < words.size(); ++k) {
-                const int from = std::max(sf, words[k].first), to = std::min(ef, words[k].first + words[k].frames - 1);
-                if (2 * (to - from + 1) > words[k].frames && baseWord(words[k].token.text) == base) held[k] = true;
-            }
+            for (std::size_t k = 0; k < words.size(); ++k) held[k] = held[k] || holds(words[k], base, sf, ef);
         }
         for (std::size_t k = 0; k < words.size(); ++k) counts[k] += held[k] ? 1 : 0;
     }
@@ -193,7 +198,7 @@ void nbestShares(ps_decoder_t* ps, std::vector<HeardWord>& words, int most) {
 // Fills in the words' Cues::lighter and heavier: the lattice's best path
 // again with the language model's weight scaled by a half and by two.
 // Searching the lattice again is cheap beside decoding; it changes the
-// lattice's scores, so it comes after everything else read from them.
+// lattice's best-path scores, so it comes after the posteriors are read.
 void otherPaths(ps_decoder_t* ps, std::vector<HeardWord>& words) {
     ps_lattice_t* dag = ps_get_lattice(ps);
     ngram_model_t* lm = ps_get_lm(ps, ps_get_search(ps));
@@ -208,10 +213,7 @@ void otherPaths(ps_decoder_t* ps, std::vector<HeardWord>& words) {
             int16 sf = 0;
             const int ef = ps_latlink_times(link, &sf);
             if (!word) continue;
-            for (std::size_t k = 0; k < words.size(); ++k) {
-                const int from = std::max<int>(sf, words[k].first), to = std::min(ef, words[k].first + words[k].frames - 1);
-                if (2 * (to - from + 1) > words[k].frames && baseWord(words[k].token.text) == word) held[k] = true;
-            }
+            for (std::size_t k = 0; k < words.size(); ++k) held[k] = held[k] || holds(words[k], word, sf, ef);
         }
         for (std::size_t k = 0; k < words.size(); ++k)
             if (auto& c = words[k].token.cues) (scale < 1 ? c->lighter : c->heavier) = held[k];
