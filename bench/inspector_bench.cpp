@@ -29,6 +29,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -78,6 +79,21 @@ struct Bench : ViewTest {
         // The paused player shows the refreshed captions only when the model seeks after a refresh.
         if (shown.wait(2000) || !shown.isEmpty()) out.frameMs = settle.nsecsElapsed() / 1e6;
         return out;
+    }
+
+    // A project of `count` lines 3 s apart, each the three `words` and its
+    // number, 0.6 s a word.
+    static Project manyLines(int count, const std::array<const char*, 3>& words) {
+        Project p;
+        p.duration = p.trimEnd = count * 3.0;
+        for (int i = 0; i < count; ++i) {
+            CaptionLine l;
+            const double t = i * 3.0;
+            for (int k = 0; k < 3; ++k) l.words.push_back(orvana::testing::word(words[k], t + 0.6 * k, t + 0.6 * (k + 1)));
+            l.words.push_back(orvana::testing::word(std::to_string(i), t + 1.8, t + 2.4));
+            p.lines.push_back(l);
+        }
+        return p;
     }
 
     // The font list: the catalogue as the window reads it, then the dialog.
@@ -153,16 +169,7 @@ struct Bench : ViewTest {
         }
 
         // 600 lines: a 30-minute video's captions.
-        Project q;
-        q.duration = 1800;
-        q.trimEnd = 1800;
-        for (int i = 0; i < 600; ++i) {
-            CaptionLine l;
-            const double t = i * 3.0;
-            l.words = {orvana::testing::word("words", t, t + 0.6), orvana::testing::word("of", t + 0.6, t + 1.2),
-                       orvana::testing::word("line", t + 1.2, t + 1.8), orvana::testing::word(std::to_string(i), t + 1.8, t + 2.4)};
-            q.lines.push_back(l);
-        }
+        Project q = manyLines(600, {"words", "of", "line"});
         setModel(std::make_unique<EditorModel>(q, store));
         show("captions");
         click(item("line-0"));
@@ -256,16 +263,7 @@ struct Bench : ViewTest {
     // frame after it. Each round replaces back what the one before did;
     // the words keep their number, or the lines are rebuilt.
     void replaceAll() {
-        Project r;
-        r.duration = 6000;
-        r.trimEnd = 6000;
-        for (int i = 0; i < 2000; ++i) {
-            CaptionLine l;
-            const double t = i * 3.0;
-            l.words = {orvana::testing::word("the", t, t + 0.5), orvana::testing::word("colour", t + 0.5, t + 1.2),
-                       orvana::testing::word("of", t + 1.2, t + 1.6), orvana::testing::word(std::to_string(i), t + 1.6, t + 2.4)};
-            r.lines.push_back(l);
-        }
+        Project r = manyLines(2000, {"the", "colour", "of"});
         setModel(std::make_unique<EditorModel>(r, store));
         show("captions");
         QTest::keyClick(window.get(), Qt::Key_H, Qt::ControlModifier);
