@@ -20,6 +20,7 @@ QSettings stored() { return QSettings(QStringLiteral("Orvana"), QStringLiteral("
 const QString writeDigitsKey = QStringLiteral("captions/writeNumbersAsDigits");
 const QString vocabularyKey = QStringLiteral("captions/vocabulary");
 const QString wordsToCheckKey = QStringLiteral("captions/wordsToCheck");
+const QString appearanceKey = QStringLiteral("window/appearance");
 
 }  // namespace
 
@@ -74,6 +75,20 @@ void AppSettings::setWordsToCheck(int marking) {
     stored().setValue(wordsToCheckKey, marking);
     emit wordsToCheckChanged();
     if (this != &changes()) emit changes().wordsToCheckChanged();
+}
+
+int AppSettings::appearance() const {
+    bool ok = false;
+    const int a = stored().value(appearanceKey, int(FollowSystem)).toInt(&ok);
+    return ok && a >= FollowSystem && a <= Dark ? a : FollowSystem;
+}
+
+void AppSettings::setAppearance(int appearance) {
+    appearance = std::clamp(appearance, int(FollowSystem), int(Dark));
+    if (appearance == this->appearance()) return;
+    stored().setValue(appearanceKey, appearance);
+    emit appearanceChanged();
+    if (this != &changes()) emit changes().appearanceChanged();
 }
 
 double AppSettings::uncertainThreshold() {

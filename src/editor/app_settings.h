@@ -26,6 +26,9 @@ class AppSettings : public QObject {
     // "Words to check": how many recognised words the captions list marks
     // as uncertain: 0 fewer, 1 about one in five (the default), 2 more.
     Q_PROPERTY(int wordsToCheck READ wordsToCheck WRITE setWordsToCheck NOTIFY wordsToCheckChanged)
+    // "Appearance": 0 follows the desktop's light or dark preference (the
+    // default), 1 is always light, 2 always dark.
+    Q_PROPERTY(int appearance READ appearance WRITE setAppearance NOTIFY appearanceChanged)
 
 public:
     using QObject::QObject;
@@ -36,6 +39,9 @@ public:
     void setVocabulary(const QString& text);
     [[nodiscard]] int wordsToCheck() const;
     void setWordsToCheck(int marking);
+    enum Appearance { FollowSystem = 0, Light = 1, Dark = 2 };
+    [[nodiscard]] int appearance() const;
+    void setAppearance(int appearance);
 
     // The confidence below which a word is marked, as stored now.
     [[nodiscard]] static double uncertainThreshold();
@@ -65,6 +71,7 @@ signals:
     void writeDigitsChanged();
     void vocabularyChanged();
     void wordsToCheckChanged();
+    void appearanceChanged();
 };
 
 }  // namespace orvana

@@ -1,24 +1,19 @@
 #include "ui/shell.h"
 
 #include "ui/accessibility.h"
+#include "ui/appearance.h"
 #include "ui/browser.h"
 
 #include <QGuiApplication>
-#include <QPalette>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
 
 namespace orvana {
 
-void applyLook(QGuiApplication& app) {
+Appearance* applyLook(QGuiApplication& app) {
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
-    QPalette palette = QGuiApplication::palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::Highlight, accentColor);
-        palette.setColor(group, QPalette::HighlightedText, Qt::white);
-    }
-    app.setPalette(palette);
+    return new Appearance(app, QDBusConnection::sessionBus(), &app);
 }
 
 QQuickWindow* loadMainWindow(QQmlApplicationEngine& engine, Browser& browser) {

@@ -11,14 +11,16 @@ class QQuickWindow;
 
 namespace orvana {
 
+class Appearance;
 class Browser;
 
 // The colour of selections, prominent buttons and progress.
 inline const QColor accentColor{0x5b, 0x4c, 0xdb};
 
-// Chooses the Fusion style and puts the accent colour into the palette the
-// system gives (light or dark). Call before any QML is loaded.
-void applyLook(QGuiApplication& app);
+// Chooses the Fusion style and the light or dark palette with the accent
+// (ui/appearance.h), kept up to date by the returned object, which the
+// application owns. Call once, before any QML is loaded.
+Appearance* applyLook(QGuiApplication& app);
 
 // Loads the main window with `browser` as its state, its items reported to
 // screen readers as installAccessibility() says. Returns it, or null

@@ -99,7 +99,7 @@ Menu {
         id: deleteItem
         objectName: "delete"
         text: "Delete caption"
-        palette.windowText: "red"
+        palette.windowText: captionMenu.palette.window.hslLightness < 0.5 ? "#ff8a80" : "#b3261e"
         onTriggered: captionMenu.editor.captions.deleteForLineID(captionMenu.lineID)
     }
 

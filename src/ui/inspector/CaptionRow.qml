@@ -181,7 +181,7 @@ Item {
                     Layout.minimumWidth: 44
                     text: Inspector.timeLabel(row.start, true)
                     font.pixelSize: 12
-                    palette.buttonText: row.palette.highlight
+                    palette.buttonText: row.palette.link
                     Accessible.name: text
                     onClicked: row.editor.playback.seek(row.outputStart)
                 }
@@ -255,7 +255,7 @@ Item {
                                     width: parent.width
                                     Repeater {
                                         model: Math.ceil(mark.width / 4)
-                                        Rectangle { width: 2; height: 2; color: "#a86400" }
+                                        Rectangle { width: 2; height: 2; color: row.palette.window.hslLightness < 0.5 ? "#ffb74d" : "#a86400" }
                                     }
                                 }
                                 Rectangle {
@@ -263,7 +263,7 @@ Item {
                                     y: parent.height
                                     width: parent.width
                                     height: 2
-                                    color: "#d32f2f"
+                                    color: row.palette.window.hslLightness < 0.5 ? "#ff6e6e" : "#d32f2f"
                                 }
                             }
                         }
@@ -275,7 +275,7 @@ Item {
                     objectName: "options-" + row.index
                     display: AbstractButton.IconOnly
                     icon.source: "icons/options.svg"
-                    icon.color: row.palette.highlight
+                    icon.color: row.palette.link
                     text: "Caption options"
                     Accessible.name: text
                     onClicked: {

@@ -172,7 +172,7 @@ Item {
                 visible: !tab.working && tab.model.playback.ready && tab.model.errorText !== ""
                 Layout.fillWidth: true
                 text: tab.model.errorText
-                color: "red"
+                color: palette.window.hslLightness < 0.5 ? "#ff8a80" : "#b3261e"
                 wrapMode: Text.Wrap
             }
             Label {
@@ -354,7 +354,7 @@ Item {
             Button {
                 objectName: "replaceCaptions"
                 text: "Replace my captions"
-                palette.buttonText: "red"
+                palette.buttonText: tab.palette.window.hslLightness < 0.5 ? "#ff8a80" : "#b3261e"
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
                 Accessible.name: text
             }

@@ -16,7 +16,14 @@ ColumnLayout {
 
     spacing: 14
 
+    // Puts the keyboard in the name field with the name selected.
+    function editName() {
+        nameField.forceActiveFocus(Qt.ShortcutFocusReason)
+        nameField.selectAll()
+    }
+
     TextField {
+        id: nameField
         objectName: "name"
         Layout.topMargin: 4
         Layout.fillWidth: true

@@ -216,6 +216,7 @@ Item {
             icon.source: pane.model.playback.playing ? "icons/pause.svg" : "icons/play.svg"
             icon.width: 22
             icon.height: 22
+            icon.color: palette.buttonText
             text: pane.model.playback.playing ? "Pause" : "Play"
             enabled: !pane.model.format.outputEmpty
             Accessible.name: text

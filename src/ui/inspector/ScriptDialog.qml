@@ -77,7 +77,7 @@ Dialog {
             visible: dialog.errorText !== ""
             Layout.fillWidth: true
             text: dialog.errorText
-            color: "red"
+            color: palette.window.hslLightness < 0.5 ? "#ff8a80" : "#b3261e"
             wrapMode: Text.Wrap
         }
     }

@@ -12,6 +12,8 @@ ColumnLayout {
 
     required property var model
     readonly property color accent: palette.highlight
+    // The accent as text and lines on the window: lighter in the dark look.
+    readonly property color accentText: palette.link
 
     spacing: 14
 
@@ -46,10 +48,10 @@ ColumnLayout {
                 icon.source: "icons/" + modelData.kind + ".svg"
                 icon.width: 20
                 icon.height: 20
-                icon.color: selected ? "white" : tab.accent
+                icon.color: selected ? "white" : tab.accentText
                 font.pixelSize: 11
                 spacing: 4
-                palette.buttonText: selected ? "white" : tab.accent
+                palette.buttonText: selected ? "white" : tab.accentText
                 Accessible.name: text
                 Accessible.role: Accessible.Button
                 Accessible.selectable: true
@@ -58,7 +60,7 @@ ColumnLayout {
                     radius: 10
                     color: tile.selected ? tab.accent
                                          : Qt.rgba(tab.accent.r, tab.accent.g, tab.accent.b, tile.down ? 0.2 : 0.1)
-                    border.color: tile.visualFocus ? tab.accent : "transparent"
+                    border.color: tile.visualFocus ? tab.accentText : "transparent"
                 }
                 onClicked: tab.model.look.applyPreset(modelData.kind)
             }

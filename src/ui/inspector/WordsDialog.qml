@@ -58,7 +58,7 @@ Dialog {
             Layout.fillWidth: true
             visible: text !== ""
             text: Inspector.unsayableNote(wordsText.text, dialog.language)
-            color: "#b3261e"
+            color: palette.window.hslLightness < 0.5 ? "#ff8a80" : "#b3261e"
             wrapMode: Text.Wrap
             font.pixelSize: 11
         }

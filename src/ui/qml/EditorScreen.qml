@@ -15,6 +15,13 @@ Item {
     required property EditorSession session
     readonly property bool wide: width > 760
 
+    // Shows the Format tab with the project's name selected, to type over.
+    function editName() {
+        screen.session.tab = "format"
+        if (tabLoader.item)
+            tabLoader.item.editName()
+    }
+
     PreviewPane {
         id: preview
         objectName: "previewPane"
@@ -55,7 +62,7 @@ Item {
                 Label {
                     objectName: "saveProblem"
                     text: screen.session.model.saveProblem
-                    color: "#c0392b"
+                    color: palette.window.hslLightness < 0.5 ? "#ff8a80" : "#b3261e"
                     wrapMode: Text.Wrap
                     Layout.fillWidth: true
                     Accessible.role: Accessible.AlertMessage
@@ -117,6 +124,7 @@ Item {
             ScrollBar.vertical.policy: ScrollBar.AsNeeded
 
             Loader {
+                id: tabLoader
                 x: 14
                 width: scroll.availableWidth - 28
                 active: scroll.visible

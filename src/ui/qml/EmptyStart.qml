@@ -55,6 +55,7 @@ Item {
             text: "Choose a video…"
             Accessible.name: text
             icon.source: "icons/folder.svg"
+            icon.color: palette.buttonText
             highlighted: true
             font.pixelSize: 15
             implicitHeight: 40
@@ -67,7 +68,7 @@ Item {
             visible: !start.copying
             text: "or drop a video file here"
             font.pixelSize: 13
-            color: palette.highlight
+            color: palette.link
             Layout.alignment: Qt.AlignHCenter
         }
     }

@@ -18,7 +18,7 @@ ColumnLayout {
         objectName: "previewError"
         visible: !tab.model.playback.ready && tab.model.errorText !== ""
         text: tab.model.errorText
-        color: "#d32f2f"
+        color: palette.window.hslLightness < 0.5 ? "#ff8a80" : "#b3261e"
         wrapMode: Text.Wrap
         Layout.fillWidth: true
         Layout.topMargin: 4
@@ -72,6 +72,7 @@ ColumnLayout {
         text: "Export video"
         Accessible.name: text
         icon.source: "icons/export.svg"
+        icon.color: palette.buttonText
         highlighted: true
         implicitHeight: 40
         Layout.fillWidth: true
@@ -110,7 +111,7 @@ ColumnLayout {
             objectName: "readyText"
             text: tab.session.readyText
             font.pixelSize: 13
-            color: palette.highlight
+            color: palette.link
             wrapMode: Text.Wrap
             Layout.fillWidth: true
         }
@@ -120,6 +121,7 @@ ColumnLayout {
             text: "Save to Files"
             Accessible.name: text
             icon.source: "icons/folder.svg"
+            icon.color: palette.buttonText
             onClicked: tab.session.saveExportedVideo()
         }
     }
@@ -154,14 +156,14 @@ ColumnLayout {
         visible: tab.session.note !== ""
         text: tab.session.note
         font.pixelSize: 11
-        color: palette.highlight
+        color: palette.link
     }
     Label {
         objectName: "exportError"
         visible: tab.model.playback.ready && tab.model.errorText !== ""
         text: tab.model.errorText
         font.pixelSize: 13
-        color: "#d32f2f"
+        color: palette.window.hslLightness < 0.5 ? "#ff8a80" : "#b3261e"
         wrapMode: Text.Wrap
         Layout.fillWidth: true
     }

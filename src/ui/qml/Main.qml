@@ -97,6 +97,41 @@ ApplicationWindow {
         supportAddress: support.address
     }
 
+    // A ring around the control that has the keyboard's focus, above
+    // everything but the pointer, in both looks: Fusion marks keyboard
+    // focus on few of its controls, and faintly. Text fields show their
+    // own (a highlighted frame and the cursor); the project list rings its
+    // current row itself.
+    Rectangle {
+        id: focusRing
+        objectName: "focusRing"
+        parent: Overlay.overlay
+        z: 10000
+        readonly property Item target: window.activeFocusControl
+        visible: target !== null && target.visualFocus === true && target.visible
+        color: "transparent"
+        border.width: 2
+        border.color: palette.link
+        radius: 3
+        // Where the target is now: looked at again after every frame's
+        // animations, so a ring follows its control as views scroll.
+        function place() {
+            if (!visible)
+                return
+            const at = target.mapToItem(parent, 0, 0)
+            x = at.x - 2
+            y = at.y - 2
+            width = target.width + 4
+            height = target.height + 4
+        }
+        onTargetChanged: place()
+        onVisibleChanged: place()
+        Connections {
+            target: window
+            function onAfterAnimating() { focusRing.place() }
+        }
+    }
+
     DropArea {
         objectName: "dropArea"
         anchors.fill: parent

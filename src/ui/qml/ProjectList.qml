@@ -1,7 +1,14 @@
 // The sidebar list: one row per project, newest change first, with its
 // name, trimmed length and number of caption lines; a context menu deletes.
+//
+// By keyboard the list is one stop in the Tab order: the arrows move its
+// current row (ringed while the list has the focus), Return opens that
+// project, F2 opens it with its name ready to type over (the Format tab's
+// name field), Delete asks before deleting it, and the Menu key opens its
+// menu.
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Orvana
 
@@ -9,11 +16,37 @@ ListView {
     id: list
     objectName: "projectList"
     required property Browser browser
+    // F2 on a row: the project is opened and its name is to be edited.
+    signal renameRequested(string projectID)
 
     clip: true
     model: browser.projects
     Accessible.name: "Projects"
+    Accessible.role: Accessible.List
     ScrollBar.vertical: ScrollBar {}
+    activeFocusOnTab: true
+    keyNavigationEnabled: true
+    highlightMoveDuration: 0
+    // The row the arrows start from is the open project's.
+    currentIndex: -1
+    onCountChanged: if (currentIndex < 0 && count > 0) currentIndex = Math.max(0, browser.projects.indexOf(browser.selection))
+
+    readonly property var currentRow: currentItem
+    Keys.onReturnPressed: if (currentRow) list.browser.selection = currentRow.projectID
+    Keys.onEnterPressed: if (currentRow) list.browser.selection = currentRow.projectID
+    Keys.onPressed: event => {
+        if (!currentRow) return
+        if (event.key === Qt.Key_F2) {
+            list.renameRequested(currentRow.projectID)
+            event.accepted = true
+        } else if (event.key === Qt.Key_Delete) {
+            list.browser.requestDelete(currentRow.projectID)
+            event.accepted = true
+        } else if (event.key === Qt.Key_Menu) {
+            currentRow.openMenu()
+            event.accepted = true
+        }
+    }
 
     Label {
         objectName: "emptyList"
@@ -34,12 +67,37 @@ ListView {
         required property string length
         required property int lineCount
 
+        required property int index
         objectName: "project-" + name
         width: ListView.view.width
         highlighted: list.browser.selection === projectID
         text: name
         Accessible.name: name
-        onClicked: list.browser.selection = projectID
+        Accessible.selectable: true
+        Accessible.selected: highlighted
+        Accessible.focused: ListView.isCurrentItem && list.activeFocus
+        // Reached through the list, which keeps the keyboard's focus.
+        focusPolicy: Qt.NoFocus
+        onClicked: {
+            list.currentIndex = index
+            list.browser.selection = projectID
+        }
+        onHighlightedChanged: if (highlighted) list.currentIndex = index
+        Component.onCompleted: if (highlighted) list.currentIndex = index
+
+        function openMenu() { rowMenu.popup(row, 0, row.height) }
+
+        // The keyboard's place in the list.
+        Rectangle {
+            objectName: "rowFocus"
+            anchors.fill: parent
+            anchors.margins: 1
+            visible: row.ListView.isCurrentItem && list.activeFocus
+            color: "transparent"
+            border.width: 2
+            border.color: row.highlighted ? row.palette.highlightedText : row.palette.link
+            radius: 2
+        }
 
         contentItem: ColumnLayout {
             spacing: 3
@@ -56,25 +114,27 @@ ListView {
             RowLayout {
                 spacing: 8
                 Layout.bottomMargin: 2
-                Image {
+                IconImage {
                     source: "icons/film.svg"
                     sourceSize: Qt.size(12, 12)
+                    color: row.highlighted ? palette.highlightedText : palette.link
                 }
                 Label {
                     objectName: "length"
                     text: row.length
                     font.pixelSize: 11
-                    color: row.highlighted ? palette.highlightedText : palette.highlight
+                    color: row.highlighted ? palette.highlightedText : palette.link
                 }
-                Image {
+                IconImage {
                     source: "icons/captions.svg"
                     sourceSize: Qt.size(12, 12)
+                    color: row.highlighted ? palette.highlightedText : palette.link
                 }
                 Label {
                     objectName: "lineCount"
                     text: row.lineCount
                     font.pixelSize: 11
-                    color: row.highlighted ? palette.highlightedText : palette.highlight
+                    color: row.highlighted ? palette.highlightedText : palette.link
                 }
             }
         }
@@ -83,7 +143,6 @@ ListView {
             acceptedButtons: Qt.RightButton
             onTapped: rowMenu.popup()
         }
-        Keys.onMenuPressed: rowMenu.popup()
 
         Menu {
             id: rowMenu
@@ -93,6 +152,7 @@ ListView {
                 text: "Delete…"
                 Accessible.name: text
                 icon.source: "icons/trash.svg"
+                icon.color: palette.window.hslLightness < 0.5 ? "#ff8a80" : "#b3261e"
                 onTriggered: list.browser.requestDelete(row.projectID)
             }
         }

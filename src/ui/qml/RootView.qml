@@ -12,6 +12,16 @@ Item {
     id: root
     required property Browser browser
     required property string supportAddress
+    // The project whose name is to be edited once its editor shows (F2 in
+    // the list), or "".
+    property string renaming: ""
+    function renameWhenShown() {
+        const screen = editorLoader.item
+        if (renaming === "" || !screen || root.browser.selection !== renaming || screen.session !== root.browser.editor)
+            return
+        renaming = ""
+        screen.editName()
+    }
 
     SplitView {
         id: split
@@ -38,6 +48,7 @@ Item {
                         objectName: "newProject"
                         text: "New project"
                         icon.source: "icons/plus.svg"
+                        icon.color: palette.buttonText
                         display: AbstractButton.IconOnly
                         Accessible.name: text
                         ToolTip.visible: hovered
@@ -48,6 +59,7 @@ Item {
                         objectName: "settings"
                         text: "Settings"
                         icon.source: "icons/gear.svg"
+                        icon.color: palette.buttonText
                         display: AbstractButton.IconOnly
                         Accessible.name: text
                         ToolTip.visible: hovered
@@ -60,6 +72,11 @@ Item {
             ProjectList {
                 anchors.fill: parent
                 browser: root.browser
+                onRenameRequested: projectID => {
+                    root.renaming = projectID
+                    root.browser.selection = projectID
+                    root.renameWhenShown()
+                }
             }
         }
 
@@ -83,12 +100,14 @@ Item {
                 active: root.browser.editor !== null
                 asynchronous: true
                 sourceComponent: editorScreen
+                onLoaded: root.renameWhenShown()
                 Component.onCompleted: session = root.browser.editor
                 Connections {
                     target: root.browser
                     function onEditorChanged() {
                         if (root.browser.editor)
                             editorLoader.session = root.browser.editor
+                        root.renameWhenShown()
                     }
                 }
             }
@@ -162,6 +181,8 @@ Item {
         modal: true
         width: 420
         visible: root.browser.confirmDelete !== ""
+        focus: true
+        onOpened: cancelDelete.forceActiveFocus(Qt.TabFocusReason)
         onClosed: root.browser.cancelDeletion()
         contentItem: Label {
             text: "The project and its copy of the video are removed from this app. Your original video is not touched."
@@ -172,6 +193,7 @@ Item {
                 anchors.right: parent.right
                 spacing: 8
                 Button {
+                    id: cancelDelete
                     objectName: "cancelDelete"
                     text: "Cancel"
                     Accessible.name: text

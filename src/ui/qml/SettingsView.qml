@@ -124,7 +124,7 @@ Dialog {
                     objectName: "vocabularyNote"
                     visible: text !== ""
                     text: settings.unsayableNote(vocabularyText.text)
-                    color: "#b3261e"
+                    color: sheet.palette.window.hslLightness < 0.5 ? "#ff8a80" : "#b3261e"
                     wrapMode: Text.Wrap
                     font.pixelSize: 11
                     Layout.fillWidth: true
@@ -149,6 +149,31 @@ Dialog {
                     Layout.maximumWidth: 380
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
+                }
+            }
+            ColumnLayout {
+                spacing: 8
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+                Layout.maximumWidth: 380
+                Layout.alignment: Qt.AlignLeft
+                RowLayout {
+                    spacing: 8
+                    Label {
+                        id: appearanceLabel
+                        text: qsTr("Appearance")
+                        font.bold: true
+                        font.pixelSize: 15
+                    }
+                    // System follows the desktop's light or dark preference.
+                    ComboBox {
+                        objectName: "appearanceSetting"
+                        model: [qsTr("System"), qsTr("Light"), qsTr("Dark")]
+                        implicitContentWidthPolicy: ComboBox.WidestText
+                        currentIndex: settings.appearance
+                        Accessible.name: appearanceLabel.text + ": " + currentText
+                        onActivated: index => settings.appearance = index
+                    }
                 }
             }
             ColumnLayout {
