@@ -16,6 +16,7 @@ Q_IMPORT_QML_PLUGIN(Orvana_InspectorPlugin)
 int runBrowserTests(int argc, char** argv);
 int runEditorTests(int argc, char** argv);
 int runAccessibilityTests(int argc, char** argv);
+int runLookTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -31,5 +32,6 @@ int main(int argc, char** argv) {
     int failed = runBrowserTests(argc, argv);
     failed |= runEditorTests(argc, argv);
     failed |= runAccessibilityTests(argc, argv);
+    failed |= runLookTests(argc, argv);
     return failed;
 }

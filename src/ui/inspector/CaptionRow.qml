@@ -177,6 +177,7 @@ Item {
                 spacing: 8
 
                 ToolButton {
+                    id: timeButton
                     objectName: "time-" + row.index
                     Layout.minimumWidth: 44
                     text: Inspector.timeLabel(row.start, true)
@@ -191,7 +192,8 @@ Item {
                     objectName: "line-" + row.index
                     Layout.fillWidth: true
                     placeholderText: "Caption"
-                    Accessible.name: "Caption"
+                    // The row read as a whole: its time and its text.
+                    Accessible.name: qsTr("Caption at %1: %2").arg(timeButton.text).arg(text)
                     Accessible.description: row.marksDescription
                     Component.onCompleted: text = row.text
                     onAccepted: row.commit(true)

@@ -139,6 +139,33 @@ Item {
         }
     }
 
+    // The long jobs, told to screen readers at a few steps (ui/announcer.h).
+    JobAnnouncer {
+        objectName: "captionsAnnouncer"
+        job: qsTr("Making captions")
+        progress: screen.session.model.status === undefined ? undefined
+                  : screen.session.model.statusFraction === undefined ? 0 : screen.session.model.statusFraction
+        problem: screen.session.model.errorText
+    }
+    JobAnnouncer {
+        objectName: "exportAnnouncer"
+        job: qsTr("Export")
+        progress: screen.session.model.output.exportFraction
+        problem: screen.session.model.errorText
+        succeeded: screen.session.model.output.exportedVideo !== ""
+    }
+    JobAnnouncer {
+        objectName: "previewCopyAnnouncer"
+        job: qsTr("Preparing smooth playback")
+        progress: screen.session.model.playback.previewMediaProgress
+    }
+    JobAnnouncer {
+        objectName: "speakerAnnouncer"
+        job: qsTr("Finding the speaker")
+        progress: screen.session.model.format.facesProgress
+        problem: screen.session.model.format.facesProblem
+    }
+
     Component { id: captionsTab; CaptionsTab { objectName: "captionsTab"; model: screen.session.model } }
     Component { id: styleTab; StyleTab { objectName: "styleTab"; model: screen.session.model } }
     Component { id: formatTab; FormatTab { objectName: "formatTab"; model: screen.session.model } }
