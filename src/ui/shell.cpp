@@ -22,7 +22,15 @@ QQuickWindow* loadMainWindow(QQmlApplicationEngine& engine, Browser& browser) {
     engine.setInitialProperties({{QStringLiteral("browser"), QVariant::fromValue(&browser)}});
     engine.load(QUrl(QStringLiteral("qrc:/Orvana/Main.qml")));
     if (engine.rootObjects().isEmpty()) return nullptr;
-    return qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    // The controls' theme keeps the palette the application had when the
+    // first window was made; a later window takes the look of now as a
+    // change of it.
+    if (window) {
+        QEvent changed(QEvent::ApplicationPaletteChange);
+        QCoreApplication::sendEvent(window, &changed);
+    }
+    return window;
 }
 
 }  // namespace orvana

@@ -4,11 +4,16 @@
 // role of what it is, and the enabled state it shows (a control disabled
 // through a parent too).
 #include "fixtures/videos.h"
+#include "ui/announcer.h"
 #include "window.h"
 
 #include <QAccessible>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QTest>
+
+#include <memory>
 
 using namespace orvana;
 using orvana::testing::Window;
@@ -108,6 +113,23 @@ private slots:
         QMetaObject::invokeMethod(w.find("fileMenu"), "close");
         QTRY_VERIFY(!w.find("fileMenu")->property("visible").toBool());
 
+        // The project list and its rows, and the settings sheet.
+        for (const char* name : {"Interview", "Holiday"})
+            w.store.add(ProjectStore::makeProject(orvana::testing::video({.seconds = 1}), w.store.root(), false, name));
+        QTRY_VERIFY(w.shown("project-Interview") && w.shown("project-Holiday"));
+        w.settle();
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(w.find("projectList"));
+        QVERIFY(list);
+        QCOMPARE(list->role(), QAccessible::List);
+        QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Projects"));
+        QVERIFY(list->state().focusable);
+        faults << faultsOf(w, "project list", controls);
+        w.browser.setShowSettings(true);
+        QTRY_VERIFY(w.find("settingsSheet")->property("opened").toBool());
+        faults << faultsOf(w, "settings", controls);
+        w.browser.setShowSettings(false);
+        QTRY_VERIFY(!w.find("settingsSheet")->property("visible").toBool());
+
         // A project without captions: the subtitle buttons are disabled
         // through the row that holds them.
         Project p = ProjectStore::makeProject(orvana::testing::video({.seconds = 1}), w.store.root(), false, "Plain");
@@ -124,6 +146,64 @@ private slots:
         QVERIFY(!w.item("saveSRT")->isEnabled());
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
         QVERIFY(controls > onStart);
+    }
+
+    // A job's progress as the editor's parts report it, and what a screen
+    // reader hears: a few steps, with the same words for the same step.
+    void longJobsAreToldAtTheStartEachQuarterAndTheEnd_data() {
+        QTest::addColumn<QVariantList>("progress");
+        QTest::addColumn<QString>("problem");
+        QTest::addColumn<bool>("succeeded");
+        QTest::addColumn<QStringList>("heard");
+        const QVariantList steady{0.0, 0.01, 0.1, 0.249, 0.25, 0.26, 0.4, 0.5, 0.74, 0.75, 0.9, 0.99, 1.0};
+        QTest::newRow("done") << steady << QString() << true
+                              << QStringList{"Export started", "Export: 25% done", "Export: 50% done",
+                                             "Export: 75% done", "Export done"};
+        QTest::newRow("a leap tells the quarter reached") << QVariantList{0.1, 0.8} << QString() << true
+                                                          << QStringList{"Export started", "Export: 75% done", "Export done"};
+        QTest::newRow("failed") << QVariantList{0.0, 0.3} << QStringLiteral("The disk is full.") << true
+                                << QStringList{"Export started", "Export: 25% done", "Export failed: The disk is full."};
+        QTest::newRow("cancelled") << QVariantList{0.0} << QString() << false
+                                   << QStringList{"Export started", "Export stopped"};
+    }
+    void longJobsAreToldAtTheStartEachQuarterAndTheEnd() {
+        QFETCH(QVariantList, progress);
+        QFETCH(QString, problem);
+        QFETCH(bool, succeeded);
+        QFETCH(QStringList, heard);
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Orvana\nItem { JobAnnouncer { objectName: \"job\"; job: \"Export\" } }",
+                          QUrl());
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto* job = root->findChild<QQuickItem*>(QStringLiteral("job"));
+        QVERIFY(job);
+        QAccessibleInterface* region = QAccessible::queryAccessibleInterface(job);
+        QVERIFY(region);
+        QCOMPARE(region->role(), QAccessible::AlertMessage);
+
+        // What the screen reader is sent with each: the region's new name.
+        // (Qt sends the change on to the desktop's accessibility bus; the
+        // offscreen platform has none to watch.)
+        QStringList names;
+        auto* announcer = qobject_cast<JobAnnouncer*>(job);
+        QVERIFY(announcer);
+        connect(announcer, &JobAnnouncer::announced, this, [&] { names << region->text(QAccessible::Name); });
+
+        // Twice, for the same words again are sent again.
+        for (int run = 0; run < 2; ++run) {
+            names.clear();
+            job->setProperty("succeeded", succeeded);
+            job->setProperty("problem", QString());
+            for (const QVariant& p : progress) job->setProperty("progress", p);
+            // The job ends, and its problem is told in the same turn.
+            job->setProperty("progress", QVariant());
+            job->setProperty("problem", problem);
+            QTRY_COMPARE(names, heard);
+            QCOMPARE(region->text(QAccessible::Name), heard.back());
+        }
     }
 };
 

@@ -17,6 +17,7 @@ int runBrowserTests(int argc, char** argv);
 int runEditorTests(int argc, char** argv);
 int runAccessibilityTests(int argc, char** argv);
 int runLookTests(int argc, char** argv);
+int runKeyboardTests(int argc, char** argv);
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -33,5 +34,6 @@ int main(int argc, char** argv) {
     failed |= runEditorTests(argc, argv);
     failed |= runAccessibilityTests(argc, argv);
     failed |= runLookTests(argc, argv);
+    failed |= runKeyboardTests(argc, argv);
     return failed;
 }
