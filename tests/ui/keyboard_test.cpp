@@ -89,6 +89,8 @@ private slots:
         QTRY_VERIFY(w.item("name") && w.item("name")->hasActiveFocus());
         const std::string name = first == QString::fromStdString(older.id.text()) ? older.name : newer.name;
         QCOMPARE(w.item("name")->property("selectedText").toString(), QString::fromStdString(name));
+        QTRY_VERIFY(w.shown("focusRing"));
+        w.screenshot("keyboard-rename");
         w.key(Qt::Key_R);
         QTRY_COMPARE(w.browser.editor()->model()->project().name, std::string("r"));
 

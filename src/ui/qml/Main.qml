@@ -99,8 +99,9 @@ ApplicationWindow {
 
     // A ring around the control that has the keyboard's focus, above
     // everything but the pointer, in both looks: Fusion marks keyboard
-    // focus on few of its controls, and faintly. Text fields show their
-    // own (a highlighted frame and the cursor); the project list rings its
+    // focus on few of its controls, and faintly (a text field's frame is
+    // hardly lighter in the dark look). A text field is ringed however it
+    // got the focus, as typing goes there; the project list rings its
     // current row itself.
     Rectangle {
         id: focusRing
@@ -108,7 +109,8 @@ ApplicationWindow {
         parent: Overlay.overlay
         z: 10000
         readonly property Item target: window.activeFocusControl
-        visible: target !== null && target.visualFocus === true && target.visible
+        visible: target !== null && target.visible
+                 && (target.visualFocus === true || (target.cursorVisible !== undefined && target.activeFocus))
         color: "transparent"
         border.width: 2
         border.color: palette.link
