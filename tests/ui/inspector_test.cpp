@@ -1438,6 +1438,10 @@ TEST_F(InspectorTest, EveryControlHasAnAccessibleName) {
         for (QQuickItem* control : controls()) EXPECT_FALSE(accessibleName(control).isEmpty())
             << view << ": " << control->metaObject()->className() << " " << control->objectName().toStdString();
     }
+    // A caption row reads as its time and its text.
+    show("captions");
+    EXPECT_EQ(accessibleName(item("line-0")).toStdString(), "Caption at 0:00.5: one two three");
+    EXPECT_EQ(accessibleName(item("line-1")).toStdString(), "Caption at 0:02.0: four");
 }
 
 // Not a check: pictures of each view at the inspector's size, for looking at.
