@@ -24,7 +24,7 @@ ListView {
     Accessible.name: "Projects"
     Accessible.role: Accessible.List
     ScrollBar.vertical: ScrollBar {}
-    activeFocusOnTab: true
+    activeFocusOnTab: count > 0
     keyNavigationEnabled: true
     highlightMoveDuration: 0
     // The row the arrows start from is the open project's.
