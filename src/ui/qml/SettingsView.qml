@@ -167,12 +167,18 @@ Dialog {
                     }
                     // System follows the desktop's light or dark preference.
                     ComboBox {
+                        id: appearanceBox
                         objectName: "appearanceSetting"
                         model: [qsTr("System"), qsTr("Light"), qsTr("Dark")]
                         implicitContentWidthPolicy: ComboBox.WidestText
                         currentIndex: settings.appearance
                         Accessible.name: appearanceLabel.text + ": " + currentText
                         onActivated: index => settings.appearance = index
+                        // Read again each time: the choice may have been made elsewhere.
+                        Connections {
+                            target: sheet
+                            function onAboutToShow() { appearanceBox.currentIndex = settings.appearance }
+                        }
                     }
                 }
             }
