@@ -168,6 +168,8 @@ private slots:
         QTRY_VERIFY(w.shown("readyText"));
         QCOMPARE(w.text("readyText"), QStringLiteral("Your video is ready: ") + QString::fromStdString(made.filename().string()));
         QVERIFY(w.shown("exportVideo"));
+        // A screen reader heard that it ended.
+        QTRY_COMPARE(w.text("exportAnnouncer"), QStringLiteral("Export done"));
         // The save dialog opened by itself, suggesting the export's own name.
         QTRY_VERIFY(w.shown("saveDialog"));
         QCOMPARE(session->exportName(), QString::fromStdString(made.stem().string()));
@@ -217,6 +219,7 @@ private slots:
         QVERIFY(!w.shown("exportError"));
         QVERIFY(!w.shown("readyText"));
         QVERIFY(session->model()->errorText().value_or("").empty());
+        QTRY_COMPARE(w.text("exportAnnouncer"), QStringLiteral("Export stopped"));
     }
 
     void undoAndRedoFollowTheEditMenuAndItsKeys() {
