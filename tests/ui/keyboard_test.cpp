@@ -94,6 +94,12 @@ private slots:
         w.key(Qt::Key_R);
         QTRY_COMPARE(w.browser.editor()->model()->project().name, std::string("r"));
 
+        // A click on a row puts the keyboard in the list as well.
+        const std::string other = second == QString::fromStdString(older.id.text()) ? older.name : newer.name;
+        w.click(QString::fromStdString("project-" + other));
+        QTRY_VERIFY(list->hasActiveFocus());
+        QCOMPARE(currentID(list), second);
+
         // Delete asks first, its Cancel taking the keyboard; Escape cancels.
         QVERIFY(tabTo(w, "projectList"));
         w.key(Qt::Key_Delete);

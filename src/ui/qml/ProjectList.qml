@@ -78,8 +78,10 @@ ListView {
         Accessible.focused: ListView.isCurrentItem && list.activeFocus
         // Reached through the list, which keeps the keyboard's focus.
         focusPolicy: Qt.NoFocus
+        // A click puts the keyboard in the list too, so the arrows go on from there.
         onClicked: {
             list.currentIndex = index
+            list.forceActiveFocus(Qt.MouseFocusReason)
             list.browser.selection = projectID
         }
         onHighlightedChanged: if (highlighted) list.currentIndex = index
