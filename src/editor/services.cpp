@@ -52,6 +52,7 @@ EditorServices EditorServices::installed() {
     s.userWords = [] { return Vocabulary::parseLenient(AppSettings().vocabulary().toStdString()); };
     s.addUserWord = [](const std::string& word) { AppSettings().addWord(QString::fromStdString(word)); };
     s.exportsFolder = ExportController::defaultFolder();
+    s.peaksRoot = PreviewMedia::defaultRoot();
     s.analyseFaces = [](const std::filesystem::path& video, const std::filesystem::path& copy, double from, double to,
                         std::stop_token stop, const std::function<void(double)>& progress) {
         return VideoPipeline::analyseFaces(video, copy, from, to, std::move(stop), progress);

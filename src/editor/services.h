@@ -70,6 +70,10 @@ struct EditorServices {
     // Where the preview's quick-to-seek copies of videos come from; none:
     // the preview always plays from the video itself.
     QPointer<PreviewMediaQueue> previewMedia;
+    // Where the timeline's waveform peaks are kept, a folder per project
+    // as the preview copies' (PreviewMedia::defaultRoot()); empty: made for
+    // each opening and kept nowhere.
+    std::filesystem::path peaksRoot;
     // Finds the faces and shot changes in source seconds from…to of a
     // video, read from its preview copy where one is given and can be
     // read, as VideoPipeline::analyseFaces; none: the camera path is
