@@ -56,11 +56,14 @@ const std::vector<Cut>& TimelinePart::silences() const {
     return *silences_;
 }
 
-double TimelinePart::snapped(double seconds, const QString& exceptLineID, double within) const {
+double TimelinePart::snapped(double seconds, const QString& exceptLineID, double within, bool trim) const {
     std::optional<Uuid> except;
     if (!exceptLineID.isEmpty()) except = Uuid::parse(exceptLineID.toStdString());
-    const auto targets = Snapping::targets(editor_.project(), silences(), except);
-    return Snapping::nearest(targets, seconds, within).value_or(seconds);
+    return Snapping::nearest(snapTargets(except, trim), seconds, within).value_or(seconds);
+}
+
+std::vector<double> TimelinePart::snapTargets(const std::optional<Uuid>& exceptLine, bool trim) const {
+    return Snapping::targets(editor_.project(), silences(), exceptLine, trim);
 }
 
 void TimelinePart::load() {

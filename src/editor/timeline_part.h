@@ -52,8 +52,11 @@ public:
     // in source seconds; none without peaks.
     [[nodiscard]] const std::vector<Cut>& silences() const;
     // `seconds` moved onto the nearest snapping target (Snapping::targets,
-    // the line `exceptLineID` left out) within `within` seconds, or as it is.
-    Q_INVOKABLE double snapped(double seconds, const QString& exceptLineID, double within) const;
+    // the line `exceptLineID` left out, the trim's ends unless `trim`)
+    // within `within` seconds, or as it is.
+    Q_INVOKABLE double snapped(double seconds, const QString& exceptLineID, double within, bool trim = true) const;
+    // The targets themselves, sorted, for a drag that snaps many times.
+    [[nodiscard]] std::vector<double> snapTargets(const std::optional<Uuid>& exceptLine, bool trim) const;
 
     // Starts making the peaks (or reading them from the cache) unless they
     // are here or on their way.

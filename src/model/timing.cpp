@@ -79,7 +79,8 @@ std::vector<CaptionLine> moveLine(std::vector<CaptionLine> lines, std::size_t li
 
 namespace Snapping {
 
-std::vector<double> targets(const Project& project, const std::vector<Cut>& silences, const std::optional<Uuid>& except) {
+std::vector<double> targets(const Project& project, const std::vector<Cut>& silences, const std::optional<Uuid>& except,
+                            bool trim) {
     std::vector<double> out;
     for (const CaptionLine& line : project.lines) {
         if (except && line.id == *except) continue;
@@ -99,8 +100,10 @@ std::vector<double> targets(const Project& project, const std::vector<Cut>& sile
         }
     const auto& shots = project.camera.shots;
     for (std::size_t i = 1; i < shots.size(); ++i) out.push_back(shots[i].start);
-    out.push_back(project.trimStart);
-    out.push_back(project.trimEnd);
+    if (trim) {
+        out.push_back(project.trimStart);
+        out.push_back(project.trimEnd);
+    }
     std::erase_if(out, [](double t) { return !std::isfinite(t); });
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());

@@ -63,9 +63,9 @@ namespace Snapping {
 // The moments a dragged time lands on, sorted, in source seconds: every
 // word's start and end (the fillers' too) but those of the line `except`,
 // the edges of the cuts and of `silences`, the shot changes of the camera
-// path, and the trim's ends.
+// path, and the trim's ends unless `trim` is false (a trim dragged).
 [[nodiscard]] std::vector<double> targets(const Project& project, const std::vector<Cut>& silences,
-                                          const std::optional<Uuid>& except);
+                                          const std::optional<Uuid>& except, bool trim = true);
 
 // The target of `sorted` nearest `t` when it is `within` seconds of it.
 [[nodiscard]] std::optional<double> nearest(const std::vector<double>& sorted, double t, double within);

@@ -88,7 +88,7 @@ ApplicationWindow {
     Loader {
         anchors.fill: parent
         sourceComponent: ({ preview: previewView, captions: captionsView, style: styleView,
-                            format: formatView, screen: screenView })[host.view]
+                            format: formatView, screen: screenView, timeline: timelineView })[host.view]
     }
     Component {
         id: previewView
@@ -112,6 +112,26 @@ ApplicationWindow {
             id: scroll
             contentWidth: availableWidth
             FormatTab { x: 14; width: scroll.availableWidth - 28; model: host.editor }
+        }
+    }
+    Component {
+        id: timelineView
+        ColumnLayout {
+            spacing: 4
+            PreviewPane {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.margins: 8
+                model: host.editor
+            }
+            Timeline {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 130
+                Layout.leftMargin: 8
+                Layout.rightMargin: 8
+                Layout.bottomMargin: 8
+                model: host.editor
+            }
         }
     }
     Component {
@@ -179,8 +199,9 @@ protected:
         }
     }
 
-    // Shows `view` ("preview", "captions", "style", "format", or "screen":
-    // the pane above the captions tab) in a new window over the model.
+    // Shows `view` ("preview", "captions", "style", "format", "screen":
+    // the pane above the captions tab, or "timeline": the pane above the
+    // timeline) in a new window over the model.
     void show(const char* view) {
         window.reset();
         engine = std::make_unique<QQmlEngine>();
