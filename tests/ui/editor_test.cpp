@@ -76,17 +76,23 @@ private slots:
             QTRY_COMPARE(screen->width(), static_cast<qreal>(c.width));
             QQuickItem* inspector = w.item("inspector");
             QQuickItem* preview = w.item("previewPane");
+            QQuickItem* timeline = w.item("timelineArea");
             QVERIFY2(qAbs(inspector->width() - c.inspector) < 0.01,
                      qPrintable(QStringLiteral("%1: inspector %2").arg(c.width).arg(inspector->width())));
             if (c.wide) {
                 QCOMPARE(inspector->x() + inspector->width(), screen->width());
                 QCOMPARE(preview->x() + preview->width() + 12, inspector->x());
-                QCOMPARE(inspector->height(), screen->height());
+                // The timeline under both, the screen's full width.
+                QCOMPARE(inspector->height() + timeline->height(), screen->height());
+                QCOMPARE(timeline->y(), inspector->height());
             } else {
                 QVERIFY(qAbs(preview->height() - 0.46 * screen->height()) < 0.01);
-                QCOMPARE(inspector->y(), preview->y() + preview->height());
+                QCOMPARE(timeline->y(), preview->y() + preview->height() + 4);
+                QCOMPARE(inspector->y(), timeline->y() + timeline->height());
                 QCOMPARE(inspector->x(), 0.0);
             }
+            QCOMPARE(timeline->x(), 0.0);
+            QCOMPARE(timeline->width(), screen->width());
         }
         w.resize(960, 620);
         w.screenshot(QStringLiteral("editor-960x620"));

@@ -292,10 +292,11 @@ void TimelineStrip::paint(QPainter* painter) {
         label.setAlphaF(0.7);
         painter->setPen(label);
         const double step = tickStep(spp_, 70);
-        for (double t = std::floor(from / step) * step; t <= to; t += step) {
-            const double x = std::round(xAt(t)) + 0.5;
+        for (auto k = static_cast<long long>(std::floor(from / step)); k * step <= to; ++k) {
+            const double t = k * step, x = std::round(xAt(t)) + 0.5;
             painter->drawLine(QLineF(x, 0, x, 4));
-            painter->drawText(QPointF(x + 3, rulerHeight - 3), ViewHelper::timeLabel(t, step < 1));
+            // A hair later, so that 0.8 made of steps reads 0:00.8, not 0:00.7.
+            painter->drawText(QPointF(x + 3, rulerHeight - 3), ViewHelper::timeLabel(t + 1e-6, step < 1));
         }
     }
 
