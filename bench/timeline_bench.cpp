@@ -105,7 +105,7 @@ struct Bench : ViewTest {
         for (int i = 0; i < 300; ++i) p.camera.shots.push_back(CameraShot{i * 12.0, (i + 1) * 12.0, 0.1, {}, {}});
         store.add(p);
         auto services = EditorServices::installed();
-        services.peaksRoot.clear();
+        services.peaksRoot = library.path();  // made once, with the project
         EditorModel& m = setModel(std::make_unique<EditorModel>(p, store, services));
         QSignalSpy peaks(m.timeline(), &TimelinePart::peaksChanged);
         loadAndWait(m);
@@ -151,6 +151,12 @@ struct Bench : ViewTest {
                 strip->setSecondsPerPixel(z.spp);
                 model->playback()->seek(1200);
                 QTest::qWait(200);
+                // The play head near the view's right end: the strip turns a
+                // page (draws itself again) within the first second.
+                strip->setViewStart(1200 + model->project().trimStart - 0.96 * strip->width() * strip->secondsPerPixel());
+                QTest::qWait(100);
+                int pages = 0;
+                auto turned = QObject::connect(strip, &TimelineStrip::viewChanged, [&] { ++pages; });
                 model->playback()->togglePlay();
                 std::vector<double> gaps, cpu;
                 QElapsedTimer clock;
@@ -171,10 +177,11 @@ struct Bench : ViewTest {
                 QTest::qWait(4000);
                 tick.stop();
                 QObject::disconnect(c);
+                QObject::disconnect(turned);
                 model->playback()->togglePlay();
                 if (!gaps.empty()) gaps.erase(gaps.begin()), cpu.erase(cpu.begin());
-                std::printf("playing, %-16s strip %-6s %4zu frames, gap max %5.1f ms (99%% %5.1f), main thread per frame median %5.2f ms, max %5.2f ms\n",
-                            z.name, shown ? "shown" : "hidden", gaps.size(), percentile(gaps, 1), percentile(gaps, 0.99),
+                std::printf("playing, %-16s strip %-6s %4zu frames, %d pages turned, gap max %5.1f ms (99%% %5.1f), main thread per frame median %5.2f ms, max %5.2f ms\n",
+                            z.name, shown ? "shown" : "hidden", gaps.size(), pages, percentile(gaps, 1), percentile(gaps, 0.99),
                             percentile(cpu, 0.5), percentile(cpu, 1));
             }
         }
@@ -188,30 +195,54 @@ struct Bench : ViewTest {
         QTest::qWait(300);
         strip->setViewStart(1200);
         settle();
-        // The line at 1 230 s, dragged by its middle.
+        // The line at 1 230 s, dragged by its middle (in its third word,
+        // away from the boundaries between words).
         const auto& lines = model->project().lines;
         const auto it = std::find_if(lines.begin(), lines.end(), [](const CaptionLine& l) { return l.end() > 1230; });
+        const auto index = static_cast<std::size_t>(it - lines.begin());
         const double mid = (it->start() + it->end()) / 2;
-        const QPointF from(strip->xAt(mid), (strip->blocksTop() + strip->height()) / 2);
-        QSignalSpy shown(model->playback()->player(), &PreviewPlayer::frameShown);
-        std::vector<double> ms;
-        int missed = 0;
+        // The play head at the line's last word, the caption on screen
+        // whichever way the drag takes it.
+        model->playback()->seek(it->end() - 0.1 - model->project().trimStart);
+        QTest::qWait(300);
+        const QPointF from(strip->xAt(mid + 0.2), (strip->blocksTop() + strip->height()) / 2);
+        // Moves every 16 ms, as a mouse gives them; each move's delay is
+        // until the first frame the player shows after it.
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<double> moves, frames, moveCpu;
+        auto c = QObject::connect(model->playback()->player(), &PreviewPlayer::frameShown,
+                                  [&] { frames.push_back(clock.nsecsElapsed() / 1e6); });
         QTest::mousePress(window.get(), Qt::LeftButton, Qt::AltModifier, at(strip, from));
         for (int i = 1; i <= 60; ++i) {
-            const QPointF p = from + QPointF((i % 20 < 10 ? 1 : -1) * 2.0 * (i % 10) + 8, 0);
-            shown.clear();
-            QElapsedTimer clock;
-            clock.start();
+            // Back and forth 7…12 px from the press a pixel a move: past the
+            // drag threshold and inside the line's room before the next line,
+            // so that every move changes the line.
+            const QPointF p = from + QPointF(7 + (5 - std::abs(i % 10 - 5)), 0);
+            const double t = clock.nsecsElapsed() / 1e6;
+            const double cpu0 = threadMs();
             QTest::mouseEvent(QTest::MouseMove, window.get(), Qt::NoButton, Qt::AltModifier, at(strip, p));
-            // The next move comes 16 ms later; the frame for this one may come after it.
-            while (clock.elapsed() < 16) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-            if (shown.isEmpty() && !shown.wait(200)) ++missed;
-            else ms.push_back(clock.nsecsElapsed() / 1e6);
+            moveCpu.push_back(threadMs() - cpu0);
+            moves.push_back(t);
+            while (clock.nsecsElapsed() / 1e6 < t + 16) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
         }
+        QTest::qWait(300);
         QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::AltModifier, at(strip, from));
+        QObject::disconnect(c);
+        std::vector<double> ms;
+        int missed = 0;
+        for (double t : moves) {
+            const auto f = std::lower_bound(frames.begin(), frames.end(), t);
+            if (f == frames.end() || *f - t > 200) ++missed;
+            else ms.push_back(*f - t);
+        }
+        std::vector<double> between;
+        for (std::size_t i = 1; i < frames.size(); ++i) between.push_back(frames[i] - frames[i - 1]);
         std::printf("drag on the strip, paused: frame shown after a move median %5.1f ms, 95%% %5.1f ms, max %5.1f ms; "
-                    "%d of 60 moves without a frame within 200 ms\n",
-                    percentile(ms, 0.5), percentile(ms, 0.95), percentile(ms, 1), missed);
+                    "%d of 60 moves without a frame within 200 ms; %zu frames, %5.1f ms apart (median); "
+                    "the move's own work on the main thread median %4.1f ms, max %4.1f ms\n",
+                    percentile(ms, 0.5), percentile(ms, 0.95), percentile(ms, 1), missed, frames.size(),
+                    percentile(between, 0.5), percentile(moveCpu, 0.5), percentile(moveCpu, 1));
     }
 };
 

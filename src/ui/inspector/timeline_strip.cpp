@@ -240,12 +240,21 @@ void TimelineStrip::paint(QPainter* painter) {
     painter->setFont(font);
 
     // The cuts, shaded over the waveform and the blocks.
-    const QColor cutColour(214, 69, 65, 70);
+    // In whole columns, and opaque (the red mixed with the background
+    // here): translucent fills of many narrow rectangles cost tens of
+    // microseconds apiece in the raster engine, opaque ones next to nothing.
+    QVarLengthArray<QRect, 256> cuts;
     for (const Cut& c : p.cuts) {
         if (c.end < from || c.start > to) continue;
-        const double x0 = std::max(xAt(c.start), -1.0), x1 = std::min(xAt(c.end), w + 1);
-        painter->fillRect(QRectF(x0, top, std::max(x1 - x0, 1.0), h - top), cutColour);
+        const int x0 = static_cast<int>(std::floor(std::max(xAt(c.start), -1.0)));
+        const int x1 = static_cast<int>(std::ceil(std::min(xAt(c.end), w + 1)));
+        cuts.append(QRect(x0, static_cast<int>(top), std::max(x1 - x0, 1), static_cast<int>(h - top)));
     }
+    const double share = 70.0 / 255;
+    const QColor cutColour = QColor::fromRgbF(static_cast<float>(base_.redF() + (214 / 255.0 - base_.redF()) * share),
+                                              static_cast<float>(base_.greenF() + (69 / 255.0 - base_.greenF()) * share),
+                                              static_cast<float>(base_.blueF() + (65 / 255.0 - base_.blueF()) * share));
+    for (const QRect& r : cuts) painter->fillRect(r, cutColour);
 
     // The waveform: one column a pixel, from the level nearest a column.
     const auto& peaks = editor()->timeline()->peaks();
@@ -307,15 +316,30 @@ void TimelineStrip::paint(QPainter* painter) {
     QColor fill = accent_, selectedFill = accent_, edge = accent_.darker(130);
     fill.setAlphaF(0.35);
     selectedFill.setAlphaF(0.75);
-    double lastRight = -1e9;  // blocks narrower than a pixel are drawn once per column
+    // Blocks a few pixels wide or less (a zoomed-out hour) are drawn as
+    // runs: one fill for the columns that neighbouring blocks cover.
+    const int runTop = static_cast<int>(blockTop), runHeight = static_cast<int>(blockHeight);
+    int runFrom = 0, runTo = -1;  // whole columns, inclusive
+    auto flush = [&] {
+        if (runTo >= runFrom) painter->fillRect(QRect(runFrom, runTop, runTo - runFrom + 1, runHeight), fill);
+        runTo = runFrom - 1;
+    };
     for (std::size_t i = firstEndingAfter(lines, from); i < lines.size() && lines[i].start() <= to; ++i) {
         const CaptionLine& line = lines[i];
         if (line.words.empty()) continue;
         const double x0 = xAt(line.start()), x1 = xAt(line.end());
         const double bw = std::max(x1 - x0, 1.0);
         const bool isSelected = selected && *selected == i;
-        if (!isSelected && bw < 2 && std::floor(x0) <= lastRight) continue;
-        lastRight = std::floor(x0 + bw);
+        if (bw < 4 && !isSelected) {
+            const int c0 = static_cast<int>(std::floor(x0)), c1 = static_cast<int>(std::floor(x0 + bw - 1e-9));
+            if (c0 > runTo + 1) {
+                flush();
+                runFrom = c0;
+            }
+            runTo = std::max(runTo, c1);
+            continue;
+        }
+        flush();
         const QRectF r(x0, blockTop, bw, blockHeight);
         painter->fillRect(r, isSelected ? selectedFill : fill);
         if (bw < 4) continue;
@@ -337,6 +361,7 @@ void TimelineStrip::paint(QPainter* painter) {
             painter->drawText(inside, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, qs(line.text()));
         }
     }
+    flush();
 
     // The trim: its outside dimmed, a handle at each end.
     const QColor dim(0, 0, 0, 90);
