@@ -7,6 +7,8 @@
 #include "editor/format_part.h"
 #include "model/timing.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 #include <cmath>
 
@@ -32,13 +34,13 @@ void CaptionsPart::moveTimes(const QString& lineID,
 void CaptionsPart::dragLineStart(const QString& lineID, double seconds) {
     moveTimes(lineID, [seconds](auto lines, std::size_t line, double limit) {
         return LineTiming::moveStart(std::move(lines), line, seconds, limit);
-    }, "Move Caption Start", std::nullopt);
+    }, QT_TRANSLATE_NOOP("EditorModel", "Move Caption Start"), std::nullopt);
 }
 
 void CaptionsPart::dragLineEnd(const QString& lineID, double seconds) {
     moveTimes(lineID, [seconds](auto lines, std::size_t line, double limit) {
         return LineTiming::moveEnd(std::move(lines), line, seconds, limit);
-    }, "Move Caption End", std::nullopt);
+    }, QT_TRANSLATE_NOOP("EditorModel", "Move Caption End"), std::nullopt);
 }
 
 void CaptionsPart::dragWordStart(const QString& lineID, const QString& wordID, double seconds) {
@@ -48,13 +50,13 @@ void CaptionsPart::dragWordStart(const QString& lineID, const QString& wordID, d
     if (!word || *word == 0) return;
     moveTimes(lineID, [seconds, w = static_cast<std::size_t>(*word)](auto lines, std::size_t l, double limit) {
         return LineTiming::moveBoundary(std::move(lines), l, w, seconds, limit);
-    }, "Move Word Boundary", std::nullopt);
+    }, QT_TRANSLATE_NOOP("EditorModel", "Move Word Boundary"), std::nullopt);
 }
 
 void CaptionsPart::dragLine(const QString& lineID, double start) {
     moveTimes(lineID, [start](auto lines, std::size_t line, double limit) {
         return LineTiming::moveLine(std::move(lines), line, start, limit);
-    }, "Move Caption", std::nullopt);
+    }, QT_TRANSLATE_NOOP("EditorModel", "Move Caption"), std::nullopt);
 }
 
 void CaptionsPart::endTimeDrag() { editor_.endDrag(); }
@@ -63,21 +65,21 @@ void CaptionsPart::nudgeLineStart(const QString& lineID, double seconds) {
     moveTimes(lineID, [seconds](auto lines, std::size_t line, double limit) {
         const double t = lines[line].start() + seconds;
         return LineTiming::moveStart(std::move(lines), line, t, limit);
-    }, "Move Caption Start", "nudgeStart:");
+    }, QT_TRANSLATE_NOOP("EditorModel", "Move Caption Start"), "nudgeStart:");
 }
 
 void CaptionsPart::nudgeLineEnd(const QString& lineID, double seconds) {
     moveTimes(lineID, [seconds](auto lines, std::size_t line, double limit) {
         const double t = lines[line].end() + seconds;
         return LineTiming::moveEnd(std::move(lines), line, t, limit);
-    }, "Move Caption End", "nudgeEnd:");
+    }, QT_TRANSLATE_NOOP("EditorModel", "Move Caption End"), "nudgeEnd:");
 }
 
 void CaptionsPart::nudgeLine(const QString& lineID, double seconds) {
     moveTimes(lineID, [seconds](auto lines, std::size_t line, double limit) {
         const double t = lines[line].start() + seconds;
         return LineTiming::moveLine(std::move(lines), line, t, limit);
-    }, "Move Caption", "nudgeLine:");
+    }, QT_TRANSLATE_NOOP("EditorModel", "Move Caption"), "nudgeLine:");
 }
 
 // --- the trim ---------------------------------------------------------------------

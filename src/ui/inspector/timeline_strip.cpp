@@ -478,6 +478,20 @@ void TimelineStrip::mouseReleaseEvent(QMouseEvent* e) {
     e->accept();
 }
 
+void TimelineStrip::hoverMoveEvent(QHoverEvent* e) {
+    // What a press here would take hold of, shown by the pointer.
+    switch (hit(e->position()).grip) {
+    case Grip::lineStart:
+    case Grip::lineEnd:
+    case Grip::wordStart:
+    case Grip::trimStart:
+    case Grip::trimEnd: setCursor(Qt::SizeHorCursor); break;
+    case Grip::line: setCursor(Qt::OpenHandCursor); break;
+    case Grip::cut: setCursor(Qt::PointingHandCursor); break;
+    default: unsetCursor(); break;
+    }
+}
+
 void TimelineStrip::mouseUngrabEvent() {
     if (hold_.dragging) endDrag();
     hold_ = {};
