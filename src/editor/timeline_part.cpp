@@ -71,7 +71,16 @@ void TimelinePart::load() {
     making_ = true;
     emit peaksChanged();
     const auto& root = editor_.services().peaksRoot;
-    const std::filesystem::path folder = root.empty() ? std::filesystem::path() : PreviewMedia::folder(root, editor_.project().id.text());
+    std::filesystem::path folder = root.empty() ? std::filesystem::path() : PreviewMedia::folder(root, editor_.project().id.text());
+    // The project's cache folder is made here, as the preview copy's queue
+    // makes it; the peaks go into it only while it is there, so a project
+    // deleted meanwhile (its folder removed) leaves nothing behind.
+    try {
+        if (!folder.empty()) PreviewMedia::reserve(folder);
+    } catch (const std::exception& e) {
+        qWarning() << "the waveform will not be kept:" << e.what();
+        folder.clear();
+    }
     peaksJob_.begin();
     background_.start(peaksJob_, [video = editor_.videoFile(), folder](const auto& context) {
         runAtIdlePriority();
@@ -81,11 +90,12 @@ void TimelinePart::load() {
                 if (auto kept = Waveform::load(folder, video)) peaks = std::make_shared<const Waveform::Peaks>(std::move(*kept));
             if (!peaks) {
                 peaks = std::make_shared<const Waveform::Peaks>(Waveform::compute(video, context.stop()));
-                if (!folder.empty()) {
+                if (!folder.empty() && std::filesystem::is_directory(folder)) {
                     try {
                         Waveform::save(*peaks, folder, video);
                     } catch (const std::exception& e) {
-                        qWarning() << "the waveform could not be kept:" << e.what();  // made again next time
+                        // Made again next time; a folder removed with its project is no failure.
+                        if (std::filesystem::is_directory(folder)) qWarning() << "the waveform could not be kept:" << e.what();
                     }
                 }
             }

@@ -272,6 +272,8 @@ fs::path file(const fs::path& folder) { return folder / fileName; }
 void save(const Peaks& peaks, const fs::path& folder, const fs::path& source) {
     const auto stamp = stampOf(source);
     if (!stamp) throw fs::filesystem_error("the video is gone", source, std::make_error_code(std::errc::no_such_file_or_directory));
+    if (!fs::is_directory(folder))
+        throw fs::filesystem_error("no such folder", folder, std::make_error_code(std::errc::no_such_file_or_directory));
     (void)files::privateFolder(folder);
     std::string out(magic);
     put(out, *stamp);

@@ -63,9 +63,10 @@ struct Peaks {
 
 // The peaks file in a project's cache folder.
 [[nodiscard]] std::filesystem::path file(const std::filesystem::path& folder);
-// Writes `peaks` of `source` as it is now into `folder` (made a private
-// folder, files::privateFolder()), replacing any before, atomically. Throws
-// files::FolderRefused, std::filesystem::filesystem_error.
+// Writes `peaks` of `source` as it is now into `folder`, which must exist
+// (it is made private, files::privateFolder(), but never made anew: a
+// project's folder removed meanwhile stays removed), replacing any before,
+// atomically. Throws files::FolderRefused, std::filesystem::filesystem_error.
 void save(const Peaks& peaks, const std::filesystem::path& folder, const std::filesystem::path& source);
 // The peaks kept in `folder` for `source` as it is now; nothing when there
 // are none, they were made from the source as it was before, or the file

@@ -74,6 +74,10 @@ TEST(Waveform, TheCachedPeaksServeOnlyTheSourceTheyWereMadeFrom) {
     EXPECT_EQ(Waveform::load(folder, source), std::nullopt);
 
     const Waveform::Peaks p = Waveform::compute(source);
+    EXPECT_THROW(Waveform::save(p, folder, source), fs::filesystem_error) << "a folder removed stays removed";
+    EXPECT_FALSE(fs::exists(folder));
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::all);
     Waveform::save(p, folder, source);
     EXPECT_EQ(Waveform::load(folder, source), p);
     EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);

@@ -21,7 +21,6 @@ Item {
         accent: timeline.palette.highlight
         textColour: timeline.palette.text
         baseColour: timeline.palette.base
-        focus: true
 
         Accessible.role: Accessible.Slider
         Accessible.name: qsTr("Timeline")
