@@ -280,6 +280,14 @@ void TimelineStrip::paint(QPainter* painter) {
         wave.setAlphaF(0.45);
         painter->setPen(QPen(wave, 1));
         painter->drawLines(columns.data(), static_cast<int>(columns.size()));
+    } else if (waveBottom - waveTop > 12) {
+        // Why there is no waveform (yet).
+        const bool making = editor()->timeline()->makingPeaks();
+        QColor note = text_;
+        note.setAlphaF(0.5);
+        painter->setPen(note);
+        painter->drawText(QRectF(0, waveTop, w, waveBottom - waveTop), Qt::AlignCenter,
+                          making ? tr("Reading the sound…") : tr("No sound"));
     }
 
     // Shot changes: thin ticks along the top of the waveform.
