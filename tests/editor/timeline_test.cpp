@@ -32,8 +32,8 @@ protected:
     ProjectStore store{std::filesystem::path(library.path())};
     testing::ScriptedSpeech speech;
 
-    Project project(const testing::VideoSpec& spec) {
-        Project p = ProjectStore::makeProject(testing::video(spec), store.root(), false);
+    Project project(const testing::VideoSpec& clip) {
+        Project p = ProjectStore::makeProject(testing::video(clip), store.root(), false);
         CaptionLine a, b;
         a.words = {word("one", 0.1, 0.3), word("two", 0.3, 0.5)};
         b.words = {word("three", 2.1, 2.4)};

@@ -34,8 +34,8 @@ protected:
     testing::ScriptedSpeech speech;
     TimelineStrip* strip = nullptr;
 
-    EditorModel& openWith(const std::function<void(Project&)>& edit, const testing::VideoSpec& spec = beeps) {
-        Project p = ProjectStore::makeProject(orvana::testing::video(spec), store.root(), false);
+    EditorModel& openWith(const std::function<void(Project&)>& edit, const testing::VideoSpec& clip = beeps) {
+        Project p = ProjectStore::makeProject(orvana::testing::video(clip), store.root(), false);
         p.languageID = "en-US";
         p.lines = someLines();
         if (edit) edit(p);
