@@ -49,7 +49,7 @@ QString OutputPart::subtitleSRT() const {
 }
 QString OutputPart::subtitleVTT() const {
     const Project out = Cuts::asOutput(editor_.project());
-    return qs(SubtitleWriter::vtt(out.lines, out.trimStart, out.trimEnd));
+    return qs(SubtitleWriter::vtt(out.lines, out.trimStart, out.trimEnd, SubtitleWriter::Timing::lines, out.speakers));
 }
 QString OutputPart::subtitleASS() const {
     FontLibrary fonts;

@@ -76,8 +76,8 @@ void PlaybackPart::projectAssigned(const Project& before) {
         player()->setTimeline(playerTimeline());
         seek(now.timeline().toOutput(source));
     }
-    if (before.lines == now.lines && before.style == now.style && before.aspect == now.aspect &&
-        before.fill == now.fill && before.camera == now.camera)
+    if (before.lines == now.lines && before.speakers == now.speakers && before.style == now.style &&
+        before.aspect == now.aspect && before.fill == now.fill && before.camera == now.camera)
         return;
     refresh_.start();
 }
