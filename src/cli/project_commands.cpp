@@ -61,6 +61,7 @@ int inspect(const Args& a) {
     if (a.positional.size() != 1) throw UsageError{"expected one PATH"};
     const Project p = loadProject(a.positional[0]);
     std::cout << projectFileText(p);
+    tellSpeakers(p, std::cerr);
     tellUncertain(p);
     return 0;
 }

@@ -19,27 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::word;
 
-// A phrase said by an eSpeak NG voice, as 16 kHz mono WAV (made once).
-fs::path said(const std::string& voice, int phrase) {
-    static const char* phrases[] = {
-        "The quick brown fox jumps over the lazy dog near the river bank.",
-        "Every morning the baker opens his shop before the sun comes up.",
-        "We talked about the weather and the long road home for an hour.",
-        "She painted the small wooden boat a bright shade of yellow and blue.",
-        "Nobody knew where the old key had gone after the party ended.",
-        "The children counted the stars until they all fell asleep outside.",
-    };
-    const fs::path wav = testing::fixtureFolder() / (voice + "-" + std::to_string(phrase) + ".wav");
-    if (fs::exists(wav)) return wav;
-    const fs::path raw = testing::fixtureFolder() / (voice + "-" + std::to_string(phrase) + ".raw.wav");
-    auto r = testing::run({"espeak-ng", "-v", voice, "-w", raw.string(), phrases[phrase % 6]});
-    if (r.status != 0) throw std::runtime_error("espeak-ng failed: " + r.err);
-    r = testing::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", raw.string(), "-ac", "1", "-ar",
-                      "16000", "-c:a", "pcm_s16le", wav.string()});
-    if (r.status != 0) throw std::runtime_error("ffmpeg failed: " + r.err);
-    return wav;
-}
-
 // A video of the phrases one after another, half a second apart (as
 // testing::speechVideo joins them), with a line of words where each
 // phrase is heard and the true speaker of each phrase.
@@ -53,7 +32,7 @@ Conversation conversation(const std::vector<std::pair<std::string, int>>& turns)
     Conversation c;
     std::vector<fs::path> wavs;
     std::map<std::string, int> voices;
-    for (const auto& [voice, phrase] : turns) wavs.push_back(said(voice, phrase));
+    for (const auto& [voice, phrase] : turns) wavs.push_back(testing::spokenPhrase(voice, phrase));
     c.video = testing::speechVideo(wavs, 0.5);
     double at = 0;
     for (std::size_t i = 0; i < wavs.size(); ++i) {
