@@ -72,6 +72,8 @@ struct ScriptedSpeech {
     // changes only when a test says so.
     EditorModel::Services services(const std::optional<std::filesystem::path>& exports = std::nullopt) {
         auto s = EditorModel::Services::installed();
+        // Speakers are searched for only where a test scripts the search.
+        s.findSpeakers = nullptr;
         s.languages = [this] {
             std::lock_guard lock(m);
             ++languageCalls;
