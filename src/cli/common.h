@@ -57,9 +57,10 @@ Project changeProject(const std::filesystem::path& folder, const std::function<v
 void writeText(const std::filesystem::path& to, const std::string& text);
 
 // Writes the files named by --srt and --vtt. Throws Failure.
-// WebVTT names the lines' `speakers` in voice spans; SRT leaves them out.
+// WebVTT names the lines' `speakers` in voice spans; SRT only with
+// `speakerLabels` ("NAME: " where the speaker changes).
 void writeSubtitles(const Args& a, const std::vector<CaptionLine>& lines, double trimStart, double trimEnd,
-                    const std::vector<Speaker>& speakers = {});
+                    const std::vector<Speaker>& speakers = {}, bool speakerLabels = false);
 // The same for a project, on its output's timeline (the trim less the cuts).
 void writeSubtitles(const Args& a, const Project& project);
 

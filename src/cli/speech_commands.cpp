@@ -96,7 +96,7 @@ int captions(const Args& a, const std::optional<std::vector<std::string>>& scrip
         lines = std::move(found.lines);
         speakers = std::move(found.speakers);
     }
-    if (a.has("--srt") || a.has("--vtt")) writeSubtitles(a, lines, 0, info.duration, speakers);
+    if (a.has("--srt") || a.has("--vtt")) writeSubtitles(a, lines, 0, info.duration, speakers, !speakers.empty());
     else std::cout << SubtitleWriter::srt(lines, 0, info.duration, speakers, !speakers.empty());
     return 0;
 }
@@ -142,8 +142,8 @@ std::vector<Command> speechCommands() {
          "given.\n\n"
          "--speakers finds who speaks (N of them at most, or as many as are heard;\n"
          "see orvana-cli speakers): lines are split where the voice changes, the\n"
-         "SRT printed begins a line with the speaker's name where it changes, and\n"
-         "the WebVTT file names them.\n\n"
+         "SRT of a video begins a line with the speaker's name where it changes, and\n"
+         "WebVTT names them.\n\n"
          "INPUT a project folder (or the id of a project in the library): replaces the\n"
          "project's captions and saves it, as \"Make captions\" does, with the project's\n"
          "language and line limits unless given (N and C given are kept as the\n"
