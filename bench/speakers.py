@@ -3,12 +3,16 @@
 
 Recordings with known turns: phrases of the GPL-3 text (bench/align.py's
 paragraphs, cut at their commas and full stops) read by Festival voices
-(kal_diphone and ked_diphone, two men; cmu_us_slt_arctic_hts, a woman) and
+(kal_diphone and ked_diphone, two men; cmu_us_slt_arctic_hts, a woman; the
+Italian lp_diphone, a woman, and pc_diphone, a man, and the Catalan
+upc_ca_ona_hts, a woman, reading the English text as best they can) and
 eSpeak NG voices (en-us+m3, en-gb+m1, en-us+f3), and the real people of
 pocketsphinx-testdata (the LibriVox reader of "Sense and Sensibility" and
 the speaker of goforward.raw, something.raw and numbers.raw, both men). Each case
 joins turns of one voice at a time, each 2 to 15 s long (random, seeded by
-the case), with 0.2 to 0.7 s between turns; every voice says its own text.
+the case's name), with 0.2 to 0.7 s between turns; every voice says its own text.
+The real people have few recordings, used again and again in most cases;
+two cases use each of them once, a recording a turn.
 
 Each case is made into a video, a project (`orvana-cli new`), captioned by
 the recogniser (`orvana-cli transcribe`, kept between runs), and then
@@ -27,7 +31,8 @@ most 20 %, three speakers at most 20 % with 3 found, one speaker reading
 3 minutes found as 1, and the time at most 0.1x the recording's length.
 
 Needs festival, festvox-kallpc16k, festvox-kdlpc16k, festvox-us-slt-hts,
-espeak-ng, ffmpeg and pocketsphinx-testdata.
+festvox-italp16k, festvox-itapc16k, festvox-ca-ona-hts, espeak-ng, ffmpeg and
+pocketsphinx-testdata.
 
 Usage: bench/speakers.py [--build DIR] [--no-build] [--only NAME]
 """
@@ -42,6 +47,7 @@ import subprocess
 import sys
 import time
 import wave
+import zlib
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
@@ -58,12 +64,17 @@ VOICES = {
     "m3": ("espeak-ng", "en-us+m3"),
     "m1": ("espeak-ng", "en-gb+m1"),
     "f3": ("espeak-ng", "en-us+f3"),
+    "lp": ("festival", "voice_lp_diphone"),
+    "pc": ("festival", "voice_pc_diphone"),
+    "ona": ("festival", "voice_upc_ca_ona_hts"),
     "librivox": ("files", [f"{TESTDATA}/librivox/sense_and_sensibility_01_austen_64kb-{i}.wav"
                            for i in ("0870", "0880", "0890", "0920", "0930")]),
     "cmu": ("files", [f"{TESTDATA}/{n}.raw" for n in ("goforward", "something", "numbers")]),
+    # kal's first five phrases only, as few recordings as the real people have
+    "kal5": ("again", ("kal", 5)),
 }
 
-# (name, voices, seconds, tuned on it)
+# (name, voices, seconds (0: each recording once), tuned on it)
 CASES = [
     ("different sex: kal, slt", ["kal", "slt"], 120, True),
     ("same sex: kal, ked", ["kal", "ked"], 120, True),
@@ -75,11 +86,20 @@ CASES = [
     ("same sex: Festival ked, eSpeak m3", ["ked", "m3"], 120, False),
     ("same sex: LibriVox, kal", ["librivox", "kal"], 90, False),
     ("same sex, two people: LibriVox, CMU", ["librivox", "cmu"], 90, False),
+    ("same sex, each recording once: LibriVox, CMU", ["librivox", "cmu"], 0, False),
     ("three: eSpeak f3, ked, LibriVox", ["f3", "ked", "librivox"], 150, False),
     ("three: m1, f3, kal", ["m1", "f3", "kal"], 150, False),
+    ("different sex: Festival lp, pc", ["lp", "pc"], 120, False),
+    ("same sex: Festival slt, ona", ["slt", "ona"], 120, False),
+    ("same sex: Festival lp, eSpeak f3", ["lp", "f3"], 120, False),
+    ("same sex: Festival pc, ked", ["pc", "ked"], 120, False),
+    ("three: lp, pc, ona", ["lp", "pc", "ona"], 150, False),
     ("one reading 3 min: kal", ["kal"], 180, False),
     ("one reading 3 min: eSpeak m3", ["m3"], 180, False),
     ("one reading 3 min: LibriVox", ["librivox"], 180, False),
+    ("one reading, each recording once: LibriVox", ["librivox"], 0, False),
+    ("one reading 3 min: Festival ona", ["ona"], 180, False),
+    ("one reading 3 min, five phrases again and again: kal", ["kal5"], 180, False),
 ]
 
 
@@ -139,19 +159,28 @@ def voice_clips(folder, name, texts):
     return out
 
 
-def make_case(folder, index, voices, seconds, clips):
+def make_case(folder, index, name, voices, seconds, clips):
     """The case's WAV and its true turns [(start, end, voice index)]."""
-    rng = random.Random(1000 + index)
+    rng = random.Random(zlib.crc32(name.encode()))
     pcm = bytearray()
     truth = []
     used = {v: 0 for v in voices}
     speaker = rng.randrange(len(voices))
     silence = lambda s: b"\0\0" * int(s * RATE)  # noqa: E731
     pcm += silence(0.5)
-    while len(pcm) / 2 / RATE < seconds:
+    # seconds 0: each recording once, a turn each, the voices taking turns
+    # while they have recordings left.
+    left = lambda: [s for s, v in enumerate(voices) if used[v] < len(clips[v])]  # noqa: E731
+    while len(pcm) / 2 / RATE < seconds or (seconds == 0 and left()):
         target = rng.uniform(2, 15)
         start = len(pcm) / 2 / RATE
         turn = bytearray()
+        if seconds == 0:
+            if speaker not in left():
+                speaker = left()[0]
+            turn += read_pcm(clips[voices[speaker]][used[voices[speaker]]])
+            used[voices[speaker]] += 1
+            target = 0
         while len(turn) / 2 / RATE < target:
             v = voices[speaker]
             clip = read_pcm(clips[v][used[v] % len(clips[v])])
@@ -220,15 +249,18 @@ def main():
     texts = phrases()
     clips = {}
     for n, name in enumerate(VOICES):
+        if VOICES[name][0] == "again":
+            clips[name] = clips[VOICES[name][1][0]][:VOICES[name][1][1]]
+            continue
         # Each voice says its own part of the text.
         share = texts[n * 90:(n + 1) * 90] or texts[:90]
         clips[name] = voice_clips(os.path.join(work, "voices"), name, share)
 
-    print(f"{'case':40} {'set':9} {'length':>7} {'error':>6} {'found':>5} {'time':>6} {'ratio':>6}")
+    print(f"{'case':52} {'set':9} {'length':>7} {'error':>6} {'found':>5} {'time':>6} {'ratio':>6}")
     for index, (name, voices, seconds, tuned) in enumerate(CASES):
         if args.only and args.only not in name:
             continue
-        wav, truth, length = make_case(work, index, voices, seconds, clips)
+        wav, truth, length = make_case(work, index, name, voices, seconds, clips)
         stamp = json.dumps([voices, seconds, truth])
         heard = os.path.join(work, f"case{index}.heard.json")
         folder_note = os.path.join(work, f"case{index}.folder")
@@ -251,7 +283,7 @@ def main():
         took = time.monotonic() - began
         project = json.load(open(os.path.join(folder, "project.json")))
         error, found = score(project, truth)
-        print(f"{name:40} {'tuned' if tuned else 'held-out':9} {length:6.0f}s {max(error, 0) * 100:5.1f}% {found:5} "
+        print(f"{name:52} {'tuned' if tuned else 'held-out':9} {length:6.0f}s {max(error, 0) * 100:5.1f}% {found:5} "
               f"{took:5.2f}s {took / length:6.3f}", flush=True)
 
 

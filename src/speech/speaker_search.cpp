@@ -556,8 +556,8 @@ std::vector<SpeakerTurn> turns(const Cepstra& cepstra, const Options& options, s
         if (!out.empty() && start < out.back().end) out.back().end = start;
         out.push_back({start, end, label[f]});
     }
-    // A turn of another voice that ends inside a stretch begins the next at
-    // its last frame; halfway across a gap otherwise.
+    // Where the quiet frames left out made a sliver of a gap between two
+    // voices' turns, the first one reaches to the next.
     for (std::size_t i = 1; i < out.size(); ++i)
         if (out[i].start > out[i - 1].end && out[i].start - out[i - 1].end < 0.05)
             out[i - 1].end = out[i].start;
