@@ -34,7 +34,10 @@ Needs festival, festvox-kallpc16k, festvox-kdlpc16k, festvox-us-slt-hts,
 festvox-italp16k, festvox-itapc16k, festvox-ca-ona-hts, espeak-ng, ffmpeg and
 pocketsphinx-testdata.
 
-Usage: bench/speakers.py [--build DIR] [--no-build] [--only NAME]
+With --count, `speakers` is given a count: N, each case's true count
+("true") or twice that ("twice", a count larger than the speech supports).
+
+Usage: bench/speakers.py [--build DIR] [--no-build] [--only NAME] [--count N|true|twice]
 """
 import argparse
 import itertools
@@ -237,6 +240,8 @@ def main():
     parser.add_argument("--build", default=os.path.join(here, "..", "build"))
     parser.add_argument("--no-build", action="store_true")
     parser.add_argument("--only", help="run the cases whose name holds this text")
+    parser.add_argument("--count", help="the count `speakers` is given: a number, or as many as each case has "
+                        "(\"true\") or twice that (\"twice\"); found unless given")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     if not args.no_build:
@@ -278,7 +283,11 @@ def main():
         folder = open(folder_note).read().strip()
         json.dump(json.load(open(heard))["project"], open(os.path.join(folder, "project.json"), "w"))
         began = time.monotonic()
-        subprocess.run(["taskset", "-c", "0,1", cli, "speakers", folder, "--library", library], check=True,
+        count = []
+        if args.count:
+            n = {"true": len(voices), "twice": 2 * len(voices)}.get(args.count, args.count)
+            count = ["--count", str(min(int(n), 6))]
+        subprocess.run(["taskset", "-c", "0,1", cli, "speakers", folder, "--library", library, *count], check=True,
                        capture_output=True)
         took = time.monotonic() - began
         project = json.load(open(os.path.join(folder, "project.json")))
