@@ -6,6 +6,9 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <map>
+#include <set>
+#include <unordered_map>
 #include <exception>
 #include <string>
 
@@ -21,6 +24,37 @@ std::vector<int> lineCounts(const Project& p) {
     for (const CaptionLine& l : p.lines)
         if (auto s = Speakers::of(l, p.speakers)) ++out[static_cast<std::size_t>(*s)];
     return out;
+}
+
+// A search numbers the speakers anew and names them "Speaker 1"…; what the
+// user chose for a speaker before (a name, a colour) goes to the speaker
+// found who says most of that speaker's words, each to one at most, the
+// most shared words first.
+void keepChosen(const std::vector<CaptionLine>& lines, const std::vector<Speaker>& speakers,
+                Speakers::Assigned& found) {
+    std::unordered_map<Uuid, int> was;  // word → the speaker who said it before
+    for (const CaptionLine& l : lines)
+        if (auto s = Speakers::of(l, speakers))
+            for (const Word& w : l.words) was[w.id] = *s;
+    std::map<std::pair<int, int>, int> shared;  // (before, found) → words
+    for (const CaptionLine& l : found.lines)
+        if (auto s = Speakers::of(l, found.speakers))
+            for (const Word& w : l.words)
+                if (auto it = was.find(w.id); it != was.end()) ++shared[{it->second, *s}];
+    std::vector<std::pair<int, std::pair<int, int>>> pairs;
+    for (const auto& [who, n] : shared) pairs.push_back({n, who});
+    std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::set<int> taken, given;
+    for (const auto& [n, who] : pairs) {
+        const auto [before, now] = who;
+        if (taken.contains(before) || given.contains(now)) continue;
+        taken.insert(before);
+        given.insert(now);
+        const Speaker& chosen = speakers[static_cast<std::size_t>(before)];
+        Speaker& speaker = found.speakers[static_cast<std::size_t>(now)];
+        if (chosen.name != Speakers::defaultName(before)) speaker.name = chosen.name;
+        if (chosen.colour != Speakers::defaultColour(before)) speaker.colour = chosen.colour;
+    }
 }
 
 }  // namespace
@@ -194,6 +228,7 @@ void SpeakersPart::findAgain(int count) {
 
 void SpeakersPart::takeTurns(const std::vector<SpeakerTurn>& turns) {
     auto assigned = Speakers::assign(editor_.project().lines, turns);
+    keepChosen(editor_.project().lines, editor_.project().speakers, assigned);
     const int found = static_cast<int>(assigned.speakers.size());
     const Project& now = editor_.project();
     const bool colour = found >= 2 || now.style.colourBySpeaker;

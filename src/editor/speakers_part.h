@@ -10,8 +10,9 @@
 // stopCaptions()): the search (EditorServices::findSpeakers) gets copies of
 // the video's path and the lines, and its turns are given to the lines as
 // they are when it ends (Speakers::assign), one step that also turns
-// "Colour by speaker" on when two or more speakers are found. Without a
-// search the job ends at once with a note.
+// "Colour by speaker" on when two or more speakers are found. A name or
+// colour the user gave a speaker stays with the speaker found who says
+// most of their words. Without a search the job ends at once with a note.
 //
 // It reads the project from the editor and changes it through the editor's
 // one assignment path; it tells only of its own field, the speakers, and

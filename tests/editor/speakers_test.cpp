@@ -225,6 +225,22 @@ TEST_F(SpeakersPartTest, FindingAgainReportsProgressAndTakesTheTurnsInOneStep) {
     EXPECT_FALSE(m->canUndo());
 }
 
+TEST_F(SpeakersPartTest, FindingAgainKeepsTheNamesAndColoursChosenWithTheirSpeakers) {
+    auto m = openConversation();
+    m->speakers()->setColour(0, QColor(255, 0, 0));
+    m->speakers()->rename(1, "Anna");
+    m->speakers()->rename(2, "Carl");
+    // The first two lines and the last are one voice now, the middle two another.
+    search.turns = {{0, 1.9, 5}, {1.9, 3.9, 6}, {3.9, 10, 5}};
+    search.release();
+    m->speakers()->findAgain(0);
+    finish(*m);
+    EXPECT_EQ(speakersOf(m->project().lines), (std::vector<std::optional<int>>{0, 0, 1, 1, 0}));
+    // Carl says fewer of the first voice's words than the first speaker.
+    const std::vector<Speaker> kept{{"Speaker 1", RGBA{1, 0, 0, 1}}, {"Anna", Speakers::defaultColour(1)}};
+    EXPECT_EQ(m->project().speakers, kept);
+}
+
 TEST_F(SpeakersPartTest, StopEndsTheSearchAtOnceWithoutAnErrorAndTheNextOneRuns) {
     auto m = openConversation();
     const Project before = m->project();

@@ -170,6 +170,7 @@ TEST_F(SpeakersViewTest, WithoutSpeakersTheRowsLookAsBeforeAndColourBySpeakerIsO
     EXPECT_FALSE(shown("speaker-0"));
     EXPECT_FALSE(shown("speakerName-0"));
     EXPECT_TRUE(shown("findSpeakers"));
+    screenshot("captions-no-speakers");
     show("style");
     QQuickItem* colour = item("colourBySpeaker");
     EXPECT_FALSE(colour->isEnabled());

@@ -259,7 +259,7 @@ Item {
                 }
             }
             MenuSeparator {
-                visible: tab.hasLines
+                visible: tab.hasLines && tab.model.speakers.count > 0
                 Layout.fillWidth: true
                 padding: 0
             }

@@ -58,6 +58,8 @@ ColumnLayout {
             }
             Label {
                 objectName: "speakerLines-" + entry.speakerIndex
+                // As wide for every speaker, so that the names line up.
+                Layout.minimumWidth: widest.width
                 text: entry.lineCount === 1 ? qsTr("1 caption") : qsTr("%n captions", "", entry.lineCount)
                 font.pixelSize: 11
                 opacity: 0.75
@@ -91,6 +93,7 @@ ColumnLayout {
                 { value: 1, text: "1" }, { value: 2, text: "2" }, { value: 3, text: "3" },
                 { value: 4, text: "4" }, { value: 5, text: "5" }, { value: 6, text: "6" }
             ]
+            displayText: qsTr("Speakers: %1").arg(currentText)
             Accessible.name: qsTr("How many speakers")
         }
         Button {
@@ -120,6 +123,12 @@ ColumnLayout {
         wrapMode: Text.Wrap
         Accessible.role: Accessible.StaticText
         Accessible.name: text
+    }
+
+    TextMetrics {
+        id: widest
+        font.pixelSize: 11
+        text: qsTr("%n captions", "", 888)
     }
 
     Component {
