@@ -41,7 +41,7 @@ Menu {
                 elide: Text.ElideRight
             }
         }
-        onTriggered: speakerMenu.editor.speakers.setSpeakerForLineID(speakerMenu.lineID, modelData.index, restOfTurn)
+        onTriggered: speakerMenu.editor.speakers.setSpeakerForLineID(speakerMenu.lineID, entry.modelData.index, entry.restOfTurn)
     }
 
     MenuItem {

@@ -51,9 +51,9 @@ ColumnLayout {
                 placeholderText: qsTr("Name")
                 Accessible.name: qsTr("Name of speaker %1").arg(entry.speakerIndex + 1)
                 onEditingFinished: {
-                    section.speakers.rename(entry.speakerIndex, text)
+                    section.speakers.rename(entry.speakerIndex, nameField.text)
                     // A name refused (an empty one) shows the kept name again.
-                    text = Qt.binding(() => entry.name)
+                    nameField.text = Qt.binding(() => entry.name)
                 }
             }
             Label {
@@ -139,11 +139,12 @@ ColumnLayout {
             Instantiator {
                 model: section.speakers.speakers.filter(s => s.index !== menu.from)
                 delegate: MenuItem {
+                    id: into
                     required property var modelData
                     objectName: "mergeInto-" + modelData.index
                     text: modelData.name
                     Accessible.name: text
-                    onTriggered: section.speakers.mergeInto(menu.from, modelData.index)
+                    onTriggered: section.speakers.mergeInto(menu.from, into.modelData.index)
                 }
                 onObjectAdded: (i, item) => menu.insertItem(i, item)
                 onObjectRemoved: (i, item) => menu.removeItem(item)
