@@ -40,6 +40,7 @@ EditorModel::EditorModel(Project project, ProjectStore& store, Services services
       format_(std::make_unique<FormatPart>(*this)),
       captions_(std::make_unique<CaptionsPart>(*this)),
       playback_(std::make_unique<PlaybackPart>(*this)),
+      speakers_(std::make_unique<SpeakersPart>(*this)),
       jobs_(std::make_unique<Jobs>(this)) {
     jobs_->save.setSingleShot(true);
     jobs_->save.setInterval(600);
@@ -50,6 +51,7 @@ EditorModel::EditorModel(Project project, ProjectStore& store, Services services
 EditorModel::~EditorModel() {
     // The parts first, each stopping and joining its workers while the
     // editor they use still exists; then the editor's own.
+    speakers_.reset();
     playback_.reset();
     captions_.reset();
     format_.reset();
