@@ -41,6 +41,7 @@ EditorModel::EditorModel(Project project, ProjectStore& store, Services services
       captions_(std::make_unique<CaptionsPart>(*this)),
       playback_(std::make_unique<PlaybackPart>(*this)),
       timeline_(std::make_unique<TimelinePart>(*this)),
+      speakers_(std::make_unique<SpeakersPart>(*this)),
       jobs_(std::make_unique<Jobs>(this)) {
     jobs_->save.setSingleShot(true);
     jobs_->save.setInterval(600);
@@ -52,6 +53,7 @@ EditorModel::~EditorModel() {
     // The parts first, each stopping and joining its workers while the
     // editor they use still exists; then the editor's own.
     timeline_.reset();
+    speakers_.reset();
     playback_.reset();
     captions_.reset();
     format_.reset();

@@ -77,8 +77,8 @@ void PlaybackPart::projectAssigned(const Project& before) {
         player()->setTimeline(playerTimeline());
         seek(now.timeline().toOutput(source));
     }
-    if (before.lines == now.lines && before.style == now.style && before.aspect == now.aspect &&
-        before.fill == now.fill && before.camera == now.camera)
+    if (before.lines == now.lines && before.speakers == now.speakers && before.style == now.style &&
+        before.aspect == now.aspect && before.fill == now.fill && before.camera == now.camera)
         return;
     // Soon after the first change not drawn yet, not after the last, so
     // that a drag changing the captions every frame still sees them: at

@@ -73,6 +73,8 @@ struct ScriptedSpeech {
     EditorModel::Services services(const std::optional<std::filesystem::path>& exports = std::nullopt) {
         auto s = EditorModel::Services::installed();
         s.peaksRoot.clear();  // the waveform is made for each test, never kept in the user's cache
+        // Speakers are searched for only where a test scripts the search.
+        s.findSpeakers = nullptr;
         s.languages = [this] {
             std::lock_guard lock(m);
             ++languageCalls;

@@ -5,6 +5,7 @@
 #include "fixtures/videos.h"
 #include "support/env.h"
 #include "support/faults.h"
+#include "editor/app_settings.h"
 #include "model/subtitles.h"
 #include "render/fonts.h"
 #include "window.h"
@@ -402,6 +403,59 @@ private slots:
             QCOMPARE(readAll(saved), file.text);
             QTRY_COMPARE(w.text("saveNote"), QStringLiteral("Saved."));
         }
+    }
+
+    void theSrtSpeakerOptionShowsWithSpeakersAndIsRemembered() {
+        // Two lines, "Hi" by Anna and "Hello" by Speaker 2.
+        auto putTalk = [](ProjectStore& store) {
+            Project p = ProjectStore::makeProject(orvana::testing::video({.seconds = 1}), store.root(), false, "Talk");
+            CaptionLine first, second;
+            first.words = {Word{.text = "Hi", .start = 0.1, .end = 0.3}};
+            first.speaker = 0;
+            second.words = {Word{.text = "Hello", .start = 0.5, .end = 0.8}};
+            second.speaker = 1;
+            p.lines = {first, second};
+            p.speakers = Speakers::defaults(2);
+            p.speakers[0].name = "Anna";
+            store.add(p);
+            return p;
+        };
+        {
+            Window w;
+            const Project bare = putProject(w.store, "Alone", true);
+            const Project talk = putTalk(w.store);
+            EditorSession* session = open(w, bare);
+            QVERIFY(session);
+            session->setTab(QStringLiteral("export"));
+            QTRY_VERIFY(w.shown("saveSRT"));
+            QVERIFY(!w.shown("srtSpeakerLabels"));
+
+            session = open(w, talk);
+            QVERIFY(session);
+            session->setTab(QStringLiteral("export"));
+            QTRY_VERIFY(w.shown("srtSpeakerLabels"));
+            QVERIFY(!w.item("srtSpeakerLabels")->property("checked").toBool());
+            OutputPart* output = session->model()->output();
+            QCOMPARE(output->subtitleSRT().toStdString(), SubtitleWriter::srt(talk.lines, talk.trimStart, talk.trimEnd));
+            QSignalSpy changed(output, &OutputPart::subtitlesChanged);
+            w.click("srtSpeakerLabels");
+            QVERIFY(changed.count() > 0);
+            QVERIFY(output->subtitleSRT().contains(QStringLiteral("ANNA: Hi")));
+            QCOMPARE(output->subtitleSRT().toStdString(),
+                     SubtitleWriter::srt(talk.lines, talk.trimStart, talk.trimEnd, talk.speakers, true));
+            QVERIFY(AppSettings().srtSpeakerLabels());
+            QTRY_VERIFY(w.item("srtSpeakerLabels")->property("checked").toBool());
+        }
+        // Remembered for the next window, and turned off again from there.
+        Window w;
+        EditorSession* session = open(w, putTalk(w.store));
+        QVERIFY(session);
+        session->setTab(QStringLiteral("export"));
+        QTRY_VERIFY(w.shown("srtSpeakerLabels"));
+        QVERIFY(w.item("srtSpeakerLabels")->property("checked").toBool());
+        w.screenshot(QStringLiteral("export-speakers"));
+        w.click("srtSpeakerLabels");
+        QVERIFY(!AppSettings().srtSpeakerLabels());
     }
 };
 

@@ -26,6 +26,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -336,8 +337,26 @@ protected:
         return item->mapToScene(p).toPoint();
     }
 
+    // Scrolls the list or scroll view that holds `item` until the point
+    // `local` of it is inside the view, as a person scrolls to a control
+    // before clicking it; nothing when it shows already.
+    void reveal(QQuickItem* item, QPointF local) {
+        for (QQuickItem* view = item->parentItem(); view; view = view->parentItem()) {
+            if (!view->inherits("QQuickFlickable")) continue;
+            const double y = item->mapToItem(view, local).y();
+            if (y >= 0 && y < view->height()) return;
+            const double top = view->property("originY").toDouble();
+            const double bottom = top + std::max(0.0, view->property("contentHeight").toDouble() - view->height());
+            const double contentY = view->property("contentY").toDouble() + y - view->height() / 2;
+            view->setProperty("contentY", std::clamp(contentY, top, bottom));
+            settle();
+            return;
+        }
+    }
+
     void click(QQuickItem* item, std::optional<QPointF> local = {}) {
         if (!item) return;
+        reveal(item, local ? *local : QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, at(item, local));
         settle();
     }
