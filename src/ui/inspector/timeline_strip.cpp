@@ -165,7 +165,7 @@ double TimelineStrip::maximumValue() const { return editor() ? editor()->format(
 
 void TimelineStrip::followPlayhead() {
     emit playheadChanged();
-    emit valueTextChanged();
+    valueTextMayHaveChanged();
     if (!editor() || hold_.dragging) return;
     const double t = playheadSource(), w = width() * spp_;
     if (editor()->playing()) {
@@ -182,22 +182,29 @@ void TimelineStrip::projectAssigned() {
     // A video whose length became known, or a selection that is gone.
     if (selected_ && !selectedIndex()) selected_.reset();
     clampView();
-    emit valueTextChanged();
+    valueTextMayHaveChanged();
     emit selectionChanged();
 }
 
 void TimelineStrip::updateSelectionFromPlayhead() {
     if (!editor()) return;
     if (auto i = editor()->playback()->currentLineIndex()) select(editor()->project().lines[*i].id);
-    emit valueTextChanged();
+    valueTextMayHaveChanged();
 }
 
 void TimelineStrip::select(const std::optional<Uuid>& line) {
     if (line == selected_) return;
     selected_ = line;
     emit selectionChanged();
-    emit valueTextChanged();
+    valueTextMayHaveChanged();
     update();
+}
+
+void TimelineStrip::valueTextMayHaveChanged() {
+    QString now = valueText();
+    if (now == valueText_) return;
+    valueText_ = std::move(now);
+    emit valueTextChanged();
 }
 
 std::optional<std::size_t> TimelineStrip::selectedIndex() const {

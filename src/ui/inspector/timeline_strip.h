@@ -141,6 +141,9 @@ private:
     void select(const std::optional<Uuid>& line);
     [[nodiscard]] std::optional<std::size_t> selectedIndex() const;
     void updateSelectionFromPlayhead();
+    // Tells of valueText when it reads differently (ten times a second at
+    // most while playing, not every frame a screen reader would hear).
+    void valueTextMayHaveChanged();
 
     QPointer<EditorModel> editor_;
     QList<QMetaObject::Connection> connections_;
@@ -151,6 +154,7 @@ private:
     Hold hold_;
     std::vector<double> snapTargets_;  // where the drag under way snaps
     std::optional<Uuid> selected_;
+    QString valueText_;  // as last told
     QColor accent_{0x2f, 0x6f, 0xde}, text_{Qt::black}, base_{Qt::white};
 };
 
