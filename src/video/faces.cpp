@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 namespace orvana::VideoPipeline {
@@ -77,6 +78,67 @@ std::vector<FaceBox> detect(cv::CascadeClassifier& c, const unsigned char* grey,
     return out;
 }
 
+// The mouth's patch of a face: the middle half of the box's lower third,
+// made this small so that the detector's wobble of a pixel or two and the
+// picture's noise count little, and levelled to its own mean so that a
+// change of light is no movement.
+constexpr int mouthWidth = 16, mouthHeight = 8;
+using Mouth = std::array<float, mouthWidth * mouthHeight>;
+
+std::optional<Mouth> mouthOf(const cv::Mat& grey, const FaceBox& f) {
+    const int x0 = static_cast<int>(std::lround((f.x + f.width * 0.25) * grey.cols));
+    const int x1 = static_cast<int>(std::lround((f.x + f.width * 0.75) * grey.cols));
+    const int y0 = static_cast<int>(std::lround((f.y + f.height * 2 / 3) * grey.rows));
+    const int y1 = static_cast<int>(std::lround((f.y + f.height) * grey.rows));
+    const cv::Rect r = cv::Rect(x0, y0, x1 - x0, y1 - y0) & cv::Rect(0, 0, grey.cols, grey.rows);
+    if (r.width < 4 || r.height < 2) return std::nullopt;
+    cv::Mat small;
+    cv::resize(grey(r), small, cv::Size(mouthWidth, mouthHeight), 0, 0, cv::INTER_AREA);
+    Mouth m{};
+    double sum = 0;
+    for (int y = 0; y < mouthHeight; ++y)
+        for (int x = 0; x < mouthWidth; ++x) sum += m[static_cast<std::size_t>(y * mouthWidth + x)] = small.at<unsigned char>(y, x);
+    const auto mean = static_cast<float>(sum / static_cast<double>(m.size()));
+    for (float& v : m) v -= mean;
+    return m;
+}
+
+double moved(const Mouth& a, const Mouth& b) {
+    double d = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) d += std::abs(a[i] - b[i]);
+    return d / static_cast<double>(a.size()) / 255;
+}
+
+// The faces of one searched picture with their mouths, to measure the next
+// picture's against.
+struct Seen {
+    FaceBox face;
+    std::optional<Mouth> mouth;
+};
+
+// Each face's mouth movement since `before`: against the face there that
+// is nearest, within half its width, and of about its size.
+std::vector<Seen> measureMouths(const cv::Mat& grey, std::vector<FaceBox>& faces, const std::vector<Seen>& before) {
+    std::vector<Seen> now;
+    for (FaceBox& f : faces) {
+        Seen s{f, mouthOf(grey, f)};
+        const Seen* match = nullptr;
+        double nearest = INFINITY;
+        for (const Seen& b : before) {
+            const double d = std::hypot(f.centreX() - b.face.centreX(), f.centreY() - b.face.centreY());
+            const bool similar = f.width < 1.5 * b.face.width && b.face.width < 1.5 * f.width;
+            if (similar && d < f.width / 2 && d < nearest) {
+                nearest = d;
+                match = &b;
+            }
+        }
+        if (s.mouth && match && match->mouth) f.mouth = moved(*s.mouth, *match->mouth);
+        s.face = f;
+        now.push_back(std::move(s));
+    }
+    return now;
+}
+
 }  // namespace
 
 std::vector<FaceBox> findFaces(const unsigned char* grey, int width, int height, int stride) {
@@ -105,6 +167,7 @@ FaceAnalysis analyse(const std::filesystem::path& file, media::Clock clock, doub
     PixelBuffer picture, colours;
     cv::Mat grey;
     std::optional<Histogram> last;
+    std::vector<Seen> seen;  // the faces of the picture searched before, in this shot
     const double length = std::max(1e-6, to - result.start);
 
     try {
@@ -121,6 +184,7 @@ FaceAnalysis analyse(const std::filesystem::path& file, media::Clock clock, doub
             if (last && distance(*last, h) > shotJump) {
                 result.shotChanges.push_back(t);
                 nextSample = t;  // look at the new shot's first picture
+                seen.clear();    // no mouth moves across a cut
             }
             last = h;
 
@@ -132,8 +196,10 @@ FaceAnalysis analyse(const std::filesystem::path& file, media::Clock clock, doub
                 PixelView v = picture.view();
                 cv::Mat bgra(hgt, w, CV_8UC4, v.data, static_cast<std::size_t>(v.stride));
                 cv::cvtColor(bgra, grey, cv::COLOR_BGRA2GRAY);
-                result.samples.push_back({t, detect(cascade, grey.data, grey.cols, grey.rows,
-                                                    static_cast<int>(grey.step))});
+                std::vector<FaceBox> faces =
+                    detect(cascade, grey.data, grey.cols, grey.rows, static_cast<int>(grey.step));
+                seen = measureMouths(grey, faces, seen);
+                result.samples.push_back({t, std::move(faces)});
                 while (nextSample <= t + 1e-4) nextSample += every;
             }
             result.analysedUntil = t;
