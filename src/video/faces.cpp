@@ -198,7 +198,7 @@ FaceAnalysis analyse(const std::filesystem::path& file, media::Clock clock, doub
                 cv::cvtColor(bgra, grey, cv::COLOR_BGRA2GRAY);
                 std::vector<FaceBox> faces =
                     detect(cascade, grey.data, grey.cols, grey.rows, static_cast<int>(grey.step));
-                seen = measureMouths(grey, faces, seen);
+                if (options.mouths) seen = measureMouths(grey, faces, seen);
                 result.samples.push_back({t, std::move(faces)});
                 while (nextSample <= t + 1e-4) nextSample += every;
             }

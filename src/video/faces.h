@@ -7,7 +7,13 @@
 // detector, whose smallest face is 80 pixels, none unless the picture was
 // doubled, which made it four times slower than the cascade;
 // every picture's coarse colour histogram is compared with the one before,
-// and a large jump is a shot change, placed on the exact picture.
+// and a large jump is a shot change, placed on the exact picture. Each
+// face's mouth is compared with the same face's in the picture searched
+// before (a fifth of a second earlier): a mouth that speaks changes between
+// any two such moments, a listener's seldom, and at five pictures a second
+// this told the speaking face in more than nine tenths of the speech time
+// of bench/speaking_crop.py (a dark mouth opening and closing unevenly),
+// where more pictures a second would cost a detector's run each.
 #pragma once
 
 #include "model/camera.h"
@@ -29,6 +35,10 @@ struct FaceAnalysis {
 struct FaceOptions {
     double samplesPerSecond = 5;
     int width = 640;  // of the searched pictures, upright
+    // Each face's mouth movement since the picture searched before
+    // (FaceBox::mouth), which links speakers to faces; off only to measure
+    // what it costs.
+    bool mouths = true;
 };
 
 // The faces on one upright 8-bit grey picture (rows of `stride` bytes),
