@@ -260,14 +260,43 @@ std::vector<double> mouthAt(const std::vector<std::pair<double, double>>& mouths
 
 // The faces a shot keeps for following whoever speaks: those seen in a
 // quarter of its pictures and more (a passer-by, or a detector's mistake
-// that comes and goes, is no one to cut to), the largest few.
+// that comes and goes, is no one to cut to), the largest few. A small face
+// the detector misses for a while is followed in pieces; pieces that do not
+// overlap in time and meet where one ended are one face here.
 constexpr std::size_t maxSpeakingFaces = 4;
 
-std::vector<CameraFace> speakingFaces(const std::vector<Track>& tracks, std::size_t pictures, double start,
-                                      double end, const Motion& m) {
+std::vector<CameraFace> speakingFaces(std::vector<Track> tracks, std::size_t pictures, double start, double end,
+                                      const Motion& m) {
+    std::stable_sort(tracks.begin(), tracks.end(),
+                     [](const Track& a, const Track& b) { return a.points.front().first < b.points.front().first; });
+    std::vector<Track> faces;
+    for (auto& t : tracks) {
+        Track* same = nullptr;
+        for (auto& f : faces) {
+            const bool after = t.points.front().first > f.lastTime;
+            const double size = std::max(f.lastSize, t.lastSize);
+            const double d = std::abs(t.points.front().second - f.lastX);
+            if (after && d < size && t.lastSize < 2 * f.lastSize && f.lastSize < 2 * t.lastSize) {
+                same = &f;
+                break;
+            }
+        }
+        if (!same) {
+            faces.push_back(std::move(t));
+            continue;
+        }
+        same->points.insert(same->points.end(), t.points.begin(), t.points.end());
+        same->mouths.insert(same->mouths.end(), t.mouths.begin(), t.mouths.end());
+        same->score += t.score;
+        same->seen += t.seen;
+        same->lastTime = t.lastTime;
+        same->lastX = t.lastX;
+        same->lastY = t.lastY;
+        same->lastSize = t.lastSize;
+    }
     std::vector<const Track*> steady;
     const int least = std::max(2, static_cast<int>(pictures / 4));
-    for (const auto& t : tracks)
+    for (const auto& t : faces)
         if (t.seen >= least) steady.push_back(&t);
     if (steady.size() < 2) return {};
     std::stable_sort(steady.begin(), steady.end(), [](const Track* a, const Track* b) { return a->score > b->score; });

@@ -63,7 +63,7 @@ struct CameraPath {
 struct FaceBox {
     double x = 0, y = 0, width = 0, height = 0;
     // How much the mouth (the lower middle of the box) changed since the
-    // picture searched before, as the mean difference of its grey levels
+    // last picture the face was seen in, as the mean difference of its grey levels
     // after each is levelled to its own mean, in fractions of full scale:
     // 0 still, about 0.1 for a mouth that opens or closes. Negative: not
     // measured (no picture before, or the face was not in it).

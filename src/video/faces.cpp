@@ -109,34 +109,48 @@ double moved(const Mouth& a, const Mouth& b) {
     return d / static_cast<double>(a.size()) / 255;
 }
 
-// The faces of one searched picture with their mouths, to measure the next
-// picture's against.
+// A face seen lately, with its mouth, to measure a later picture's against.
 struct Seen {
+    double time = 0;
     FaceBox face;
     std::optional<Mouth> mouth;
 };
 
-// Each face's mouth movement since `before`: against the face there that
-// is nearest, within half its width, and of about its size.
-std::vector<Seen> measureMouths(const cv::Mat& grey, std::vector<FaceBox>& faces, const std::vector<Seen>& before) {
+// A face the detector missed in the picture before (small faces come and
+// go) is measured against the last picture it was seen in, if that is this
+// recent: a speaking mouth still differs, and a listener's still does not.
+constexpr double seenLately = 0.45;  // seconds
+
+// Each face's mouth movement since it was last seen: against the face seen
+// lately that is nearest, within half its width, and of about its size.
+// `seen` becomes the faces seen lately, these included.
+void measureMouths(const cv::Mat& grey, double time, std::vector<FaceBox>& faces, std::vector<Seen>& seen) {
+    std::erase_if(seen, [&](const Seen& s) { return time - s.time > seenLately; });
     std::vector<Seen> now;
+    std::vector<bool> matched(seen.size(), false);
     for (FaceBox& f : faces) {
-        Seen s{f, mouthOf(grey, f)};
-        const Seen* match = nullptr;
+        Seen s{time, f, mouthOf(grey, f)};
+        std::optional<std::size_t> match;
         double nearest = INFINITY;
-        for (const Seen& b : before) {
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            const Seen& b = seen[i];
             const double d = std::hypot(f.centreX() - b.face.centreX(), f.centreY() - b.face.centreY());
             const bool similar = f.width < 1.5 * b.face.width && b.face.width < 1.5 * f.width;
-            if (similar && d < f.width / 2 && d < nearest) {
+            if (!matched[i] && similar && d < f.width / 2 && d < nearest) {
                 nearest = d;
-                match = &b;
+                match = i;
             }
         }
-        if (s.mouth && match && match->mouth) f.mouth = moved(*s.mouth, *match->mouth);
+        if (match) {
+            matched[*match] = true;
+            if (s.mouth && seen[*match].mouth) f.mouth = moved(*s.mouth, *seen[*match].mouth);
+        }
         s.face = f;
         now.push_back(std::move(s));
     }
-    return now;
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        if (!matched[i]) now.push_back(std::move(seen[i]));
+    seen = std::move(now);
 }
 
 }  // namespace
@@ -167,7 +181,7 @@ FaceAnalysis analyse(const std::filesystem::path& file, media::Clock clock, doub
     PixelBuffer picture, colours;
     cv::Mat grey;
     std::optional<Histogram> last;
-    std::vector<Seen> seen;  // the faces of the picture searched before, in this shot
+    std::vector<Seen> seen;  // the faces seen lately in this shot
     const double length = std::max(1e-6, to - result.start);
 
     try {
@@ -198,7 +212,7 @@ FaceAnalysis analyse(const std::filesystem::path& file, media::Clock clock, doub
                 cv::cvtColor(bgra, grey, cv::COLOR_BGRA2GRAY);
                 std::vector<FaceBox> faces =
                     detect(cascade, grey.data, grey.cols, grey.rows, static_cast<int>(grey.step));
-                if (options.mouths) seen = measureMouths(grey, faces, seen);
+                if (options.mouths) measureMouths(grey, t, faces, seen);
                 result.samples.push_back({t, std::move(faces)});
                 while (nextSample <= t + 1e-4) nextSample += every;
             }

@@ -52,16 +52,21 @@ struct Talk {
 
 // Two faces at 0.2 (a little larger) and 0.8, sampled at 5 per second
 // from 0 to `until`, with the mouth measure the analysis gives: large and
-// uneven while that face talks, small otherwise.
-std::vector<FaceSample> conversation(double until, const std::vector<Talk>& talks) {
+// uneven while that face talks, small otherwise. A face is not found while
+// `hidden` says so.
+std::vector<FaceSample> conversation(double until, const std::vector<Talk>& talks, const std::vector<Talk>& hidden = {}) {
+    auto during = [](const std::vector<Talk>& stretches, int f, double t) {
+        return std::any_of(stretches.begin(), stretches.end(),
+                           [&](const Talk& s) { return s.face == f && t >= s.start && t < s.end; });
+    };
     auto samples = sampled(until, [](double) { return std::vector<FaceBox>{face(0.2, 0.09), face(0.8, 0.08)}; });
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        for (int f = 0; f < 2; ++f) {
-            bool talking = false;
-            for (const auto& t : talks) talking |= t.face == f && samples[i].time >= t.start && samples[i].time < t.end;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        for (int f = 0; f < 2; ++f)
             samples[i].faces[static_cast<std::size_t>(f)].mouth =
-                i == 0 ? -1 : talking ? (i % 3 ? 0.22 : 0.06) : 0.02 + wobble(samples[i].time, 0.01);
-        }
+                i == 0 ? -1 : during(talks, f, samples[i].time) ? (i % 3 ? 0.22 : 0.06) : 0.02 + wobble(samples[i].time, 0.01);
+        for (int f = 1; f >= 0; --f)
+            if (during(hidden, f, samples[i].time)) samples[i].faces.erase(samples[i].faces.begin() + f);
+    }
     return samples;
 }
 
@@ -269,7 +274,8 @@ TEST(CameraPath, ProjectFileForgiving) {
 // linked to the face whose mouth moves in their turns, and the crop cuts
 // (on the turn's first frame, nothing between) to that face. A reply
 // shorter than a second, a voice from outside the picture and no speech at
-// all leave it where it is.
+// all leave it where it is; a face the detector misses for a while is
+// followed as one.
 TEST(CameraTurns, CutsToWhoeverSpeaks) {
     struct Probe {
         double t, centre;
@@ -279,6 +285,7 @@ TEST(CameraTurns, CutsToWhoeverSpeaks) {
         std::vector<Talk> mouths;
         std::vector<SpeakerTurn> turns;
         std::vector<Probe> probes;
+        std::vector<Talk> hidden = {};
     } cases[] = {
         {"turns in alternation, a pause between",
          {{0, 3.5, 1}, {4.2, 8, 0}, {8, 12, 1}},
@@ -297,9 +304,14 @@ TEST(CameraTurns, CutsToWhoeverSpeaks) {
          {{1, 6, 0}, {6, 12, 1}},
          {{0, 0.2}, {3, 0.2}, {9, 0.8}}},
         {"no speech: the larger face, as with one subject", {}, {}, {{1, 0.2}, {11, 0.2}}},
+        {"a face missed for two seconds is still one face",
+         {{0, 4, 1}, {4, 12, 0}},
+         {{0, 4, 0}, {4, 12, 1}},
+         {{2, 0.8}, {4.5, 0.2}, {6, 0.2}, {10, 0.2}},
+         {{5, 7, 0}}},
     };
     for (const auto& c : cases) {
-        const CameraPath found = following(Camera::plan(conversation(12, c.mouths), {}, 0, 12));
+        const CameraPath found = following(Camera::plan(conversation(12, c.mouths, c.hidden), {}, 0, 12));
         ASSERT_EQ(found.shots.size(), 1u);
         ASSERT_EQ(found.shots[0].faces.size(), 2u) << c.name;
         const CameraPath path = Camera::forTurns(found, c.turns);
