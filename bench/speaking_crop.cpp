@@ -1,11 +1,12 @@
 // The crop that follows whoever speaks, for bench/speaking_crop.py. Not a
 // benchmark of its own; see that script.
 //
-//   speaking_crop VIDEO TURNS [--no-mouths]
+//   speaking_crop VIDEO TURNS [--no-mouths] [--rate N]
 //
 // TURNS is a text file of "start end speaker" lines (source seconds). The
 // video's faces are searched for as the window and reframe do (with the
-// mouths measured, unless --no-mouths), the camera path is planned and
+// mouths measured, unless --no-mouths; at N pictures a second, 5 unless
+// --rate), the camera path is planned and
 // framed for the turns, and the program prints "#seconds <wall time of the
 // search>", "#shots <shots> <shots with several faces>", then one line per
 // output frame at 30 a second: "<time> <crop centre>".
@@ -16,6 +17,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -24,14 +26,17 @@ using namespace orvana;
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::cerr << "usage: speaking_crop VIDEO TURNS [--no-mouths]\n";
+        std::cerr << "usage: speaking_crop VIDEO TURNS [--no-mouths] [--rate N]\n";
         return 2;
     }
     std::vector<SpeakerTurn> turns;
     std::ifstream in(argv[2]);
     for (SpeakerTurn t; in >> t.start >> t.end >> t.speaker;) turns.push_back(t);
     VideoPipeline::FaceOptions options;
-    options.mouths = !(argc > 3 && std::strcmp(argv[3], "--no-mouths") == 0);
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--no-mouths") == 0) options.mouths = false;
+        if (std::strcmp(argv[i], "--rate") == 0 && i + 1 < argc) options.samplesPerSecond = std::atof(argv[++i]);
+    }
     const double length = VideoPipeline::info(argv[1]).duration;
     const auto began = std::chrono::steady_clock::now();
     const auto found = VideoPipeline::analyseFaces(argv[1], 0, length, {}, {}, options);
