@@ -400,24 +400,38 @@ std::vector<int> links(const CameraShot& shot, const std::vector<int>& who) {
             }
     if (seen == 0 || !(total / static_cast<double>(seen) > 1e-6)) return out;
     const double scale = total / static_cast<double>(seen);
+    // A speaker who holds (nearly) the whole shot has no other times to be
+    // weighed against: their face is the one whose mouth moves most then,
+    // against the others'.
     for (int s = 0; s < speakers; ++s) {
-        double best = leastLink;
+        std::vector<double> in(shot.faces.size(), 0), outside(shot.faces.size(), 0);
+        std::vector<std::size_t> nIn(shot.faces.size(), 0), nOut(shot.faces.size(), 0);
         for (std::size_t f = 0; f < shot.faces.size(); ++f) {
             const auto& mouth = shot.faces[f].mouth;
-            double in = 0, out_ = 0;
-            std::size_t nIn = 0, nOut = 0;
             for (std::size_t i = 0; i < who.size() && i < mouth.size(); ++i) {
                 if (mouth[i] < 0) continue;
                 if (who[i] == s) {
-                    in += mouth[i];
-                    ++nIn;
+                    in[f] += mouth[i];
+                    ++nIn[f];
                 } else {
-                    out_ += mouth[i];
-                    ++nOut;
+                    outside[f] += mouth[i];
+                    ++nOut[f];
                 }
             }
-            if (nIn < leastPoints || nOut < leastPoints) continue;
-            const double score = (in / static_cast<double>(nIn) - out_ / static_cast<double>(nOut)) / scale;
+            if (nIn[f] > 0) in[f] /= static_cast<double>(nIn[f]);
+            if (nOut[f] > 0) outside[f] /= static_cast<double>(nOut[f]);
+        }
+        double best = leastLink;
+        for (std::size_t f = 0; f < shot.faces.size(); ++f) {
+            if (nIn[f] < leastPoints) continue;
+            double against = outside[f];
+            if (nOut[f] < leastPoints) {
+                against = -INFINITY;
+                for (std::size_t g = 0; g < shot.faces.size(); ++g)
+                    if (g != f && nIn[g] >= leastPoints) against = std::max(against, in[g]);
+                if (!std::isfinite(against)) continue;
+            }
+            const double score = (in[f] - against) / scale;
             if (score > best) {
                 best = score;
                 out[static_cast<std::size_t>(s)] = static_cast<int>(f);

@@ -110,7 +110,8 @@ struct Motion {
 // The path with the shots that keep several faces framing whoever speaks
 // in `turns` (source seconds, as Speakers::turns gives them): each speaker
 // is linked, shot by shot, to the face whose mouth moves most during their
-// turns against the other times of the shot, and the crop cuts (never
+// turns against the other times of the shot (one who speaks all through a
+// shot: against the other faces then), and the crop cuts (never
 // pans) to the linked face where a turn begins, each face held at least
 // `hold` seconds (a shorter turn leaves the crop where it was). Such a
 // shot becomes several, one per face held; their faces are not kept.

@@ -304,6 +304,7 @@ TEST(CameraTurns, CutsToWhoeverSpeaks) {
          {{1, 6, 0}, {6, 12, 1}},
          {{0, 0.2}, {3, 0.2}, {9, 0.8}}},
         {"no speech: the larger face, as with one subject", {}, {}, {{1, 0.2}, {11, 0.2}}},
+        {"one speaker all through: the face that talks", {{0, 12, 1}}, {{0, 12, 0}}, {{1, 0.8}, {11, 0.8}}},
         {"a face missed for two seconds is still one face",
          {{0, 4, 1}, {4, 12, 0}},
          {{0, 4, 0}, {4, 12, 1}},
