@@ -5,7 +5,8 @@ Makes, once into BUILD/bench-speaking, 60 s 1280x720 clips at 30 frames a
 second from the astronaut photo in python3-skimage's data: her head twice,
 side by side (the faces' centres at 0.20 and 0.76 of the width), each
 swaying a little, with light picture noise; in the "close" clip the faces
-are 108 pixels wide, in the "wide" one 65. Two speakers take turns of 2 to
+are 108 pixels wide, in the "wide" one 65, and in the "faint" one 65 with
+a mouth bar of a lip's colour, not much darker than the lips. Two speakers take turns of 2 to
 15 s (drawn with a fixed seed, 0.1 to 0.8 s apart); the first to speak is
 the one on the right. While a face's speaker talks, a dark bar on its mouth
 opens and closes unevenly; the listener's mouth moves now and then too (a
@@ -54,12 +55,12 @@ def face_x(face, t, head_w):
     left = (right(head_w) if face == 0 else LEFT) + 8 * math.sin(t * 0.9 + face)
     return (left + FACE_AT * head_w) / WIDTH
 
-def clip(spoken, name, head_w):
+def clip(spoken, name, head_w, colour):
     path = os.path.join(work, f"two-faces-{name}-60s.mp4")
     if os.path.exists(path): return path
     k = head_w / 260
     box = (f"x={round(MOUTH_X * k)}:y={round(MOUTH_Y * k)}:w={round(MOUTH_W * k)}:h={round(MOUTH_H * k)}"
-           ":c=0x301010:t=fill")
+           f":c={colour}:t=fill")
     talking = "gt(sin(23*t)+sin(14*t+1),0.2)"
     def mouth(face):
         during = "+".join(f"between(t,{a:.2f},{b:.2f})" for a, b, s in spoken if s == face)
@@ -83,8 +84,8 @@ def run(video, turns_file, *extra):
     frames = [tuple(map(float, l.split())) for l in out[2:]]
     return seconds, shots, frames
 
-def measure(name, head_w, spoken, turns_file, rate=None, plain=True):
-    video = clip(spoken, name, head_w)
+def measure(name, head_w, spoken, turns_file, rate=None, plain=True, colour="0x301010"):
+    video = clip(spoken, name, head_w, colour)
     extra = ["--rate", str(rate)] if rate else []
     took, without = [], []
     for _ in range(3):
@@ -126,6 +127,7 @@ def main():
     print(f"turns: {len(spoken)} of {min(b - a for a, b, _ in spoken):.1f} to {max(b - a for a, b, _ in spoken):.1f} s")
     measure("close", 260, spoken, turns_file)
     measure("wide", 156, spoken, turns_file)
+    measure("faint", 156, spoken, turns_file, colour="0xa06060", plain=False)
     measure("close", 260, spoken, turns_file, rate=10, plain=False)
 
 main()
