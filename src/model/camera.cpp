@@ -575,6 +575,7 @@ std::string label(const CameraShot& shot) {
         auto r = std::to_chars(buf, buf + sizeof buf, static_cast<int>(std::lround(*shot.manual * 100)));
         return text + "placed at " + std::string(buf, r.ptr) + " %";
     }
+    if (shot.faces.size() >= 2) return text + "followed, " + std::to_string(shot.faces.size()) + " faces";
     return text + (shot.centres.empty() ? "centred" : "followed");
 }
 

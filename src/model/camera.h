@@ -139,7 +139,8 @@ struct Motion {
                                                 double to);
 
 // How a shot reads in a list: "0:04.2–0:09.0  followed", "… centred",
-// "… placed at 31 %" (the same in every locale).
+// "… placed at 31 %", "… followed, 2 faces" (whoever speaks, when the lines
+// say; the same in every locale).
 [[nodiscard]] std::string label(const CameraShot& shot);
 
 }  // namespace Camera

@@ -227,6 +227,9 @@ TEST(CameraPath, ManualPlacementAndLookup) {
     EXPECT_EQ(Camera::label(path.shots[0]), "0:00.0\u20130:02.0  followed");
     EXPECT_EQ(Camera::label(path.shots[1]), "0:02.0\u20130:04.0  placed at 10 %");
     EXPECT_EQ(Camera::label(CameraShot{4, 5}), "0:04.0\u20130:05.0  centred");
+    CameraShot two{4, 5, 0.5, {0.2}};
+    two.faces = {CameraFace{{0.2}, {0.1}}, CameraFace{{0.8}, {0.01}}};
+    EXPECT_EQ(Camera::label(two), "0:04.0\u20130:05.0  followed, 2 faces");
 }
 
 // Old files have no path and stay as they were; a path round-trips and a
