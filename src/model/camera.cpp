@@ -474,7 +474,7 @@ std::vector<CameraShot> speaking(const CameraShot& shot, const std::vector<Speak
         std::size_t shortest = 0;
         for (std::size_t i = 1; i < placed.size(); ++i)
             if (length(i) < length(shortest)) shortest = i;
-        if (length(shortest) >= hold) break;
+        if (length(shortest) >= hold && length(shortest) > 0) break;
         if (shortest == 0) placed[1].start = placed[0].start;
         placed.erase(placed.begin() + static_cast<std::ptrdiff_t>(shortest));
         for (std::size_t i = placed.size() - 1; i > 0; --i)
