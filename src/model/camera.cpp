@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <map>
+#include <set>
 
 namespace orvana {
 
@@ -384,11 +386,11 @@ std::vector<int> speakerAtPoints(const CameraShot& shot, std::size_t n, const st
     return who;
 }
 
-// Each speaker's face in the shot (-1: none told apart).
-std::vector<int> links(const CameraShot& shot, const std::vector<int>& who) {
-    int speakers = 0;
-    for (int w : who) speakers = std::max(speakers, w + 1);
-    std::vector<int> out(static_cast<std::size_t>(speakers), -1);
+// Each speaker's face in the shot, for the speakers told apart.
+std::map<int, int> links(const CameraShot& shot, const std::vector<int>& who) {
+    std::set<int> speakers(who.begin(), who.end());
+    speakers.erase(-1);
+    std::map<int, int> out;
     // The shot's own scale: the mean movement of every mouth seen.
     double total = 0;
     std::size_t seen = 0;
@@ -403,7 +405,7 @@ std::vector<int> links(const CameraShot& shot, const std::vector<int>& who) {
     // A speaker who holds (nearly) the whole shot has no other times to be
     // weighed against: their face is the one whose mouth moves most then,
     // against the others'.
-    for (int s = 0; s < speakers; ++s) {
+    for (int s : speakers) {
         std::vector<double> in(shot.faces.size(), 0), outside(shot.faces.size(), 0);
         std::vector<std::size_t> nIn(shot.faces.size(), 0), nOut(shot.faces.size(), 0);
         for (std::size_t f = 0; f < shot.faces.size(); ++f) {
@@ -434,7 +436,7 @@ std::vector<int> links(const CameraShot& shot, const std::vector<int>& who) {
             const double score = (in[f] - against) / scale;
             if (score > best) {
                 best = score;
-                out[static_cast<std::size_t>(s)] = static_cast<int>(f);
+                out[s] = static_cast<int>(f);
             }
         }
     }
@@ -445,7 +447,7 @@ std::vector<int> links(const CameraShot& shot, const std::vector<int>& who) {
 std::vector<CameraShot> speaking(const CameraShot& shot, const std::vector<SpeakerTurn>& turns, double hold) {
     std::size_t n = 0;
     for (const auto& f : shot.faces) n = std::max(n, f.mouth.size());
-    const std::vector<int> link = links(shot, speakerAtPoints(shot, n, turns));
+    const std::map<int, int> link = links(shot, speakerAtPoints(shot, n, turns));
 
     // Where each linked turn begins, the crop cuts to its face; before the
     // first it is already there, and between turns it stays.
@@ -456,12 +458,12 @@ std::vector<CameraShot> speaking(const CameraShot& shot, const std::vector<Speak
     std::vector<Placement> placed;
     for (const auto& turn : turns) {
         if (turn.end <= shot.start || turn.start >= shot.end || turn.speaker < 0) continue;
-        const auto s = static_cast<std::size_t>(turn.speaker);
-        if (s >= link.size() || link[s] < 0) continue;
+        const auto linked = link.find(turn.speaker);
+        if (linked == link.end()) continue;
         if (placed.empty())
-            placed.push_back({shot.start, link[s]});
-        else if (placed.back().face != link[s])
-            placed.push_back({std::max(turn.start, placed.back().start), link[s]});
+            placed.push_back({shot.start, linked->second});
+        else if (placed.back().face != linked->second)
+            placed.push_back({std::max(turn.start, placed.back().start), linked->second});
     }
     if (placed.empty()) return {shot};
     // A face held shorter than `hold` gives its time to the one before it

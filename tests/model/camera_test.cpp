@@ -310,7 +310,7 @@ TEST(CameraTurns, CutsToWhoeverSpeaks) {
         {"one speaker all through: the face that talks", {{0, 12, 1}}, {{0, 12, 0}}, {{1, 0.8}, {11, 0.8}}},
         {"overlapping and damaged turns",
          {{0, 6, 1}, {6, 12, 0}},
-         {{0, 6, 0}, {std::nan(""), 3, 1}, {2, 1, 1}, {5.8, 12, 1}, {7, 9, -1}},
+         {{0, 6, 0}, {std::nan(""), 3, 1}, {2, 1, 1}, {5.8, 12, 1}, {7, 9, -1}, {10, 10.5, 2000000000}},
          {{3, 0.8}, {5.8, 0.2}, {9, 0.2}}},
         {"a face missed for two seconds is still one face",
          {{0, 4, 1}, {4, 12, 0}},
