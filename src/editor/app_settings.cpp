@@ -21,6 +21,7 @@ const QString writeDigitsKey = QStringLiteral("captions/writeNumbersAsDigits");
 const QString vocabularyKey = QStringLiteral("captions/vocabulary");
 const QString wordsToCheckKey = QStringLiteral("captions/wordsToCheck");
 const QString appearanceKey = QStringLiteral("window/appearance");
+const QString srtSpeakerLabelsKey = QStringLiteral("subtitles/srtSpeakerLabels");
 
 }  // namespace
 
@@ -89,6 +90,15 @@ void AppSettings::setAppearance(int appearance) {
     stored().setValue(appearanceKey, appearance);
     emit appearanceChanged();
     if (this != &changes()) emit changes().appearanceChanged();
+}
+
+bool AppSettings::srtSpeakerLabels() const { return stored().value(srtSpeakerLabelsKey, false).toBool(); }
+
+void AppSettings::setSrtSpeakerLabels(bool on) {
+    if (on == srtSpeakerLabels()) return;
+    stored().setValue(srtSpeakerLabelsKey, on);
+    emit srtSpeakerLabelsChanged();
+    if (this != &changes()) emit changes().srtSpeakerLabelsChanged();
 }
 
 double AppSettings::uncertainThreshold() {

@@ -29,6 +29,9 @@ class AppSettings : public QObject {
     // "Appearance": 0 follows the desktop's light or dark preference (the
     // default), 1 is always light, 2 always dark.
     Q_PROPERTY(int appearance READ appearance WRITE setAppearance NOTIFY appearanceChanged)
+    // SRT files begin a cue with the speaker's name ("ANNA: ") where the
+    // speaker changes. Off unless the user turned it on.
+    Q_PROPERTY(bool srtSpeakerLabels READ srtSpeakerLabels WRITE setSrtSpeakerLabels NOTIFY srtSpeakerLabelsChanged)
 
 public:
     using QObject::QObject;
@@ -42,6 +45,8 @@ public:
     enum Appearance { FollowSystem = 0, Light = 1, Dark = 2 };
     [[nodiscard]] int appearance() const;
     void setAppearance(int appearance);
+    [[nodiscard]] bool srtSpeakerLabels() const;
+    void setSrtSpeakerLabels(bool on);
 
     // The confidence below which a word is marked, as stored now.
     [[nodiscard]] static double uncertainThreshold();
@@ -72,6 +77,7 @@ signals:
     void vocabularyChanged();
     void wordsToCheckChanged();
     void appearanceChanged();
+    void srtSpeakerLabelsChanged();
 };
 
 }  // namespace orvana
