@@ -26,6 +26,10 @@ class AppSettings : public QObject {
     // "Words to check": how many recognised words the captions list marks
     // as uncertain: 0 fewer, 1 about one in five (the default), 2 more.
     Q_PROPERTY(int wordsToCheck READ wordsToCheck WRITE setWordsToCheck NOTIFY wordsToCheckChanged)
+    // The most the cache of derived files (preview copies, waveform peaks)
+    // may hold, in gigabytes; 0 (the default): the smaller of 20 GB and a
+    // quarter of the room the cache may use (model/cache_budget.h).
+    Q_PROPERTY(int cacheBudget READ cacheBudget WRITE setCacheBudget NOTIFY cacheBudgetChanged)
 
 public:
     using QObject::QObject;
@@ -36,6 +40,8 @@ public:
     void setVocabulary(const QString& text);
     [[nodiscard]] int wordsToCheck() const;
     void setWordsToCheck(int marking);
+    [[nodiscard]] int cacheBudget() const;
+    void setCacheBudget(int gigabytes);
 
     // The confidence below which a word is marked, as stored now.
     [[nodiscard]] static double uncertainThreshold();
@@ -65,6 +71,7 @@ signals:
     void writeDigitsChanged();
     void vocabularyChanged();
     void wordsToCheckChanged();
+    void cacheBudgetChanged();
 };
 
 }  // namespace orvana

@@ -53,6 +53,8 @@ class Browser : public QObject {
     Q_PROPERTY(orvana::EditorSession* editor READ editor NOTIFY editorChanged)
     // Learning the user's voice in the background; null without it.
     Q_PROPERTY(orvana::VoiceTraining* voiceTraining READ voiceTraining CONSTANT)
+    // The preview copies and the cache they keep to, for Settings; null without it.
+    Q_PROPERTY(orvana::PreviewMediaQueue* previewMedia READ previewMedia CONSTANT)
     // While the open project has edits that could not be saved and the user
     // chose another project or to quit: why they cannot be saved (the
     // leave dialog asks whether to go anyway). Empty otherwise.
@@ -73,6 +75,7 @@ public:
     // are queued, deleted ones dropped. None: the preview plays from the
     // videos themselves. Set before start().
     void setPreviewMedia(PreviewMediaQueue* queue) { previewMedia_ = queue; }
+    [[nodiscard]] PreviewMediaQueue* previewMedia() const { return previewMedia_; }
     // What learns the user's voice from the projects' known lines after
     // each change of the library (a save, an export); none: nothing learns.
     // Set before start(); it must outlive the browser.

@@ -3,6 +3,7 @@
 // menus, the window's sizes, and keeping the list in step with the disk.
 #include "editor/app_settings.h"
 #include "editor/export_folder.h"
+#include "editor/preview_media_queue.h"
 #include "fixtures/videos.h"
 #include "model/error.h"
 #include "speech/voice_profile.h"
@@ -284,6 +285,37 @@ private slots:
             QTRY_VERIFY(!w.shown("settingsSheet"));
             QVERIFY(!w.browser.showSettings());
         }
+    }
+
+    // Settings shows what the cache holds against its budget; Clear empties
+    // it, and the budget chosen is kept.
+    void theSettingsSheetShowsTheCacheAndClearsIt() {
+        orvana::testing::TempDir cache;
+        PreviewMediaQueue queue{fs::path(cache.path()) / "Preview", {}, nullptr, fs::path(cache.path())};
+        const fs::path copy = PreviewMedia::file(PreviewMedia::folder(queue.root(), Uuid::random().text()));
+        fs::create_directories(copy.parent_path());
+        std::ofstream(copy, std::ios::binary) << std::string(std::size_t{3} << 20, 'x');
+        Window w;
+        w.find("settingsSheet")->setProperty("cache", QVariant::fromValue(&queue));
+        w.click("settings");
+        QTRY_VERIFY(w.shown("cacheSize"));
+        QVERIFY2(w.text("cacheSize").startsWith("Preview copies and other files Orvana can make again: 3 MB of "),
+                 qPrintable(w.text("cacheSize")));
+        // Below the fold of the sheet: reached with the keyboard.
+        w.item("clearCache")->forceActiveFocus(Qt::TabFocusReason);
+        w.key(Qt::Key_Space);
+        QTRY_VERIFY2(w.text("cacheSize").startsWith("Preview copies and other files Orvana can make again: 0 MB of "),
+                     qPrintable(w.text("cacheSize")));
+        QVERIFY(!fs::exists(copy.parent_path()));
+
+        QCOMPARE(w.find("cacheBudgetSetting")->property("currentText").toString(), QStringLiteral("Automatic"));
+        w.item("cacheBudgetSetting")->forceActiveFocus(Qt::TabFocusReason);
+        w.key(Qt::Key_Down);
+        QTRY_COMPARE(AppSettings().cacheBudget(), 5);
+        QCOMPARE(w.find("cacheBudgetSetting")->property("currentText").toString(), QStringLiteral("5 GB"));
+        AppSettings().setCacheBudget(0);
+        w.click("settingsDone");
+        QTRY_VERIFY(!w.shown("settingsSheet"));
     }
 
     void theSettingsSheetSaysWhenSpellingIsOff() {

@@ -125,6 +125,7 @@ Item {
         objectName: "settingsSheet"
         supportAddress: root.supportAddress
         training: root.browser.voiceTraining
+        cache: root.browser.previewMedia
         spellingLanguage: root.browser.editor ? root.browser.editor.model.captions.languageID : ""
         visible: root.browser.showSettings
         onClosed: root.browser.showSettings = false
