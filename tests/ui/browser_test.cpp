@@ -139,6 +139,31 @@ private slots:
         QVERIFY(fs::exists(w.root() / p.id.text() / "video.mp4"));
     }
 
+    // A big video's copy shows how far it is, and Cancel ends it: no
+    // project, no alert, the start screen as it was.
+    void aCopyShowsItsPercentAndCancelEndsIt() {
+        orvana::testing::TempDir source;
+        const fs::path video = fs::path(source.path()) / "long.mp4";
+        fs::copy_file(orvana::testing::video(), video);
+        fs::resize_file(video, std::uintmax_t{2} << 30);  // holes, copied as zeros
+        Window w;
+        QSignalSpy finished(&w.browser, &Browser::importFinished);
+        w.browser.importVideo(fileUrl(video));
+        QTRY_VERIFY_WITH_TIMEOUT(w.browser.copyProgress() > 0, 20000);
+        QVERIFY(finished.isEmpty());
+        QVERIFY(w.shown("copyProgress"));
+        QVERIFY2(w.text("copyProgress").endsWith(" %"), qPrintable(w.text("copyProgress")));
+        w.click("cancelCopy");
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.front().front().toBool(), false);
+        QVERIFY(!w.browser.copying());
+        QVERIFY(w.browser.errorText().isEmpty());
+        QTRY_VERIFY(w.shown("chooseVideo"));
+        QCOMPARE(projectFolders(w.root()), std::size_t{0});
+        QVERIFY(w.store.projects().empty());
+        QVERIFY(fs::exists(video));
+    }
+
     void aFailedImportShowsTheAlertAndLeavesNothing_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("message");

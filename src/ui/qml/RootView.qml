@@ -99,7 +99,9 @@ Item {
         id: emptyStart
         EmptyStart {
             copying: root.browser.copying
+            copyProgress: root.browser.copyProgress
             onChooseFile: root.browser.chooseFile()
+            onCancelCopy: root.browser.cancelImport()
         }
     }
 
