@@ -443,4 +443,35 @@ TEST(PreviewMediaBudget, NoCopyIsBegunOnADiskWithLessThanTwoGigabytesFree) {
     m->close();
 }
 
+// A disk that fills while a copy is made (another program writes to it):
+// the copy is stopped once the disk is under 2 GB free, and leaves nothing.
+TEST(PreviewMediaBudget, ACopyStopsWhenTheDiskFallsUnderTwoGigabytesFree) {
+    testing::TempDir cache;
+    // Just over 2 GB: room for the copy, and not for much more besides.
+    testing::TinyDisk disk(cache.path(), CacheBudget::freeFloor + (std::size_t{64} << 20));
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    PreviewMediaQueue queue{fs::path(cache.path()) / "Preview", {}, nullptr, fs::path(cache.path())};
+    const fs::path video = testing::video({.width = 1280, .height = 720, .seconds = 60, .audio = false});
+    ASSERT_LT(PreviewMedia::expectedBytes(VideoPipeline::info(video)), std::uint64_t{64} << 20);
+    const Uuid id = Uuid::random();
+    QSignalSpy done(&queue, &PreviewMediaQueue::finished);
+    queue.want(id, video);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue.progress(id).value_or(0) > 0; }, wait));
+    const fs::path filler = fs::path(cache.path()) / "filler";
+    {
+        std::ofstream(filler, std::ios::binary) << std::string(std::size_t{96} << 20, 'f');
+    }
+    ASSERT_LT(CacheBudget::freeBytes(cache.path()).value(), CacheBudget::freeFloor);
+    ASSERT_TRUE(done.wait(wait));
+    EXPECT_FALSE(done.front()[1].toBool());
+    EXPECT_TRUE(queue.noRoom(id));
+    const fs::path folder = PreviewMedia::folder(queue.root(), id.text());
+    EXPECT_FALSE(fs::exists(PreviewMedia::file(folder)));
+    std::vector<std::string> left;  // the folder itself may go too: the disk is short of room
+    std::error_code ec;
+    for (fs::directory_iterator e(folder, ec), end; !ec && e != end; e.increment(ec))
+        if (e->path().filename() != "source.json") left.push_back(e->path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{}) << "no part of the copy stays";
+}
+
 }  // namespace orvana

@@ -462,3 +462,15 @@ TEST(MakeProject, OnADiskThatClonesFilesTheVideoIsAClone) {
     }
     EXPECT_EQ(readAll(video), bytes);
 }
+
+// A day-long recording (a frame a minute, so it is made quickly) comes in
+// like any other: its whole length, trimmed to nothing.
+TEST(MakeProject, ADayLongVideoIsTakenWhole) {
+    TempDir tmp;
+    const fs::path video = orvana::testing::video({.seconds = 86400, .fps = "1/60", .audio = false});
+    const Project p = ProjectStore::makeProject(video, fs::path(tmp.path()), false);
+    EXPECT_NEAR(p.duration, 86400, 60);
+    EXPECT_EQ(p.trimStart, 0);
+    EXPECT_EQ(p.trimEnd, p.duration);
+    EXPECT_EQ(readProjectFile(fs::path(tmp.path()) / p.id.text() / "project.json"), p);
+}
