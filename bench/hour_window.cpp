@@ -6,7 +6,8 @@
 //   picture is shown;
 // - the main thread's longest stretch (the largest gap between the ticks of
 //   a 2 ms timer) while scrolling the list through, jumping to its end,
-//   typing in a row, undoing and redoing, and switching tabs.
+//   typing in a row, undoing and redoing, changing the words per line,
+//   playing (the list follows the play head) and switching tabs.
 // Run: build/bench/hour_window [lines]
 #include "fixtures/videos.h"
 #include "support/process.h"
@@ -168,6 +169,24 @@ int run(int count) {
         QTest::qWait(100);
     }
     report("redo:");
+
+    // Words per line, which makes every line again, and back.
+    probe.reset();
+    for (int n : {3, 4, 3, 4}) {
+        captions->setMaxWords(n);
+        QTest::qWait(150);
+    }
+    report("words per line, four times:");
+
+    // Playing for three seconds from a line in the middle: the list follows.
+    auto* playback = w.browser.editor()->model()->playback();
+    playback->seek(1800);
+    QTest::qWait(300);
+    probe.reset();
+    playback->togglePlay();
+    QTest::qWait(3000);
+    playback->togglePlay();
+    report("playing from the middle, 3 s:");
 
     // Switching tabs, a click every 300 ms.
     for (const char* tab : {"tab-style", "tab-format", "tab-export", "tab-captions"}) {

@@ -74,7 +74,16 @@ struct PreviewMediaQueue::Impl {
         const auto free = CacheBudget::freeBytes(cache);
         if (!free) return std::nullopt;
         const std::uint64_t budget = CacheBudget::budget(chosenBudget, *free, contents.total());
-        const CacheBudget::Plan plan = CacheBudget::plan(contents, need, budget, *free, kept(key));
+        // Only projects opened before this one make room for it: a project
+        // that appeared in the library and was never opened takes no copy
+        // from one the user works on.
+        std::set<std::string> keep = kept(key);
+        long long mine = 0;
+        for (const CacheBudget::Holding& h : contents.projects)
+            if (h.project == key) mine = h.opened;
+        for (const CacheBudget::Holding& h : contents.projects)
+            if (h.opened > mine) keep.insert(h.project);
+        const CacheBudget::Plan plan = CacheBudget::plan(contents, need, budget, *free, keep);
         CacheBudget::remove(contents, plan.remove);
         if (!plan.start) return std::nullopt;
         std::uint64_t others = contents.total() - contents.of(key);

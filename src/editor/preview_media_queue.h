@@ -9,7 +9,9 @@
 //
 // Every copy keeps to the cache budget (model/cache_budget.h) of the cache
 // folder: before a copy is begun the least recently opened projects' files
-// there make room for it, never those of a project open now; a copy that
+// there make room for it, never those of a project open now or opened
+// more recently than the copy's own (a project never opened makes room
+// only among others never opened); a copy that
 // would not fit the budget, or would leave the disk under 2 GB free, is
 // not begun, and one that grows past either is stopped and removed. Either
 // way noRoom() tells of it, and the preview plays from the source.

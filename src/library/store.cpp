@@ -65,9 +65,9 @@ struct Fd {
     }
 };
 
-// Room the copy leaves free besides itself: its project file, and a little
-// for everything else on the disk.
-constexpr std::uint64_t roomToSpare = std::uint64_t{16} << 20;
+// Room the copy must leave besides itself: for its project file, with
+// plenty to spare.
+constexpr std::uint64_t roomToSpare = std::uint64_t{1} << 20;
 
 // Brings a regular file in as fast as the file system allows: a clone of
 // its blocks (a reflink) where the file system can share them, which takes
@@ -333,6 +333,7 @@ void ProjectStore::remove(const Uuid& id) {
     std::error_code ignored;
     fs::remove_all(root_ / id.text(), ignored);
     PreviewMedia::remove(PreviewMedia::folder(PreviewMedia::defaultRoot(), id.text()));
+    CacheBudget::removeProject(files::programCache(), id.text());  // its peaks and the rest
     std::erase_if(projects_, [&](const Project& p) { return p.id == id; });
     notify();
 }

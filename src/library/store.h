@@ -138,7 +138,7 @@ public:
     // Lists the project in place of any with the same id, then saves it.
     void add(const Project& project);
     // Deletes the project's folder with everything in it, and its preview
-    // media in the user's cache, and unlists it.
+    // media and other derived files in the user's cache, and unlists it.
     void remove(const Uuid& id);
 
     // Makes a new project folder under `root` holding the video at `from`
@@ -162,7 +162,7 @@ public:
     // `progress` after each hundredth (on this thread). Never as a hard
     // link, which would make the project's video change with the user's
     // file. The copy is refused up front when the disk lacks room for it
-    // and 16 MB besides ("there is not enough room on the disk (the video
+    // and 1 MB besides ("there is not enough room on the disk (the video
     // takes 5.2 GB, 3.1 GB are free)"), and given up when the file changes
     // meanwhile (still being recorded); a disk that fills during the copy
     // says "the disk is full". Each removes the new folder and changes

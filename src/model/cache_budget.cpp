@@ -155,6 +155,15 @@ void remove(const Contents& contents, const std::vector<std::string>& projects) 
     }
 }
 
+void removeProject(const fs::path& root, const std::string& project) {
+    if (!Uuid::parse(project)) return;
+    std::error_code ec;
+    for (fs::directory_iterator kind(root, ec), end; !ec && kind != end; kind.increment(ec)) {
+        std::error_code ignored;
+        if (kind->is_directory(ignored) && !kind->is_symlink(ignored)) fs::remove_all(kind->path() / project, ignored);
+    }
+}
+
 Contents clear(const fs::path& root, const std::set<std::string>& keep) {
     const Contents before = scan(root);
     std::vector<std::string> gone;

@@ -105,6 +105,9 @@ struct Plan {
 
 // Removes these projects' files (their places in `contents`). Never throws.
 void remove(const Contents& contents, const std::vector<std::string>& projects);
+// Removes one project's files of every kind under `root` (it was deleted).
+// Never throws.
+void removeProject(const std::filesystem::path& root, const std::string& project);
 
 // Removes every project's files except those of projects in `keep`, and
 // returns what the cache holds afterwards. Never throws.

@@ -356,7 +356,8 @@ TEST(PreviewMediaEditor, ACopyThatCannotBeReadLeavesTheSpeakerSearchToTheVideo) 
 }
 
 // The cache's budget, with real copies: a new copy makes room by removing
-// the files of the project opened longest ago, never the open one's; a
+// the files of the project opened longest ago, never the open one's nor
+// for a project never opened; a
 // budget too small even then makes no copy and says so, and the files the
 // budget no longer allows go; Clear leaves the open project's alone.
 TEST(PreviewMediaBudget, ACopyMakesRoomFromTheProjectsOpenedLongestAgoOrIsNotMade) {
@@ -388,8 +389,15 @@ TEST(PreviewMediaBudget, ACopyMakesRoomFromTheProjectsOpenedLongestAgoOrIsNotMad
 
     const std::uint64_t shared = CacheBudget::scan(cache.path()).shared;
     queue.setBudget(shared + oldBytes + openBytes + need - 1);  // one of them must go
+    const Uuid background = Uuid::random();  // listed, never opened
+    queue.want(background, video);
+    ASSERT_EQ(ended(background), false);
+    EXPECT_TRUE(queue.noRoom(background));
+    EXPECT_TRUE(fs::exists(PreviewMedia::folder(root, old.text()))) << "opened, so kept for one never opened";
+    queue.opened(made);
     queue.want(made, video);
     ASSERT_EQ(ended(made), true);
+    queue.closed(made);
     EXPECT_FALSE(queue.noRoom(made));
     EXPECT_FALSE(fs::exists(PreviewMedia::folder(root, old.text()))) << "opened longest ago";
     EXPECT_TRUE(fs::exists(PreviewMedia::file(PreviewMedia::folder(root, open.text()))));

@@ -389,7 +389,7 @@ TEST(MakeProject, ACopyNeedsRoomAStillDiskAndAFileThatStaysTheSame) {
         std::function<void()> afterFirstPiece;   // what happens during the copy
         std::string message;                     // the start of the message
     } cases[] = {
-        {"too little room", std::size_t{20} << 20, [] {},
+        {"too little room", std::size_t{30} << 20, [] {},
          "The video could not be copied into the app: there is not enough room on the disk (the video takes 21 MB, "},
         {"the disk fills", 0, [&] { disk.fill(); }, "The video could not be copied into the app: the disk is full"},
         {"the file grows", 0, [&] { std::ofstream(big, std::ios::binary | std::ios::app) << "more"; },
@@ -439,14 +439,15 @@ TEST(MakeProject, OnADiskThatClonesFilesTheVideoIsAClone) {
     if (!disk.mounted()) GTEST_SKIP() << "no loop-mounted btrfs here (btrfs-progs, loop devices)";
     const fs::path root = disk.path() / "Projects", source = disk.path() / "take.mp4";
     fs::create_directories(root);
-    fs::copy_file(orvana::testing::video({.seconds = 2}), source);
+    fs::copy_file(orvana::testing::video({.width = 1280, .height = 720, .seconds = 20}), source);
     const std::string bytes = readAll(source);
-    // Room for less than the copy and its 16 MB to spare.
-    const std::uint64_t free = fs::space(disk.path()).available;
-    ASSERT_GT(free, std::uint64_t{12} << 20);
-    write(disk.path() / "filler", std::string(free - (std::uint64_t{10} << 20), 'f'));
     ::sync();  // btrfs counts the blocks once they are written out
-    ASSERT_LT(fs::space(disk.path()).available, std::uint64_t{16} << 20);
+    // Room for less than a copy.
+    const std::uint64_t free = fs::space(disk.path()).available;
+    ASSERT_GT(free, bytes.size() / 2 + (std::uint64_t{4} << 20));
+    write(disk.path() / "filler", std::string(free - bytes.size() / 2, 'f'));
+    ::sync();
+    ASSERT_LT(fs::space(disk.path()).available, bytes.size());
 
     const Project p = ProjectStore::makeProject(source, root, false);
     const fs::path video = root / p.id.text() / p.videoFile;
