@@ -26,6 +26,9 @@ class AppSettings : public QObject {
     // "Words to check": how many recognised words the captions list marks
     // as uncertain: 0 fewer, 1 about one in five (the default), 2 more.
     Q_PROPERTY(int wordsToCheck READ wordsToCheck WRITE setWordsToCheck NOTIFY wordsToCheckChanged)
+    // SRT files begin a cue with the speaker's name ("ANNA: ") where the
+    // speaker changes. Off unless the user turned it on.
+    Q_PROPERTY(bool srtSpeakerLabels READ srtSpeakerLabels WRITE setSrtSpeakerLabels NOTIFY srtSpeakerLabelsChanged)
     // The most the cache of derived files (preview copies, waveform peaks)
     // may hold, in gigabytes; 0 (the default): the smaller of 20 GB and a
     // quarter of the room the cache may use (model/cache_budget.h).
@@ -40,6 +43,8 @@ public:
     void setVocabulary(const QString& text);
     [[nodiscard]] int wordsToCheck() const;
     void setWordsToCheck(int marking);
+    [[nodiscard]] bool srtSpeakerLabels() const;
+    void setSrtSpeakerLabels(bool on);
     [[nodiscard]] int cacheBudget() const;
     void setCacheBudget(int gigabytes);
 
@@ -71,6 +76,7 @@ signals:
     void writeDigitsChanged();
     void vocabularyChanged();
     void wordsToCheckChanged();
+    void srtSpeakerLabelsChanged();
     void cacheBudgetChanged();
 };
 

@@ -4,8 +4,8 @@
 // waveform peaks and whatever else is derived can never fill the disk.
 //
 // The folder is laid out by kind, then by project: "<kind>/<project id>"
-// ("Preview/<id>", "Peaks/<id>") holds what one project's files were made
-// into, and whatever else sits there (exports in progress, trimmed
+// ("Preview/<id>", which holds the preview copy and the waveform peaks)
+// holds what one project's files were made into, and whatever else sits there (exports in progress, trimmed
 // dictionaries) is shared and never removed by these rules. When a project
 // was last opened is the modification time of "Opened/<id>" (markOpened).
 //
