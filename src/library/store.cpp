@@ -100,8 +100,12 @@ void copyFile(const fs::path& from, const fs::path& to, bool durable, const std:
         if (!unchanged()) throw StillGrowing{};
         if (progress) progress(size, size);
     } else {
+        // The room its data takes: a file with holes (which videos do not
+        // have) by what it holds; the copy says "the disk is full" should
+        // it take more.
+        const std::uint64_t data = std::min(size, static_cast<std::uint64_t>(st.st_blocks) * 512);
         const auto free = CacheBudget::freeBytes(to.parent_path());
-        if (free && *free < size + roomToSpare) throw TooLittleRoom{size, *free};
+        if (free && *free < data + roomToSpare) throw TooLittleRoom{data, *free};
         try {
             files::copyContents(in.fd, out.fd, from, to, stop, [&](std::uint64_t done, std::uint64_t total) {
                 if (!unchanged()) throw StillGrowing{};
