@@ -78,7 +78,9 @@ std::vector<Command> reframeCommands() {
          "Finds the faces and the shot changes in the project's trimmed video and sets\n"
          "the path a Fill crop follows: in each shot the largest, most steadily seen\n"
          "face, followed smoothly and held still while it stays put; a shot without\n"
-         "faces is centred. Prints the shots. Used when the project's fill is Fill.\n\n"
+         "faces is centred. In a shot with several faces, when the lines have\n"
+         "speakers, the crop cuts to whoever speaks (the face whose mouth moves in\n"
+         "their turns). Prints the shots. Used when the project's fill is Fill.\n\n"
          "  --off   stop following: the crop is centred again (the shots are kept)\n",
          {"--library"}, {"--off"}, reframe},
     };

@@ -10,6 +10,7 @@
 
 #include "editor/editor_model.h"
 #include "model/camera.h"
+#include "model/speakers.h"
 #include "render/picture.h"
 #include "render/reframe.h"
 
@@ -60,7 +61,10 @@ bool FormatPart::placedByHand() const {
 double FormatPart::pictureCentre() const {
     if (editor_.project().fill != FillMode::fill) return 0.5;
     const double half = cropWidth() / 2;
-    return std::clamp(Camera::centreAt(editor_.project().camera, sourceTime()), half, 1 - half);
+    // Framed as the preview frames it: on whoever speaks.
+    const Project& p = editor_.project();
+    return std::clamp(Camera::centreAt(Camera::forTurns(p.camera, Speakers::turns(p.lines)), sourceTime()), half,
+                      1 - half);
 }
 
 void FormatPart::dragPicture(double from, double dx) {
@@ -177,7 +181,7 @@ void FormatPart::findFacesIfNeeded() {
             // A read failure half way: the rest is centred, and not searched
             // again at every opening.
             const double until = shots.empty() ? span.first : shots.back().end;
-            if (until < span.second - slack) shots.push_back(CameraShot{until, span.second, 0.1, {}, std::nullopt});
+            if (until < span.second - slack) shots.push_back(CameraShot{until, span.second, 0.1, {}, std::nullopt, {}});
             Project p = m->editor_.project();
             p.camera.shots = Camera::withFound(p.camera, std::move(shots), span.first, span.second);
             m->setFacesState(std::nullopt, std::nullopt);

@@ -20,6 +20,18 @@
 
 namespace orvana {
 
+struct SpeakerTurn;  // model/speakers.h
+
+// One of the faces of a shot with several, on the shot's points.
+struct CameraFace {
+    std::vector<double> centres;  // the crop's centre when it follows this face, 0…1
+    // How much its mouth moved at each point, 0 still and up (about 0.1 for
+    // a mouth that opens and closes); negative: not seen there.
+    std::vector<double> mouth;
+
+    friend bool operator==(const CameraFace&, const CameraFace&) = default;
+};
+
 // One shot: from one picture change to the next.
 struct CameraShot {
     double start = 0;  // source seconds, start < end
@@ -30,6 +42,9 @@ struct CameraShot {
     std::vector<double> centres;
     // Where the user placed the crop for this shot; it wins over `centres`.
     std::optional<double> manual;
+    // Two and more faces seen steadily in the shot, largest first; none in
+    // a shot of one face or none. `centres` follows the first.
+    std::vector<CameraFace> faces;
 
     friend bool operator==(const CameraShot&, const CameraShot&) = default;
 };
@@ -47,6 +62,12 @@ struct CameraPath {
 // picture (x, y the box's top left).
 struct FaceBox {
     double x = 0, y = 0, width = 0, height = 0;
+    // How much the mouth (the lower middle of the box) changed since the
+    // last picture the face was seen in, as the mean difference of its grey levels
+    // after each is levelled to its own mean, in fractions of full scale:
+    // 0 still, about 0.1 for a mouth that opens or closes. Negative: not
+    // measured (no picture before, or the face was not in it).
+    double mouth = -1;
     [[nodiscard]] double centreX() const { return x + width / 2; }
     [[nodiscard]] double centreY() const { return y + height / 2; }
     friend bool operator==(const FaceBox&, const FaceBox&) = default;
@@ -80,10 +101,24 @@ struct Motion {
 // seconds, any order; those outside start…end are ignored), planned from
 // `samples` (any order). In each shot one face is framed, the one that is
 // largest and most steadily present there, for the whole shot; a shot
-// without faces is centred. `analysedUntil` ends the last shot: the time
+// without faces is centred. A shot where several faces are seen steadily
+// keeps them all (CameraShot::faces) for forTurns. `analysedUntil` ends the last shot: the time
 // after it is not covered, so it is centred.
 [[nodiscard]] std::vector<CameraShot> plan(std::vector<FaceSample> samples, std::vector<double> shotChanges,
                                            double start, double analysedUntil, const Motion& motion = {});
+
+// The path with the shots that keep several faces framing whoever speaks
+// in `turns` (source seconds, as Speakers::turns gives them): each speaker
+// is linked, shot by shot, to the face whose mouth moves most during their
+// turns against the other times of the shot (one who speaks all through a
+// shot: against the other faces then), and the crop cuts (never
+// pans) to the linked face where a turn begins, each face held at least
+// `hold` seconds (a shorter turn leaves the crop where it was). Such a
+// shot becomes several, one per face held; their faces are not kept.
+// Shots placed by hand, shots of one face or none, and shots where no
+// speaker's mouth can be told apart stay as they are. What the preview,
+// the export and a frame show is this path; the project keeps the other.
+[[nodiscard]] CameraPath forTurns(const CameraPath& path, const std::vector<SpeakerTurn>& turns, double hold = 1.0);
 
 // The crop's wanted centre at source time t: 0.5 when the path does not
 // follow or no shot covers t.
@@ -104,7 +139,8 @@ struct Motion {
                                                 double to);
 
 // How a shot reads in a list: "0:04.2–0:09.0  followed", "… centred",
-// "… placed at 31 %" (the same in every locale).
+// "… placed at 31 %", "… followed, 2 faces" (whoever speaks, when the lines
+// say; the same in every locale).
 [[nodiscard]] std::string label(const CameraShot& shot);
 
 }  // namespace Camera

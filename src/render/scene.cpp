@@ -34,7 +34,7 @@ RenderScene::RenderScene(const Project& project) : style(project.style), fill(pr
     lines = sortedByStart(std::move(lines));
     for (const auto& line : lines) lineStyles.push_back(Speakers::styleFor(style, project.speakers, line));
     if (project.fill == FillMode::fill && project.camera.follow)
-        camera = Camera::shifted(project.camera, -project.trimStart);
+        camera = Camera::shifted(Camera::forTurns(project.camera, Speakers::turns(project.lines)), -project.trimStart);
 }
 
 }  // namespace orvana

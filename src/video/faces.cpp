@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 namespace orvana::VideoPipeline {
@@ -77,6 +78,81 @@ std::vector<FaceBox> detect(cv::CascadeClassifier& c, const unsigned char* grey,
     return out;
 }
 
+// The mouth's patch of a face: the middle half of the box's lower third,
+// made this small so that the detector's wobble of a pixel or two and the
+// picture's noise count little, and levelled to its own mean so that a
+// change of light is no movement.
+constexpr int mouthWidth = 16, mouthHeight = 8;
+using Mouth = std::array<float, mouthWidth * mouthHeight>;
+
+std::optional<Mouth> mouthOf(const cv::Mat& grey, const FaceBox& f) {
+    const int x0 = static_cast<int>(std::lround((f.x + f.width * 0.25) * grey.cols));
+    const int x1 = static_cast<int>(std::lround((f.x + f.width * 0.75) * grey.cols));
+    const int y0 = static_cast<int>(std::lround((f.y + f.height * 2 / 3) * grey.rows));
+    const int y1 = static_cast<int>(std::lround((f.y + f.height) * grey.rows));
+    const cv::Rect r = cv::Rect(x0, y0, x1 - x0, y1 - y0) & cv::Rect(0, 0, grey.cols, grey.rows);
+    if (r.width < 4 || r.height < 2) return std::nullopt;
+    cv::Mat small;
+    cv::resize(grey(r), small, cv::Size(mouthWidth, mouthHeight), 0, 0, cv::INTER_AREA);
+    Mouth m{};
+    double sum = 0;
+    for (int y = 0; y < mouthHeight; ++y)
+        for (int x = 0; x < mouthWidth; ++x) sum += m[static_cast<std::size_t>(y * mouthWidth + x)] = small.at<unsigned char>(y, x);
+    const auto mean = static_cast<float>(sum / static_cast<double>(m.size()));
+    for (float& v : m) v -= mean;
+    return m;
+}
+
+double moved(const Mouth& a, const Mouth& b) {
+    double d = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) d += std::abs(a[i] - b[i]);
+    return d / static_cast<double>(a.size()) / 255;
+}
+
+// A face seen lately, with its mouth, to measure a later picture's against.
+struct Seen {
+    double time = 0;
+    FaceBox face;
+    std::optional<Mouth> mouth;
+};
+
+// A face the detector missed in the picture before (small faces come and
+// go) is measured against the last picture it was seen in, if that is this
+// recent: a speaking mouth still differs, and a listener's still does not.
+constexpr double seenLately = 0.45;  // seconds
+
+// Each face's mouth movement since it was last seen: against the face seen
+// lately that is nearest, within half its width, and of about its size.
+// `seen` becomes the faces seen lately, these included.
+void measureMouths(const cv::Mat& grey, double time, std::vector<FaceBox>& faces, std::vector<Seen>& seen) {
+    std::erase_if(seen, [&](const Seen& s) { return time - s.time > seenLately; });
+    std::vector<Seen> now;
+    std::vector<bool> matched(seen.size(), false);
+    for (FaceBox& f : faces) {
+        Seen s{time, f, mouthOf(grey, f)};
+        std::optional<std::size_t> match;
+        double nearest = INFINITY;
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            const Seen& b = seen[i];
+            const double d = std::hypot(f.centreX() - b.face.centreX(), f.centreY() - b.face.centreY());
+            const bool similar = f.width < 1.5 * b.face.width && b.face.width < 1.5 * f.width;
+            if (!matched[i] && similar && d < f.width / 2 && d < nearest) {
+                nearest = d;
+                match = i;
+            }
+        }
+        if (match) {
+            matched[*match] = true;
+            if (s.mouth && seen[*match].mouth) f.mouth = moved(*s.mouth, *seen[*match].mouth);
+        }
+        s.face = f;
+        now.push_back(std::move(s));
+    }
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        if (!matched[i]) now.push_back(std::move(seen[i]));
+    seen = std::move(now);
+}
+
 }  // namespace
 
 std::vector<FaceBox> findFaces(const unsigned char* grey, int width, int height, int stride) {
@@ -105,6 +181,7 @@ FaceAnalysis analyse(const std::filesystem::path& file, media::Clock clock, doub
     PixelBuffer picture, colours;
     cv::Mat grey;
     std::optional<Histogram> last;
+    std::vector<Seen> seen;  // the faces seen lately in this shot
     const double length = std::max(1e-6, to - result.start);
 
     try {
@@ -121,6 +198,7 @@ FaceAnalysis analyse(const std::filesystem::path& file, media::Clock clock, doub
             if (last && distance(*last, h) > shotJump) {
                 result.shotChanges.push_back(t);
                 nextSample = t;  // look at the new shot's first picture
+                seen.clear();    // no mouth moves across a cut
             }
             last = h;
 
@@ -132,8 +210,10 @@ FaceAnalysis analyse(const std::filesystem::path& file, media::Clock clock, doub
                 PixelView v = picture.view();
                 cv::Mat bgra(hgt, w, CV_8UC4, v.data, static_cast<std::size_t>(v.stride));
                 cv::cvtColor(bgra, grey, cv::COLOR_BGRA2GRAY);
-                result.samples.push_back({t, detect(cascade, grey.data, grey.cols, grey.rows,
-                                                    static_cast<int>(grey.step))});
+                std::vector<FaceBox> faces =
+                    detect(cascade, grey.data, grey.cols, grey.rows, static_cast<int>(grey.step));
+                if (options.mouths) measureMouths(grey, t, faces, seen);
+                result.samples.push_back({t, std::move(faces)});
                 while (nextSample <= t + 1e-4) nextSample += every;
             }
             result.analysedUntil = t;

@@ -7,7 +7,14 @@
 // detector, whose smallest face is 80 pixels, none unless the picture was
 // doubled, which made it four times slower than the cascade;
 // every picture's coarse colour histogram is compared with the one before,
-// and a large jump is a shot change, placed on the exact picture.
+// and a large jump is a shot change, placed on the exact picture. Each
+// face's mouth is compared with the same face's in the last picture it was
+// seen in (a fifth of a second earlier, or two when the detector missed
+// it): a speaking mouth changes between any two such moments, a
+// listener's seldom. At five pictures a second this framed the speaking
+// face in all the speech time of bench/speaking_crop.py's clips (faces 65
+// and 109 pixels wide in 1280), for a cost lost in the noise of the
+// search; ten a second framed no better and doubled the search's time.
 #pragma once
 
 #include "model/camera.h"
@@ -29,6 +36,9 @@ struct FaceAnalysis {
 struct FaceOptions {
     double samplesPerSecond = 5;
     int width = 640;  // of the searched pictures, upright
+    // Each face's mouth movement since it was last seen (FaceBox::mouth),
+    // which links speakers to faces; off only to measure what it costs.
+    bool mouths = true;
 };
 
 // The faces on one upright 8-bit grey picture (rows of `stride` bytes),

@@ -1230,6 +1230,46 @@ TEST_F(EditorModelTest, TheSpeakerIsFoundInTheBackgroundWithoutAStep) {
     EXPECT_FALSE(again->format()->facesProgress());
 }
 
+// With two faces in the shot and lines of nobody, one face is framed for
+// the shot, as before; once the lines say who speaks, the crop at the play
+// head is on whoever speaks there, at once, from what was found, without a
+// new search.
+TEST_F(EditorModelTest, WithTwoFacesTheCropGoesToTheLinesSpeaker) {
+    if (!std::filesystem::exists(testing::facePhoto)) GTEST_SKIP() << "python3-skimage's data is not installed";
+    // The left face (centre 0.145) speaks 0–3 s, the right one (0.815) 3–6 s.
+    Project p = newProject(testing::twoFaceClip(6, "lt(t,3)*lt(mod(t,0.3),0.15)", "gte(t,3)*lt(mod(t,0.3),0.15)"));
+    p.fill = FillMode::fill;
+    for (int k = 0; k < 2; ++k) {
+        CaptionLine l;
+        for (double t = 3 * k + 0.1; t + 0.4 <= 3 * k + 3; t += 0.5) l.words.push_back({Uuid::random(), "word", t, t + 0.4});
+        p.lines.push_back(l);
+    }
+    store.save(p);
+    auto services = speech.services(exports.path());
+    services.analyseFaces = EditorModel::Services::installed().analyseFaces;
+    auto m = std::make_unique<EditorModel>(p, store, services);
+    QSignalSpy found(m->format(), &FormatPart::facesFound);
+    m->load();
+    ASSERT_TRUE(found.wait(10 * wait));
+    auto centreAt = [&](double t) {
+        m->playback()->seek(t);
+        EXPECT_TRUE(until([&] { return std::abs(m->time() - t) < 0.05; }));
+        return m->format()->pictureCentre();
+    };
+    EXPECT_NEAR(centreAt(1.5), centreAt(4.5), 1e-3) << "one face for the shot";
+
+    const CameraPath path = m->project().camera;
+    m->editProject([](Project& q) {
+        q.speakers = Speakers::defaults(2);
+        q.lines[0].speaker = 0;
+        q.lines[1].speaker = 1;
+    });
+    EXPECT_GT(centreAt(4.5), 0.7) << "on the right, who speaks";
+    EXPECT_LT(centreAt(1.5), 0.3) << "on the left, who speaks";
+    EXPECT_EQ(m->project().camera, path);
+    EXPECT_FALSE(m->format()->facesProgress()) << "not searched again";
+}
+
 // Closing the project stops the search, and nothing it found is stored;
 // a video that cannot be searched leaves one quiet line and a centred crop.
 TEST_F(EditorModelTest, TheSearchForTheSpeakerStopsOnCloseAndAFailureIsOneLine) {

@@ -1,5 +1,6 @@
 #include "model/camera.h"
 #include "model/project.h"
+#include "model/speakers.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -42,6 +43,32 @@ CameraPath following(std::vector<CameraShot> shots) { return CameraPath{true, st
 
 // Deterministic small wobble, as a detector's boxes have.
 double wobble(double t, double amount) { return amount * std::sin(t * 37.0) * std::cos(t * 11.0); }
+
+// Who moves their mouth when: face 0 on the left, face 1 on the right.
+struct Talk {
+    double start, end;
+    int face;
+};
+
+// Two faces at 0.2 (a little larger) and 0.8, sampled at 5 per second
+// from 0 to `until`, with the mouth measure the analysis gives: large and
+// uneven while that face talks, small otherwise. A face is not found while
+// `hidden` says so.
+std::vector<FaceSample> conversation(double until, const std::vector<Talk>& talks, const std::vector<Talk>& hidden = {}) {
+    auto during = [](const std::vector<Talk>& stretches, int f, double t) {
+        return std::any_of(stretches.begin(), stretches.end(),
+                           [&](const Talk& s) { return s.face == f && t >= s.start && t < s.end; });
+    };
+    auto samples = sampled(until, [](double) { return std::vector<FaceBox>{face(0.2, 0.09), face(0.8, 0.08)}; });
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        for (int f = 0; f < 2; ++f)
+            samples[i].faces[static_cast<std::size_t>(f)].mouth =
+                i == 0 ? -1 : during(talks, f, samples[i].time) ? (i % 3 ? 0.22 : 0.06) : 0.02 + wobble(samples[i].time, 0.01);
+        for (int f = 1; f >= 0; --f)
+            if (during(hidden, f, samples[i].time)) samples[i].faces.erase(samples[i].faces.begin() + f);
+    }
+    return samples;
+}
 
 }  // namespace
 
@@ -200,6 +227,9 @@ TEST(CameraPath, ManualPlacementAndLookup) {
     EXPECT_EQ(Camera::label(path.shots[0]), "0:00.0\u20130:02.0  followed");
     EXPECT_EQ(Camera::label(path.shots[1]), "0:02.0\u20130:04.0  placed at 10 %");
     EXPECT_EQ(Camera::label(CameraShot{4, 5}), "0:04.0\u20130:05.0  centred");
+    CameraShot two{4, 5, 0.5, {0.2}};
+    two.faces = {CameraFace{{0.2}, {0.1}}, CameraFace{{0.8}, {0.01}}};
+    EXPECT_EQ(Camera::label(two), "0:04.0\u20130:05.0  followed, 2 faces");
 }
 
 // Old files have no path and stay as they were; a path round-trips and a
@@ -241,4 +271,102 @@ TEST(CameraPath, ProjectFileForgiving) {
         j["camera"] = c.value;
         EXPECT_EQ(projectFromJson(j).camera, c.read) << c.name;
     }
+}
+
+// In a shot with two faces the crop goes to whoever speaks: each speaker is
+// linked to the face whose mouth moves in their turns, and the crop cuts
+// (on the turn's first frame, nothing between) to that face. A reply
+// shorter than a second, a voice from outside the picture and no speech at
+// all leave it where it is; a face the detector misses for a while is
+// followed as one.
+TEST(CameraTurns, CutsToWhoeverSpeaks) {
+    struct Probe {
+        double t, centre;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Talk> mouths;
+        std::vector<SpeakerTurn> turns;
+        std::vector<Probe> probes;
+        std::vector<Talk> hidden = {};
+    } cases[] = {
+        {"turns in alternation, a pause between",
+         {{0, 3.5, 1}, {4.2, 8, 0}, {8, 12, 1}},
+         {{0, 3.5, 0}, {4.2, 8, 1}, {8, 12, 0}},
+         {{0, 0.8}, {2, 0.8}, {4.1, 0.8}, {4.2 - 1 / 30.0, 0.8}, {4.2, 0.2}, {6, 0.2}, {8 - 1 / 30.0, 0.2}, {8, 0.8}, {11.9, 0.8}}},
+        {"a short reply keeps the crop",
+         {{0, 5, 1}, {5, 5.6, 0}, {5.6, 8, 1}, {8, 12, 0}},
+         {{0, 5, 0}, {5, 5.6, 1}, {5.6, 8, 0}, {8, 12, 1}},
+         {{5.3, 0.8}, {7, 0.8}, {9, 0.2}}},
+        {"a voice from outside the picture",
+         {{0, 4, 1}, {8, 12, 0}},
+         {{0, 4, 0}, {4, 8, 2}, {8, 12, 1}},
+         {{2, 0.8}, {6, 0.8}, {10, 0.2}}},
+        {"the first to speak is framed from the start",
+         {{1, 6, 0}, {6, 12, 1}},
+         {{1, 6, 0}, {6, 12, 1}},
+         {{0, 0.2}, {3, 0.2}, {9, 0.8}}},
+        {"no speech: the larger face, as with one subject", {}, {}, {{1, 0.2}, {11, 0.2}}},
+        {"one speaker all through: the face that talks", {{0, 12, 1}}, {{0, 12, 0}}, {{1, 0.8}, {11, 0.8}}},
+        {"overlapping and damaged turns",
+         {{0, 6, 1}, {6, 12, 0}},
+         {{0, 6, 0}, {std::nan(""), 3, 1}, {2, 1, 1}, {5.8, 12, 1}, {7, 9, -1}, {10, 10.5, 2000000000}},
+         {{3, 0.8}, {5.8, 0.2}, {9, 0.2}}},
+        {"a face missed for two seconds is still one face",
+         {{0, 4, 1}, {4, 12, 0}},
+         {{0, 4, 0}, {4, 12, 1}},
+         {{2, 0.8}, {4.5, 0.2}, {6, 0.2}, {10, 0.2}},
+         {{5, 7, 0}}},
+    };
+    for (const auto& c : cases) {
+        const CameraPath found = following(Camera::plan(conversation(12, c.mouths, c.hidden), {}, 0, 12));
+        ASSERT_EQ(found.shots.size(), 1u);
+        ASSERT_EQ(found.shots[0].faces.size(), 2u) << c.name;
+        const CameraPath path = Camera::forTurns(found, c.turns);
+        for (const auto& p : c.probes) EXPECT_NEAR(Camera::centreAt(path, p.t), p.centre, 0.01) << c.name << " at " << p.t;
+        // Every placement is held a second at least, and the crop never pans between them.
+        const auto f = frames(path, 12);
+        double held = 0;
+        for (std::size_t i = 1; i < f.size(); ++i) {
+            if (std::abs(f[i] - f[i - 1]) < 1e-6) continue;
+            EXPECT_GT(std::abs(f[i] - f[i - 1]), 0.5) << c.name << ": a pan at " << i / 30.0;
+            EXPECT_GE(i / 30.0 - held, 1.0 - 1e-6) << c.name << " at " << i / 30.0;
+            held = i / 30.0;
+        }
+    }
+}
+
+// The turns change nothing where there is nothing to choose or the user
+// chose: a shot of one face, a shot placed by hand, a path switched off.
+TEST(CameraTurns, LeavesOneFaceAndHandPlacements) {
+    const std::vector<SpeakerTurn> turns{{0, 3, 0}, {3, 6, 1}};
+    const CameraPath one =
+        following(Camera::plan(sampled(6, [](double) { return std::vector<FaceBox>{face(0.3)}; }), {}, 0, 6));
+    EXPECT_TRUE(one.shots[0].faces.empty());
+    EXPECT_EQ(Camera::forTurns(one, turns), one);
+
+    CameraPath placed = following(Camera::plan(conversation(6, {{0, 3, 1}, {3, 6, 0}}), {}, 0, 6));
+    EXPECT_NEAR(Camera::centreAt(Camera::forTurns(placed, turns), 1), 0.8, 0.01);
+    placed.shots[0].manual = 0.45;
+    for (double t : {1.0, 4.0}) EXPECT_DOUBLE_EQ(Camera::centreAt(Camera::forTurns(placed, turns), t), 0.45);
+    placed.follow = false;
+    EXPECT_DOUBLE_EQ(Camera::centreAt(Camera::forTurns(placed, turns), 1), 0.5);
+}
+
+// The faces of a shot go into the file only where a shot has them, so a
+// path of single faces is written as before; they round-trip, and a
+// damaged face is left out (one left alone is no choice).
+TEST(CameraTurns, FacesInTheFile) {
+    Project p;
+    p.camera = following(Camera::plan(sampled(3, [](double) { return std::vector<FaceBox>{face(0.3)}; }), {}, 0, 3));
+    EXPECT_FALSE(toJson(p.camera)["shots"][0].contains("faces"));
+    p.camera = following(Camera::plan(conversation(3, {{0, 3, 1}}), {1.5}, 0, 3));
+    ASSERT_EQ(p.camera.shots[1].faces.size(), 2u);
+    EXPECT_EQ(projectFromText(projectFileText(p)).camera, p.camera);
+
+    json j = toJson(p.camera);
+    j["shots"][0]["faces"][1]["mouth"][2] = "x";
+    const CameraPath read = cameraPathFromJson(j);
+    EXPECT_TRUE(read.shots[0].faces.empty());
+    EXPECT_EQ(read.shots[1], p.camera.shots[1]);
 }

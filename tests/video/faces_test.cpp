@@ -1,6 +1,8 @@
 #include "video/faces.h"
 
 #include "fixtures/videos.h"
+#include "model/project.h"
+#include "render/scene.h"
 #include "support/process.h"
 #include "video/preview_media.h"
 
@@ -118,4 +120,57 @@ TEST(Faces, TheCopyGivesWhatTheVideoGives) {
         std::ofstream(copy, std::ios::binary | std::ios::trunc) << std::string(size, 'x');
         expectSame(analyseFaces(clip, copy, 0, 3.5, {}));
     }
+}
+
+// Two people in a wide shot take turns, each mouth opening and closing
+// while its owner speaks, and the lines say who speaks when: the crop the
+// preview and the export share is on the speaking face, cutting at each
+// turn. A shot of one face is framed as before whatever the lines say, and
+// a placement by hand wins.
+TEST(Faces, TheCropGoesToWhoeverSpeaks) {
+    if (!fs::exists(facePhoto)) GTEST_SKIP() << "python3-skimage's data is not installed";
+    constexpr double left = 0.145, right = 0.815;  // the faces' centres
+    // The left one speaks 0–3 s and 6–9 s, the right one 3–6 s.
+    const auto clip = orvana::testing::video(orvana::testing::twoFaceClip(
+        9, "not(between(t,3,6))*lt(mod(t,0.3),0.15)", "between(t,3,6)*lt(mod(t,0.3),0.15)"));
+    const FaceAnalysis a = analyseFaces(clip, 0, 9, {});
+    Project project;
+    project.trimEnd = project.duration = 9;
+    project.fill = FillMode::fill;
+    project.camera = CameraPath{true, cameraShots(a)};
+    ASSERT_EQ(project.camera.shots.size(), 1u);
+    ASSERT_EQ(project.camera.shots[0].faces.size(), 2u);
+    auto line = [](double from, double to, int speaker) {
+        CaptionLine l;
+        for (double t = from + 0.1; t + 0.4 <= to; t += 0.5) l.words.push_back({Uuid::random(), "word", t, t + 0.4});
+        l.speaker = speaker;
+        return l;
+    };
+    project.speakers = Speakers::defaults(2);
+    project.lines = {line(0, 3, 0), line(3, 6, 1), line(6, 9, 0)};
+    auto framed = [](const Project& p, double t) { return Camera::centreAt(RenderScene(p).camera, t - p.trimStart); };
+    EXPECT_NEAR(framed(project, 0.5), left, 0.03) << "the first to speak framed from the start";
+    for (double t : {1.5, 2.9, 7.0, 8.5}) EXPECT_NEAR(framed(project, t), left, 0.03) << t;
+    for (double t : {3.2, 4.5, 5.9}) EXPECT_NEAR(framed(project, t), right, 0.03) << t;
+    EXPECT_GT(std::abs(framed(project, 3.1) - framed(project, 3.1 - 1 / 30.0)), 0.5) << "a cut, not a pan";
+
+    // Lines given to the other speaker: the crop follows the lines, from
+    // the same analysis.
+    Project swapped = project;
+    for (auto& l : swapped.lines) l.speaker = 1 - *l.speaker;
+    EXPECT_NEAR(framed(swapped, 4.5), right, 0.03);
+    // Lines without speakers: one subject for the shot, as before.
+    Project nobody = project;
+    for (auto& l : nobody.lines) l.speaker.reset();
+    EXPECT_NEAR(framed(nobody, 1.5), framed(nobody, 4.5), 1e-3);
+
+    Project placed = project;
+    placed.camera.shots[0].manual = 0.4;
+    for (double t : {1.5, 4.5}) EXPECT_DOUBLE_EQ(framed(placed, t), 0.4);
+
+    const FaceAnalysis one = analyseFaces(orvana::testing::video(faceClip(3, "100")), 0, 3, {});
+    Project single = project;
+    single.camera = CameraPath{true, cameraShots(one)};
+    EXPECT_TRUE(single.camera.shots[0].faces.empty());
+    EXPECT_EQ(RenderScene(single).camera, single.camera);
 }
