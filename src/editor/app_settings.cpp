@@ -21,6 +21,7 @@ const QString writeDigitsKey = QStringLiteral("captions/writeNumbersAsDigits");
 const QString vocabularyKey = QStringLiteral("captions/vocabulary");
 const QString wordsToCheckKey = QStringLiteral("captions/wordsToCheck");
 const QString srtSpeakerLabelsKey = QStringLiteral("subtitles/srtSpeakerLabels");
+const QString cacheBudgetKey = QStringLiteral("storage/cacheBudgetGB");
 
 }  // namespace
 
@@ -49,6 +50,20 @@ void AppSettings::addWord(const QString& word) {
         if (QString::fromStdString(e).compare(entry, Qt::CaseInsensitive) == 0) return;
     if (!list.isEmpty() && !list.endsWith(QLatin1Char('\n'))) list += QLatin1Char('\n');
     setVocabulary(list + entry);
+}
+
+int AppSettings::cacheBudget() const {
+    bool ok = false;
+    const int gb = stored().value(cacheBudgetKey, 0).toInt(&ok);
+    return ok && gb > 0 ? gb : 0;
+}
+
+void AppSettings::setCacheBudget(int gigabytes) {
+    gigabytes = std::max(gigabytes, 0);
+    if (gigabytes == cacheBudget()) return;
+    stored().setValue(cacheBudgetKey, gigabytes);
+    emit cacheBudgetChanged();
+    if (this != &changes()) emit changes().cacheBudgetChanged();
 }
 
 AppSettings& AppSettings::changes() {

@@ -29,6 +29,10 @@ class AppSettings : public QObject {
     // SRT files begin a cue with the speaker's name ("ANNA: ") where the
     // speaker changes. Off unless the user turned it on.
     Q_PROPERTY(bool srtSpeakerLabels READ srtSpeakerLabels WRITE setSrtSpeakerLabels NOTIFY srtSpeakerLabelsChanged)
+    // The most the cache of derived files (preview copies, waveform peaks)
+    // may hold, in gigabytes; 0 (the default): the smaller of 20 GB and a
+    // quarter of the room the cache may use (model/cache_budget.h).
+    Q_PROPERTY(int cacheBudget READ cacheBudget WRITE setCacheBudget NOTIFY cacheBudgetChanged)
 
 public:
     using QObject::QObject;
@@ -41,6 +45,8 @@ public:
     void setWordsToCheck(int marking);
     [[nodiscard]] bool srtSpeakerLabels() const;
     void setSrtSpeakerLabels(bool on);
+    [[nodiscard]] int cacheBudget() const;
+    void setCacheBudget(int gigabytes);
 
     // The confidence below which a word is marked, as stored now.
     [[nodiscard]] static double uncertainThreshold();
@@ -71,6 +77,7 @@ signals:
     void vocabularyChanged();
     void wordsToCheckChanged();
     void srtSpeakerLabelsChanged();
+    void cacheBudgetChanged();
 };
 
 }  // namespace orvana
