@@ -22,6 +22,7 @@ const QString vocabularyKey = QStringLiteral("captions/vocabulary");
 const QString wordsToCheckKey = QStringLiteral("captions/wordsToCheck");
 const QString appearanceKey = QStringLiteral("window/appearance");
 const QString srtSpeakerLabelsKey = QStringLiteral("subtitles/srtSpeakerLabels");
+const QString cacheBudgetKey = QStringLiteral("storage/cacheBudgetGB");
 
 }  // namespace
 
@@ -50,6 +51,20 @@ void AppSettings::addWord(const QString& word) {
         if (QString::fromStdString(e).compare(entry, Qt::CaseInsensitive) == 0) return;
     if (!list.isEmpty() && !list.endsWith(QLatin1Char('\n'))) list += QLatin1Char('\n');
     setVocabulary(list + entry);
+}
+
+int AppSettings::cacheBudget() const {
+    bool ok = false;
+    const int gb = stored().value(cacheBudgetKey, 0).toInt(&ok);
+    return ok && gb > 0 ? gb : 0;
+}
+
+void AppSettings::setCacheBudget(int gigabytes) {
+    gigabytes = std::max(gigabytes, 0);
+    if (gigabytes == cacheBudget()) return;
+    stored().setValue(cacheBudgetKey, gigabytes);
+    emit cacheBudgetChanged();
+    if (this != &changes()) emit changes().cacheBudgetChanged();
 }
 
 AppSettings& AppSettings::changes() {

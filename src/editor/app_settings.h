@@ -32,6 +32,10 @@ class AppSettings : public QObject {
     // SRT files begin a cue with the speaker's name ("ANNA: ") where the
     // speaker changes. Off unless the user turned it on.
     Q_PROPERTY(bool srtSpeakerLabels READ srtSpeakerLabels WRITE setSrtSpeakerLabels NOTIFY srtSpeakerLabelsChanged)
+    // The most the cache of derived files (preview copies, waveform peaks)
+    // may hold, in gigabytes; 0 (the default): the smaller of 20 GB and a
+    // quarter of the room the cache may use (model/cache_budget.h).
+    Q_PROPERTY(int cacheBudget READ cacheBudget WRITE setCacheBudget NOTIFY cacheBudgetChanged)
 
 public:
     using QObject::QObject;
@@ -47,6 +51,8 @@ public:
     void setAppearance(int appearance);
     [[nodiscard]] bool srtSpeakerLabels() const;
     void setSrtSpeakerLabels(bool on);
+    [[nodiscard]] int cacheBudget() const;
+    void setCacheBudget(int gigabytes);
 
     // The confidence below which a word is marked, as stored now.
     [[nodiscard]] static double uncertainThreshold();
@@ -78,6 +84,7 @@ signals:
     void wordsToCheckChanged();
     void appearanceChanged();
     void srtSpeakerLabelsChanged();
+    void cacheBudgetChanged();
 };
 
 }  // namespace orvana

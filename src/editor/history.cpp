@@ -111,16 +111,19 @@ Project EditHistory::apply(const Project& current, Step& step, bool forward) {
     lines.insert(lines.begin() + start, std::make_move_iterator(step.away.begin()),
                  std::make_move_iterator(step.away.end()));
     step.away = std::move(here);
+    step.bytes = stepBytes(step);
     return out;
 }
 
 void EditHistory::record(const Project& before, const Project& after, const Action& action, double now) {
     if (before == after) return;
+    for (auto it = steps_.begin() + static_cast<std::ptrdiff_t>(cursor_); it != steps_.end(); ++it) bytes_ -= it->bytes;
     steps_.erase(steps_.begin() + static_cast<std::ptrdiff_t>(cursor_), steps_.end());
     Project start = before;
     if (mergeable_ && !steps_.empty() && !action.mergeKey.empty() && steps_.back().key == action.mergeKey &&
         now - steps_.back().time <= mergeWindow_) {
         // One step from the value before the burst to now.
+        bytes_ -= steps_.back().bytes;
         start = apply(before, steps_.back(), false);
         steps_.pop_back();
         if (start == after) {  // the burst came back to where it began
@@ -133,8 +136,13 @@ void EditHistory::record(const Project& before, const Project& after, const Acti
     s.name = action.name;
     s.key = action.mergeKey;
     s.time = now;
+    s.bytes = stepBytes(s);
+    bytes_ += s.bytes;
     steps_.push_back(std::move(s));
-    if (steps_.size() > capacity_) steps_.pop_front();
+    while (steps_.size() > capacity_ || (bytes_ > budget_ && steps_.size() > 1)) {
+        bytes_ -= steps_.front().bytes;
+        steps_.pop_front();
+    }
     cursor_ = steps_.size();
     mergeable_ = true;
 }
@@ -142,28 +150,45 @@ void EditHistory::record(const Project& before, const Project& after, const Acti
 std::optional<Project> EditHistory::undo(const Project& current) {
     if (!canUndo()) return std::nullopt;
     mergeable_ = false;
-    return apply(current, steps_[--cursor_], false);
+    --cursor_;
+    return swap(current, cursor_, false);
 }
 
 std::optional<Project> EditHistory::redo(const Project& current) {
     if (!canRedo()) return std::nullopt;
     mergeable_ = false;
-    return apply(current, steps_[cursor_++], true);
+    ++cursor_;
+    return swap(current, cursor_ - 1, true);
 }
 
 std::string EditHistory::undoName() const { return canUndo() ? steps_[cursor_ - 1].name : std::string(); }
 
 std::string EditHistory::redoName() const { return canRedo() ? steps_[cursor_].name : std::string(); }
 
-std::size_t EditHistory::bytes() const {
-    std::size_t n = 0;
-    for (const Step& s : steps_) {
-        n += sizeof(Step) + heapBytes(s.name) + heapBytes(s.key) + heapBytes(s.away);
-        for (const Project* p : {&s.before, &s.after})
-            eachWholeField([&](const auto& field) { n += heapBytes(p->*field.member); });
-        for (const CameraChoice* c : {&s.cameraBefore, &s.cameraAfter}) n += c->placed.capacity() * sizeof(c->placed[0]);
+Project EditHistory::swap(const Project& current, std::size_t index, bool forward) {
+    // Undo and redo swap the lines a step keeps for the others, which may
+    // hold more: the total follows, and when it passes the budget the
+    // oldest steps before this one go (the steps after it are the user's
+    // to redo, and this one just came back).
+    Step& step = steps_[index];
+    bytes_ -= step.bytes;
+    Project out = apply(current, step, forward);
+    bytes_ += step.bytes;
+    for (; bytes_ > budget_ && index > 0; --index, --cursor_) {
+        bytes_ -= steps_.front().bytes;
+        steps_.pop_front();
     }
+    return out;
+}
+
+std::size_t EditHistory::stepBytes(const Step& s) {
+    std::size_t n = sizeof(Step) + heapBytes(s.name) + heapBytes(s.key) + heapBytes(s.away);
+    for (const Project* p : {&s.before, &s.after})
+        eachWholeField([&](const auto& field) { n += heapBytes(p->*field.member); });
+    for (const CameraChoice* c : {&s.cameraBefore, &s.cameraAfter}) n += c->placed.capacity() * sizeof(c->placed[0]);
     return n;
 }
+
+std::size_t EditHistory::bytes() const { return bytes_; }
 
 }  // namespace orvana

@@ -15,6 +15,16 @@
 // placements by hand); its shots are found in the video, not made by steps,
 // so the ones found last stay.
 //
+// Besides the number of steps, the history keeps to a byte budget
+// (defaultBudget, 64 MB): after a step is recorded, undone or redone, the
+// oldest steps go while the steps hold more than it, the step just made or
+// taken back always kept. An hour's
+// 1 700 lines changed as a whole (Move All Captions, words per line) are
+// some 0.6 MB a step, so a hundred such steps fit beside two hundred edits
+// of a line or a shot placed by hand (kilobytes each, the camera path's
+// 36 000 points never among them); whatever the project holds, the history
+// cannot grow past it.
+//
 // Changes of one kind that follow each other within `mergeWindow` seconds
 // (a slider drag, typing a name) merge into one step; so does a burst of
 // them, however long, as long as no pause reaches the window.
@@ -43,8 +53,10 @@ public:
         std::string mergeKey;
     };
 
-    explicit EditHistory(std::size_t capacity = 300, double mergeWindow = 1.0)
-        : capacity_(capacity), mergeWindow_(mergeWindow) {}
+    static constexpr std::size_t defaultBudget = std::size_t{64} << 20;
+
+    explicit EditHistory(std::size_t capacity = 300, double mergeWindow = 1.0, std::size_t budget = defaultBudget)
+        : capacity_(capacity), mergeWindow_(mergeWindow), budget_(budget) {}
 
     // Records the change from `before` to `after` made by `action` at `now`
     // (seconds on a steady clock). Equal values record nothing.
@@ -64,6 +76,7 @@ public:
     [[nodiscard]] std::size_t size() const { return steps_.size(); }
     // Bytes the steps hold, counted from their contents, every field's.
     [[nodiscard]] std::size_t bytes() const;
+    [[nodiscard]] std::size_t budget() const { return budget_; }
 
 private:
     // Of the camera path, what the user chose: the switch and the shots
@@ -86,19 +99,25 @@ private:
         // `away` the lines they replace (the other side).
         std::size_t count = 0;
         std::vector<CaptionLine> away;
+        std::size_t bytes = 0;  // what all of the above holds (stepBytes), kept current
     };
+    [[nodiscard]] static std::size_t stepBytes(const Step& step);
     [[nodiscard]] static CameraChoice cameraChoice(const CameraPath& path);
     // A done step from `before` to `after`.
     [[nodiscard]] static Step diff(const Project& before, const Project& after);
     // Undoes (forward false) or redoes the step on the current value, which
     // holds the step's other side; the step then keeps what was swapped out.
     [[nodiscard]] static Project apply(const Project& current, Step& step, bool forward);
+    // apply() on the step at `index`, its bytes kept in the total.
+    [[nodiscard]] Project swap(const Project& current, std::size_t index, bool forward);
 
     std::deque<Step> steps_;
     std::size_t cursor_ = 0;  // steps before the cursor are done, those after it undone
     bool mergeable_ = false;  // the step before the cursor may take the next change
     std::size_t capacity_;
     double mergeWindow_;
+    std::size_t budget_;
+    std::size_t bytes_ = 0;  // the sum of the steps' bytes
 };
 
 }  // namespace orvana

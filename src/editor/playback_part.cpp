@@ -56,6 +56,12 @@ double PlaybackPart::time() const { return editor_.time(); }
 QSizeF PlaybackPart::canvas() const { return {editor_.canvas().width, editor_.canvas().height}; }
 PreviewPlayer* PlaybackPart::player() const { return editor_.player(); }
 
+QString PlaybackPart::previewMediaNote() const {
+    const auto& media = editor_.services().previewMedia;
+    if (!media || !media->noRoom(editor_.project().id)) return {};
+    return tr("Playing from the video itself: too little room on the disk for a smooth-playback copy");
+}
+
 QVariant PlaybackPart::previewMediaProgressValue() const {
     const auto& media = editor_.services().previewMedia;
     if (!media) return {};
@@ -117,8 +123,12 @@ void PlaybackPart::refresh() {
 }
 
 void PlaybackPart::load(std::function<void()> then) {
-    if (!observer_) observer_ = player()->addTimeObserver([this](double t) { onTimeReport(t); });
-    if (const auto& media = editor_.services().previewMedia) media->want(editor_.project().id, editor_.videoFile());
+    const auto& media = editor_.services().previewMedia;
+    if (!observer_) {
+        observer_ = player()->addTimeObserver([this](double t) { onTimeReport(t); });
+        if (media) media->opened(editor_.project().id);
+    }
+    if (media) media->want(editor_.project().id, editor_.videoFile());
     rebuild(std::move(then));
 }
 
@@ -126,6 +136,7 @@ void PlaybackPart::close() {
     if (!observer_) return;
     player()->removeTimeObserver(*observer_);
     observer_.reset();
+    if (const auto& media = editor_.services().previewMedia) media->closed(editor_.project().id);
 }
 
 void PlaybackPart::rebuild(std::function<void()> then) {

@@ -39,6 +39,10 @@ class PlaybackPart : public QObject {
     // How far the preview copy of the video is, 0…1, while it is being
     // made (undefined otherwise): the preview plays from it once ready.
     Q_PROPERTY(QVariant previewMediaProgress READ previewMediaProgressValue NOTIFY previewMediaChanged)
+    // A quiet note when the copy was not made for want of room on the disk
+    // or in the cache's budget (the preview plays from the video); empty
+    // otherwise.
+    Q_PROPERTY(QString previewMediaNote READ previewMediaNote NOTIFY previewMediaChanged)
     Q_PROPERTY(int currentLineIndex READ currentLineIndexValue NOTIFY currentLineIndexChanged)
 
 public:
@@ -51,6 +55,7 @@ public:
     [[nodiscard]] QSizeF canvas() const;
     [[nodiscard]] PreviewPlayer* player() const;
     [[nodiscard]] QVariant previewMediaProgressValue() const;
+    [[nodiscard]] QString previewMediaNote() const;
     // The line shown at the play head (held a little past its end).
     [[nodiscard]] std::optional<std::size_t> currentLineIndex() const;
     [[nodiscard]] int currentLineIndexValue() const;  // -1 when none

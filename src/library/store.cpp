@@ -1,13 +1,18 @@
 #include "library/store.h"
 
+#include "model/cache_budget.h"
 #include "model/error.h"
 #include "model/files.h"
 #include "model/text.h"
 #include "video/preview_media.h"
 #include "video/pipeline.h"
 
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -45,6 +50,14 @@ struct CopyError {
     int error;
 };
 
+// A file that changed while it was copied: still being recorded or written.
+struct StillGrowing {};
+
+// Not enough room for the copy: its bytes and the disk's free bytes.
+struct TooLittleRoom {
+    std::uint64_t need, free;
+};
+
 struct Fd {
     int fd = -1;
     ~Fd() {
@@ -52,29 +65,76 @@ struct Fd {
     }
 };
 
-// Copies a regular file as fast as the file system allows (files::
-// copyContents), in pieces, so a stop request ends a copy of many
-// gigabytes within a fraction of a second. With `durable` the copy is
-// flushed to disk before returning. Throws CopyError, or Cancelled when
-// stopped (the partial copy is the caller's to remove).
-void copyFile(const fs::path& from, const fs::path& to, bool durable, const std::stop_token& stop = {}) {
+// Room the copy must leave besides itself: for its project file, with
+// plenty to spare.
+constexpr std::uint64_t roomToSpare = std::uint64_t{1} << 20;
+
+// Brings a regular file in as fast as the file system allows: a clone of
+// its blocks (a reflink) where the file system can share them, which takes
+// no room and no time; else a copy (files::copyContents) in pieces, after
+// making sure the disk has room for it, so that a stop request ends a copy
+// of many gigabytes within a fraction of a second. A file whose size or
+// modification time changes meanwhile is refused. Never a hard link: the
+// project's video would then be the user's file itself, and change with it
+// when it is edited in place, recorded on or rewritten by another program.
+// With `durable` the copy is flushed to disk before returning. Throws
+// CopyError, StillGrowing, TooLittleRoom, or Cancelled when stopped (the
+// partial copy is the caller's to remove).
+void copyFile(const fs::path& from, const fs::path& to, bool durable, const std::stop_token& stop = {},
+              const files::CopyProgress& progress = {}) {
     Fd in{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
     if (in.fd < 0) throw CopyError{errno};
     struct stat st {};
     if (::fstat(in.fd, &st) != 0) throw CopyError{errno};
     if (S_ISDIR(st.st_mode)) throw CopyError{EISDIR};
     if (!S_ISREG(st.st_mode)) throw CopyError{EINVAL};
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    auto unchanged = [&] {
+        struct stat now {};
+        return ::fstat(in.fd, &now) == 0 && now.st_size == st.st_size && now.st_mtim.tv_sec == st.st_mtim.tv_sec &&
+               now.st_mtim.tv_nsec == st.st_mtim.tv_nsec;
+    };
     Fd out{::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)};
     if (out.fd < 0) throw CopyError{errno};
-    try {
-        files::copyContents(in.fd, out.fd, from, to, stop);
-    } catch (const fs::filesystem_error& e) {
-        throw CopyError{e.code().value()};
+    if (::ioctl(out.fd, FICLONE, in.fd) == 0) {
+        if (!unchanged()) throw StillGrowing{};
+        if (progress) progress(size, size);
+    } else {
+        // The room its data takes: a file with holes (which videos do not
+        // have) by what it holds; the copy says "the disk is full" should
+        // it take more.
+        const std::uint64_t data = std::min(size, static_cast<std::uint64_t>(st.st_blocks) * 512);
+        const auto free = CacheBudget::freeBytes(to.parent_path());
+        if (free && *free < data + roomToSpare) throw TooLittleRoom{data, *free};
+        try {
+            files::copyContents(in.fd, out.fd, from, to, stop, [&](std::uint64_t done, std::uint64_t total) {
+                if (!unchanged()) throw StillGrowing{};
+                if (progress) progress(done, total);
+            });
+        } catch (const fs::filesystem_error& e) {
+            throw CopyError{e.code().value()};
+        }
+        if (!unchanged()) throw StillGrowing{};
     }
     if (durable && ::fsync(out.fd) != 0) throw CopyError{errno};
     int fd = out.fd;
     out.fd = -1;
     if (::close(fd) != 0) throw CopyError{errno};
+}
+
+// Whole megabytes below a gigabyte, else gigabytes with one decimal; the
+// same in every locale.
+std::string sizeText(std::uint64_t bytes) {
+    char text[32];
+    const bool small = bytes < 1'000'000'000;
+    const double value = static_cast<double>(bytes) / (small ? 1e6 : 1e9);
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, small ? 0 : 1);
+    return std::string(text, end.ptr) + (small ? " MB" : " GB");
+}
+
+// Why a copy failed, after "The video could not be copied into the app: ".
+std::string copyFailure(int error) {
+    return error == ENOSPC || error == EDQUOT ? "the disk is full" : files::systemMessage(error);
 }
 
 // The lock every writer of a project holds while it reads the project's
@@ -277,12 +337,14 @@ void ProjectStore::remove(const Uuid& id) {
     std::error_code ignored;
     fs::remove_all(root_ / id.text(), ignored);
     PreviewMedia::remove(PreviewMedia::folder(PreviewMedia::defaultRoot(), id.text()));
+    CacheBudget::removeProject(files::programCache(), id.text());  // its peaks and the rest
     std::erase_if(projects_, [&](const Project& p) { return p.id == id; });
     notify();
 }
 
 Project ProjectStore::makeProject(const fs::path& from, const fs::path& root, bool move,
-                                  std::optional<std::string> name, std::stop_token stop) {
+                                  std::optional<std::string> name, std::stop_token stop,
+                                  const files::CopyProgress& progress) {
     Project p;
     p.camera.follow = true;          // "Keep the speaker in frame" starts on
     p.style.clearOfButtons = true;   // and captions clear of the apps' buttons
@@ -317,18 +379,26 @@ Project ProjectStore::makeProject(const fs::path& from, const fs::path& root, bo
             } else if (errno == EXDEV) {
                 // Another file system: copy, make the copy durable, and only
                 // then remove the original, so a crash never loses both.
-                copyFile(from, video, true);
+                copyFile(from, video, true, {}, progress);
                 copiedForMove = true;
             } else {
                 throw CopyError{errno};
             }
         } else {
-            copyFile(from, video, false, stop);
+            copyFile(from, video, false, stop, progress);
             if (stop.stop_requested()) throw Cancelled();
         }
     } catch (const CopyError& e) {
         undo();
-        throw CaptionError::copyFailed(files::systemMessage(e.error));
+        throw CaptionError::copyFailed(copyFailure(e.error));
+    } catch (const TooLittleRoom& e) {
+        undo();
+        throw CaptionError::copyFailed("there is not enough room on the disk (the video takes " + sizeText(e.need) +
+                                       ", " + sizeText(e.free) + " are free)");
+    } catch (const StillGrowing&) {
+        undo();
+        throw CaptionError::copyFailed(
+            "the file changed while it was copied. If it is still being recorded or saved, import it once that is done");
     } catch (const Cancelled&) {
         undo();
         throw;

@@ -22,6 +22,7 @@
 // meanwhile.
 #pragma once
 
+#include "model/files.h"
 #include "model/project.h"
 
 #include <filesystem>
@@ -137,7 +138,7 @@ public:
     // Lists the project in place of any with the same id, then saves it.
     void add(const Project& project);
     // Deletes the project's folder with everything in it, and its preview
-    // media in the user's cache, and unlists it.
+    // media and other derived files in the user's cache, and unlists it.
     void remove(const Uuid& id);
 
     // Makes a new project folder under `root` holding the video at `from`
@@ -155,9 +156,20 @@ public:
     // fraction of a second: the new folder is removed and Cancelled thrown.
     // (A move within one file system is a rename, done at once; it is not
     // stopped.)
+    //
+    // The file is brought in as a clone of its blocks (a reflink) where the
+    // file system allows, taking neither room nor time; else copied, with
+    // `progress` after each hundredth (on this thread). Never as a hard
+    // link, which would make the project's video change with the user's
+    // file. The copy is refused up front when the disk lacks room for it
+    // and 1 MB besides ("there is not enough room on the disk (the video
+    // takes 5.2 GB, 3.1 GB are free)"), and given up when the file changes
+    // meanwhile (still being recorded); a disk that fills during the copy
+    // says "the disk is full". Each removes the new folder and changes
+    // nothing else.
     [[nodiscard]] static Project makeProject(const std::filesystem::path& from, const std::filesystem::path& root,
                                              bool move, std::optional<std::string> name = std::nullopt,
-                                             std::stop_token stop = {});
+                                             std::stop_token stop = {}, const files::CopyProgress& progress = {});
 
 private:
     void notify();

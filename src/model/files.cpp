@@ -94,7 +94,9 @@ void copyContents(int in, int out, const fs::path& from, const fs::path& to, con
         report();
         return;
     }
-    constexpr std::size_t piece = std::size_t{32} << 20;
+    // Pieces of a hundredth of the file, so that progress moves by the
+    // percent, between 1 MB and 32 MB.
+    const auto piece = static_cast<std::size_t>(std::clamp<std::uint64_t>(total / 100, 1 << 20, 32 << 20));
     std::vector<char> buffer;
     bool inKernel = true;
     for (;;) {

@@ -44,8 +44,10 @@ void placeCopy(const std::filesystem::path& from, const std::filesystem::path& t
 // Copies what is left of the open regular file `in` from its offset into
 // the open file `out` at its offset: a clone of the blocks where the file
 // system can share them, else a copy inside the kernel, else through a
-// buffer; in pieces of at most 32 MB, so that `stop` ends the copy of many
-// gigabytes within a fraction of a second. `from` and `to` name the files
+// buffer; in pieces of a hundredth of the file, at least 1 MB and at most
+// 32 MB, so that progress moves by the percent and `stop` ends the copy of
+// many gigabytes within a fraction of a second. `progress` is called after
+// each piece; what it throws ends the copy. `from` and `to` name the files
 // in errors. Throws std::filesystem::filesystem_error, Cancelled.
 void copyContents(int in, int out, const std::filesystem::path& from, const std::filesystem::path& to,
                   const std::stop_token& stop = {}, const CopyProgress& progress = {});

@@ -242,20 +242,30 @@ void Browser::importVideo(const QUrl& file) {
     setCopying(true);
     const fs::path path = file.isLocalFile() ? fs::path(file.toLocalFile().toStdString())
                                              : fs::path(file.toString().toStdString());
-    importer_.start(path, store_.root(), [this](Importer::Result result) {
-        if (auto* project = std::get_if<Project>(&result)) {
-            store_.add(*project);
-            watchProjects();
-            select(QString::fromStdString(project->id.text()));
-            setCopying(false);
-            emit importFinished(true);
-        } else {
-            setErrorText(QString::fromStdString(std::get<std::string>(result)));
-            setCopying(false);
-            emit importFinished(false);
-        }
-    });
+    copyProgress_ = 0;
+    emit copyProgressChanged();
+    importer_.start(
+        path, store_.root(),
+        [this](Importer::Result result) {
+            if (auto* project = std::get_if<Project>(&result)) {
+                store_.add(*project);
+                watchProjects();
+                select(QString::fromStdString(project->id.text()));
+                setCopying(false);
+                emit importFinished(true);
+            } else {
+                if (auto* message = std::get_if<std::string>(&result)) setErrorText(QString::fromStdString(*message));
+                setCopying(false);
+                emit importFinished(false);
+            }
+        },
+        [this](double f) {
+            copyProgress_ = f;
+            emit copyProgressChanged();
+        });
 }
+
+void Browser::cancelImport() { importer_.cancel(); }
 
 bool Browser::drop(const QList<QUrl>& files) {
     if (files.isEmpty()) return false;

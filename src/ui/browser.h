@@ -46,6 +46,8 @@ class Browser : public QObject {
     Q_PROPERTY(orvana::ProjectListModel* projects READ projects CONSTANT)
     Q_PROPERTY(QString selection READ selection WRITE select NOTIFY selectionChanged)
     Q_PROPERTY(bool copying READ copying NOTIFY copyingChanged)
+    // How far the video's copy is, 0…1, while copying (0 until it is known).
+    Q_PROPERTY(double copyProgress READ copyProgress NOTIFY copyProgressChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
     Q_PROPERTY(QString confirmDelete READ confirmDelete NOTIFY confirmDeleteChanged)
     Q_PROPERTY(bool showSettings READ showSettings WRITE setShowSettings NOTIFY showSettingsChanged)
@@ -53,6 +55,8 @@ class Browser : public QObject {
     Q_PROPERTY(orvana::EditorSession* editor READ editor NOTIFY editorChanged)
     // Learning the user's voice in the background; null without it.
     Q_PROPERTY(orvana::VoiceTraining* voiceTraining READ voiceTraining CONSTANT)
+    // The preview copies and the cache they keep to, for Settings; null without it.
+    Q_PROPERTY(orvana::PreviewMediaQueue* previewMedia READ previewMedia CONSTANT)
     // While the open project has edits that could not be saved and the user
     // chose another project or to quit: why they cannot be saved (the
     // leave dialog asks whether to go anyway). Empty otherwise.
@@ -73,6 +77,7 @@ public:
     // are queued, deleted ones dropped. None: the preview plays from the
     // videos themselves. Set before start().
     void setPreviewMedia(PreviewMediaQueue* queue) { previewMedia_ = queue; }
+    [[nodiscard]] PreviewMediaQueue* previewMedia() const { return previewMedia_; }
     // What learns the user's voice from the projects' known lines after
     // each change of the library (a save, an export); none: nothing learns.
     // Set before start(); it must outlive the browser.
@@ -81,6 +86,7 @@ public:
     [[nodiscard]] ProjectListModel* projects() { return &list_; }
     [[nodiscard]] QString selection() const { return selection_; }
     [[nodiscard]] bool copying() const { return copying_; }
+    [[nodiscard]] double copyProgress() const { return copyProgress_; }
     [[nodiscard]] QString errorText() const { return errorText_; }
     [[nodiscard]] QString confirmDelete() const { return confirmDelete_; }
     [[nodiscard]] bool showSettings() const { return showSettings_; }
@@ -119,6 +125,9 @@ public:
     // A drop of files on the window: imports the first; false when there
     // is none (the drop is refused).
     Q_INVOKABLE bool drop(const QList<QUrl>& files);
+    // Stops the copy under way: its half-made project goes, nothing else
+    // changes, and the start screen is back.
+    Q_INVOKABLE void cancelImport();
     Q_INVOKABLE void clearError();
     Q_INVOKABLE void requestDelete(const QString& projectID);
     Q_INVOKABLE void confirmDeletion();
@@ -129,6 +138,7 @@ public:
 signals:
     void selectionChanged();
     void copyingChanged();
+    void copyProgressChanged();
     void errorTextChanged();
     void confirmDeleteChanged();
     void showSettingsChanged();
@@ -175,6 +185,7 @@ private:
     bool pendingClose_ = false;
     bool closing_ = false;  // the user chose to quit anyway
     bool copying_ = false;
+    double copyProgress_ = 0;
     QString errorText_;
     QString confirmDelete_;
     bool showSettings_ = false;

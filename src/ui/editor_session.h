@@ -15,6 +15,7 @@
 #include "editor/background.h"
 #include "editor/editor_model.h"
 #include "editor/lines_model.h"
+#include "editor/preview_media_queue.h"
 #include "editor/preview_player.h"
 #include "model/subtitles.h"
 
@@ -188,6 +189,13 @@ struct VoiceTrainingForeign {
     QML_FOREIGN(orvana::VoiceTraining)
     QML_NAMED_ELEMENT(VoiceTraining)
     QML_UNCREATABLE("The application learns the voice")
+};
+// The preview copies and the cache's budget; the application makes it.
+struct PreviewMediaQueueForeign {
+    Q_GADGET
+    QML_FOREIGN(orvana::PreviewMediaQueue)
+    QML_NAMED_ELEMENT(PreviewMediaQueue)
+    QML_UNCREATABLE("The application makes the preview copies")
 };
 
 }  // namespace orvana

@@ -18,15 +18,27 @@ Importer::~Importer() {
     workers_.clear();
 }
 
-void Importer::start(std::filesystem::path video, std::filesystem::path root, std::function<void(Result)> done) {
+void Importer::cancel() {
+    for (std::jthread& worker : workers_) worker.request_stop();
+}
+
+void Importer::start(std::filesystem::path video, std::filesystem::path root, std::function<void(Result)> done,
+                     Progress progress) {
     auto slot = workers_.emplace(workers_.end());
-    *slot = std::jthread([this, slot, video = std::move(video), root = std::move(root),
-                          done = std::move(done)](std::stop_token stop) {
+    *slot = std::jthread([this, slot, video = std::move(video), root = std::move(root), done = std::move(done),
+                          progress = std::move(progress)](std::stop_token stop) {
         Result result;
+        int percent = -1;  // this thread's: the last one posted
+        auto copied = [&](std::uint64_t bytes, std::uint64_t total) {
+            const int now = total > 0 ? static_cast<int>(bytes * 100 / total) : 100;
+            if (!progress || now == percent) return;
+            percent = now;
+            QMetaObject::invokeMethod(this, [progress, now] { progress(now / 100.0); }, Qt::QueuedConnection);
+        };
         try {
-            result = ProjectStore::makeProject(video, root, false, std::nullopt, stop);
+            result = ProjectStore::makeProject(video, root, false, std::nullopt, stop, copied);
         } catch (const Cancelled&) {
-            return;  // the importer is going away: nobody waits for the result
+            result = std::monostate{};  // the user's cancel; or the importer is going away and nobody hears it
         } catch (const CaptionError& e) {
             result = e.message();
         } catch (const std::exception& e) {

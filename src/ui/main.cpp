@@ -1,6 +1,8 @@
 // orvana: the window. `orvana [--library DIR] [VIDEO]`.
 #include "library/store.h"
+#include "editor/app_settings.h"
 #include "editor/editor_model.h"
+#include "model/cache_budget.h"
 #include "editor/export_controller.h"
 #include "ui/browser.h"
 #include "ui/editor_session.h"
@@ -154,6 +156,16 @@ int main(int argc, char** argv) {
     orvana::ProjectStore store(root);
     // Made before the browser, which it outlives.
     orvana::PreviewMediaQueue previewMedia;
+    // The cache's budget as the user chose it in Settings, from now on.
+    auto chosenBudget = [&previewMedia] {
+        previewMedia.setBudget(std::uint64_t(orvana::AppSettings().cacheBudget()) * orvana::CacheBudget::gigabyte);
+    };
+    chosenBudget();
+    QObject::connect(&orvana::AppSettings::changes(), &orvana::AppSettings::cacheBudgetChanged, &previewMedia,
+                     [&previewMedia, chosenBudget] {
+                         chosenBudget();
+                         previewMedia.measure();
+                     });
 
     // Made before the browser, which it outlives; stopped and joined when
     // main returns, leaving the old voice profile whole.

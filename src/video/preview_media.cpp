@@ -482,6 +482,13 @@ Size pictureSize(const VideoPipeline::SourceInfo& info) {
     return {even(w * k), even(h * k)};
 }
 
+std::uint64_t expectedBytes(const VideoPipeline::SourceInfo& info) {
+    const Size size = pictureSize(info);
+    const double fps = std::isfinite(info.fps) && info.fps > 1 ? info.fps : 30;
+    const double perSecond = std::max(size.width * size.height * fps * 0.04, 64e3);
+    return static_cast<std::uint64_t>(std::ceil(std::max(info.duration, 0.0) * perSecond));
+}
+
 State state(const fs::path& folder, const fs::path& source) {
     const auto record = readRecord(folder);
     const auto now = stampOf(source);

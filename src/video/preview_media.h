@@ -16,6 +16,7 @@
 
 #include "video/pipeline.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <stop_token>
@@ -38,6 +39,14 @@ inline constexpr int shortSide = 1280;
 // side `shortSide` or the source's own when smaller, the shape kept, both
 // sides even.
 [[nodiscard]] Size pictureSize(const VideoPipeline::SourceInfo& info);
+
+// A generous guess at the bytes of the copy of a source of `info`, for the
+// cache budget before the copy is begun: 0.04 bytes a pixel of each frame
+// of pictureSize() at the source's frame rate (30 when it does not say),
+// and at least 64 kB a second. The grainy clips measured below came to
+// 0.022 (4K60) and 0.030 (1080p30) bytes a pixel a frame, so an hour of
+// 1080p30 is guessed at 9 GB (7 GB made) and of 4K60 at 25 GB (14 GB made).
+[[nodiscard]] std::uint64_t expectedBytes(const VideoPipeline::SourceInfo& info);
 
 enum class State {
     missing,  // never made, made from a source that has changed since, or damaged

@@ -248,5 +248,54 @@ TEST(EditHistory, AStepKeepsOnlyTheUsersPartOfTheCameraPathAndCountsWhatItKeeps)
     EXPECT_GT(words.bytes(), 100'000u) << "the list's bytes are counted";
 }
 
+
+// An hour of video: 1 700 lines and the crop following the speaker (36 000
+// points of path). Three hundred steps of what a user does to it, a whole
+// list changed in every third (Move All Captions), fit the default budget;
+// under a smaller one the oldest go. Either way the history never holds
+// more than its budget, the steps it kept undo and redo exactly, and the
+// camera path comes back as it was.
+TEST(EditHistory, AnHourOfStepsStaysWithinTheByteBudget) {
+    Project p;
+    p.duration = 3600;
+    p.lines = someLines(5100);
+    ASSERT_EQ(p.lines.size(), 1700u);
+    p.camera.follow = true;
+    for (int shot = 0; shot < 60; ++shot)
+        p.camera.shots.push_back(CameraShot{shot * 60.0, shot * 60.0 + 60, 0.1, std::vector<double>(600, 0.5), std::nullopt});
+
+    struct Budget {
+        std::size_t bytes;
+        bool keepsEvery;  // all 300 steps fit
+    };
+    for (const Budget budget : {Budget{EditHistory::defaultBudget, true}, Budget{std::size_t{16} << 20, false}}) {
+        EditHistory h(300, 1.0, budget.bytes);
+        std::vector<Project> values{p};
+        for (int i = 0; i < 300; ++i) {
+            Project next = values.back();
+            switch (i % 3) {
+            case 0: next.lines = CaptionBuilder::shift(next.lines, i % 2 ? -0.1 : 0.1, std::nullopt, p.duration); break;
+            case 1: next.camera.shots[static_cast<std::size_t>(i % 60)].manual = 0.25 + i * 0.001; break;
+            default: next.lines[static_cast<std::size_t>(i * 7 % 1700)].words[0].text = "said" + std::to_string(i);
+            }
+            h.record(values.back(), next, {"step", {}}, i * 2.0);
+            values.push_back(std::move(next));
+            ASSERT_LE(h.bytes(), budget.bytes) << "after step " << i;
+        }
+        EXPECT_EQ(h.size() == 300u, budget.keepsEvery) << h.size() << " steps in " << h.bytes() << " bytes";
+        EXPECT_GT(h.size(), 60u);
+        Project current = values.back();
+        for (std::size_t k = 1; k <= h.size(); ++k) {
+            current = *h.undo(current);
+            ASSERT_EQ(current, values[values.size() - 1 - k]) << "undo " << k;
+            ASSERT_LE(h.bytes(), budget.bytes);
+        }
+        EXPECT_FALSE(h.canUndo());
+        while (h.canRedo()) current = *h.redo(current);
+        EXPECT_EQ(current, values.back());
+        EXPECT_LE(h.bytes(), budget.bytes);
+    }
+}
+
 }  // namespace
 }  // namespace orvana

@@ -8,6 +8,8 @@
 #include "editor/preview_player.h"
 
 #include "fixtures/videos.h"
+#include "model/cache_budget.h"
+#include "support/faults.h"
 #include "support/process.h"
 #include "support/scripted_speech.h"
 #include "support/words.h"
@@ -351,6 +353,133 @@ TEST(PreviewMediaEditor, ACopyThatCannotBeReadLeavesTheSpeakerSearchToTheVideo) 
     EXPECT_FALSE(m->format()->facesProblem());
     EXPECT_NEAR(Camera::centreAt(m->project().camera, 1.5), 0.8, 0.05) << "the face is followed";
     m->close();
+}
+
+// The cache's budget, with real copies: a new copy makes room by removing
+// the files of the project opened longest ago, never the open one's nor
+// for a project never opened; a
+// budget too small even then makes no copy and says so, and the files the
+// budget no longer allows go; Clear leaves the open project's alone.
+TEST(PreviewMediaBudget, ACopyMakesRoomFromTheProjectsOpenedLongestAgoOrIsNotMade) {
+    testing::TempDir cache;
+    const fs::path root = fs::path(cache.path()) / "Preview";
+    PreviewMediaQueue queue{root, {}, nullptr, fs::path(cache.path())};
+    const fs::path video = testing::video({.seconds = 1, .audio = false});
+    const std::uint64_t need = PreviewMedia::expectedBytes(VideoPipeline::info(video));
+    auto fill = [&](const Uuid& id) {
+        fs::create_directories(PreviewMedia::folder(root, id.text()));
+        std::ofstream(PreviewMedia::file(PreviewMedia::folder(root, id.text())), std::ios::binary)
+            << std::string(std::size_t{2} << 20, 'x');
+        return CacheBudget::bytesUnder(PreviewMedia::folder(root, id.text()));
+    };
+    const Uuid old = Uuid::random(), open = Uuid::random(), made = Uuid::random(), refused = Uuid::random();
+    const std::uint64_t oldBytes = fill(old), openBytes = fill(open);
+    CacheBudget::markOpened(cache.path(), old.text());
+    fs::last_write_time(fs::path(cache.path()) / "Opened" / old.text(),
+                        fs::file_time_type::clock::now() - std::chrono::hours(5));
+    queue.opened(open);
+    auto ended = [&](const Uuid& id) {
+        QSignalSpy done(&queue, &PreviewMediaQueue::finished);
+        for (;;) {
+            if (!done.wait(wait)) return std::optional<bool>();
+            for (const auto& args : done)
+                if (args[0].toString().toStdString() == id.text()) return std::optional<bool>(args[1].toBool());
+        }
+    };
+
+    const std::uint64_t shared = CacheBudget::scan(cache.path()).shared;
+    queue.setBudget(shared + oldBytes + openBytes + need - 1);  // one of them must go
+    const Uuid background = Uuid::random();  // listed, never opened
+    queue.want(background, video);
+    ASSERT_EQ(ended(background), false);
+    EXPECT_TRUE(queue.noRoom(background));
+    EXPECT_TRUE(fs::exists(PreviewMedia::folder(root, old.text()))) << "opened, so kept for one never opened";
+    queue.opened(made);
+    queue.want(made, video);
+    ASSERT_EQ(ended(made), true);
+    queue.closed(made);
+    EXPECT_FALSE(queue.noRoom(made));
+    EXPECT_FALSE(fs::exists(PreviewMedia::folder(root, old.text()))) << "opened longest ago";
+    EXPECT_TRUE(fs::exists(PreviewMedia::file(PreviewMedia::folder(root, open.text()))));
+    EXPECT_LE(queue.cacheBytes(), queue.budgetBytes());
+
+    queue.setBudget(openBytes + need / 2);
+    queue.want(refused, video);
+    ASSERT_EQ(ended(refused), false);
+    EXPECT_TRUE(queue.noRoom(refused));
+    EXPECT_EQ(queue.ready(refused, video), std::nullopt);
+    EXPECT_EQ(queue.ready(made, video), std::nullopt) << "over the lowered budget";
+    EXPECT_TRUE(fs::exists(PreviewMedia::file(PreviewMedia::folder(root, open.text())))) << "open: kept over budget";
+
+    queue.setBudget(0);
+    queue.want(made, video);
+    ASSERT_EQ(ended(made), true);
+    queue.clear();
+    EXPECT_EQ(queue.ready(made, video), std::nullopt);
+    EXPECT_TRUE(fs::exists(PreviewMedia::file(PreviewMedia::folder(root, open.text()))));
+    EXPECT_EQ(queue.cacheBytes(), CacheBudget::scan(cache.path()).total());
+    queue.closed(open);
+    queue.clear();
+    EXPECT_FALSE(fs::exists(PreviewMedia::folder(root, open.text())));
+}
+
+// A cache on a disk with less than 2 GB free (a tiny one of its own): no
+// copy is begun, and the editor's note says the preview plays from the
+// video.
+TEST(PreviewMediaBudget, NoCopyIsBegunOnADiskWithLessThanTwoGigabytesFree) {
+    testing::TempDir cache, library;
+    testing::TinyDisk disk(cache.path(), std::size_t{64} << 20);
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    PreviewMediaQueue queue{fs::path(cache.path()) / "Preview", {}, nullptr, fs::path(cache.path())};
+    ProjectStore store{fs::path(library.path())};
+    testing::ScriptedSpeech speech;
+    auto services = speech.services(library.path());
+    services.previewMedia = &queue;
+    Project p = ProjectStore::makeProject(testing::video({.seconds = 1, .audio = false}), store.root(), false);
+    store.add(p);
+    auto m = std::make_unique<EditorModel>(p, store, services);
+    QSignalSpy done(&queue, &PreviewMediaQueue::finished);
+    QSignalSpy rebuilt(m->playback(), &PlaybackPart::previewRebuilt);
+    m->load();
+    ASSERT_TRUE(done.wait(wait));
+    EXPECT_FALSE(done.front()[1].toBool());
+    EXPECT_TRUE(queue.noRoom(p.id));
+    EXPECT_FALSE(m->playback()->previewMediaNote().isEmpty());
+    EXPECT_FALSE(fs::exists(PreviewMedia::file(PreviewMedia::folder(queue.root(), p.id.text()))));
+    ASSERT_TRUE(rebuilt.count() > 0 || rebuilt.wait(wait));
+    EXPECT_TRUE(m->playback()->player()->pictures().empty()) << "plays from the video";
+    m->close();
+}
+
+// A disk that fills while a copy is made (another program writes to it):
+// the copy is stopped once the disk is under 2 GB free, and leaves nothing.
+TEST(PreviewMediaBudget, ACopyStopsWhenTheDiskFallsUnderTwoGigabytesFree) {
+    testing::TempDir cache;
+    // Just over 2 GB: room for the copy, and not for much more besides.
+    testing::TinyDisk disk(cache.path(), CacheBudget::freeFloor + (std::size_t{64} << 20));
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    PreviewMediaQueue queue{fs::path(cache.path()) / "Preview", {}, nullptr, fs::path(cache.path())};
+    const fs::path video = testing::video({.width = 1280, .height = 720, .seconds = 60, .audio = false});
+    ASSERT_LT(PreviewMedia::expectedBytes(VideoPipeline::info(video)), std::uint64_t{64} << 20);
+    const Uuid id = Uuid::random();
+    QSignalSpy done(&queue, &PreviewMediaQueue::finished);
+    queue.want(id, video);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue.progress(id).value_or(0) > 0; }, wait));
+    const fs::path filler = fs::path(cache.path()) / "filler";
+    {
+        std::ofstream(filler, std::ios::binary) << std::string(std::size_t{96} << 20, 'f');
+    }
+    ASSERT_LT(CacheBudget::freeBytes(cache.path()).value(), CacheBudget::freeFloor);
+    ASSERT_TRUE(done.wait(wait));
+    EXPECT_FALSE(done.front()[1].toBool());
+    EXPECT_TRUE(queue.noRoom(id));
+    const fs::path folder = PreviewMedia::folder(queue.root(), id.text());
+    EXPECT_FALSE(fs::exists(PreviewMedia::file(folder)));
+    std::vector<std::string> left;  // the folder itself may go too: the disk is short of room
+    std::error_code ec;
+    for (fs::directory_iterator e(folder, ec), end; !ec && e != end; e.increment(ec))
+        if (e->path().filename() != "source.json") left.push_back(e->path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{}) << "no part of the copy stays";
 }
 
 }  // namespace orvana

@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <functional>
 #include <thread>
 
 using namespace orvana;
@@ -364,4 +368,110 @@ TEST(MakeProject, FailuresLeaveNoFolderAndLoseNothing) {
     write(fs::path(tmp.path()) / "plain file", "");
     root = fs::path(tmp.path()) / "plain file" / "Projects";
     EXPECT_EQ(caught(orvana::testing::video(), false), CaptionError::copyFailed("Not a directory"));
+}
+
+// Bringing a big file in onto a disk of its own: refused up front without
+// room for it, given up when the disk fills during the copy or the file
+// grows (it is still being recorded), each leaving no folder and the
+// user's file as it was; with room, copied with progress by the percent.
+TEST(MakeProject, ACopyNeedsRoomAStillDiskAndAFileThatStaysTheSame) {
+    TempDir tmp;
+    const fs::path root = fs::path(tmp.path()) / "Projects";
+    fs::create_directories(root);
+    orvana::testing::TinyDisk disk(root, std::size_t{48} << 20);
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    const fs::path big = fs::path(tmp.path()) / "recording.mp4";
+    write(big, std::string(std::size_t{20} << 20, 'v'));
+    const std::string bigBytes = readAll(big);
+    struct Case {
+        const char* what;
+        std::size_t taken;                       // bytes of the disk in use before
+        std::function<void()> afterFirstPiece;   // what happens during the copy
+        std::string message;                     // the start of the message
+    } cases[] = {
+        {"too little room", std::size_t{30} << 20, [] {},
+         "The video could not be copied into the app: there is not enough room on the disk (the video takes 21 MB, "},
+        {"the disk fills", 0, [&] { disk.fill(); }, "The video could not be copied into the app: the disk is full"},
+        {"the file grows", 0, [&] { std::ofstream(big, std::ios::binary | std::ios::app) << "more"; },
+         "The video could not be copied into the app: the file changed while it was copied. If it is still being "
+         "recorded or saved, import it once that is done"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(big, bigBytes);
+        if (c.taken) write(root / "taken", std::string(c.taken, 't'));
+        std::vector<std::uint64_t> seen;
+        try {
+            (void)ProjectStore::makeProject(big, root, false, std::nullopt, {}, [&](std::uint64_t done, std::uint64_t) {
+                if (seen.empty()) c.afterFirstPiece();
+                seen.push_back(done);
+            });
+            ADD_FAILURE() << "brought in";
+        } catch (const CaptionError& e) {
+            EXPECT_EQ(e.message().substr(0, c.message.size()), c.message) << e.message();
+        }
+        EXPECT_EQ(seen.empty(), c.taken > 0) << "refused before any byte is copied";
+        EXPECT_LE(entries(root).size(), 2u);
+        for (const std::string& e : entries(root)) EXPECT_TRUE(e == "filler" || e == "taken") << e << " stayed";
+        EXPECT_EQ(fs::file_size(big), bigBytes.size() + (std::string(c.what) == "the file grows" ? 4 : 0));
+        disk.free();
+        fs::remove(root / "taken");
+    }
+
+    const fs::path video = orvana::testing::video({.seconds = 2});
+    std::vector<std::uint64_t> seen;
+    const Project p = ProjectStore::makeProject(video, root, false, std::nullopt, {},
+                                                [&](std::uint64_t done, std::uint64_t total) {
+                                                    EXPECT_EQ(total, fs::file_size(video));
+                                                    seen.push_back(done);
+                                                });
+    EXPECT_EQ(readAll(root / p.id.text() / p.videoFile), readAll(video));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), fs::file_size(video));
+}
+
+// Where the file system clones files (btrfs), the video comes in as a
+// clone: even a disk without room for a copy takes it, and the project's
+// video stays as it was when the user then writes over their own file.
+TEST(MakeProject, OnADiskThatClonesFilesTheVideoIsAClone) {
+    TempDir tmp;
+    orvana::testing::CloningDisk disk(tmp.path());
+    if (!disk.mounted()) GTEST_SKIP() << "no loop-mounted btrfs here (btrfs-progs, loop devices)";
+    const fs::path root = disk.path() / "Projects", source = disk.path() / "take.mp4";
+    fs::create_directories(root);
+    fs::copy_file(orvana::testing::video({.width = 1280, .height = 720, .seconds = 20}), source);
+    const std::string bytes = readAll(source);
+    ::sync();  // btrfs counts the blocks once they are written out
+    // Room for less than a copy.
+    const std::uint64_t free = fs::space(disk.path()).available;
+    ASSERT_GT(free, bytes.size() / 2 + (std::uint64_t{4} << 20));
+    write(disk.path() / "filler", std::string(free - bytes.size() / 2, 'f'));
+    ::sync();
+    ASSERT_LT(fs::space(disk.path()).available, bytes.size());
+
+    const Project p = ProjectStore::makeProject(source, root, false);
+    const fs::path video = root / p.id.text() / p.videoFile;
+    EXPECT_EQ(readAll(video), bytes);
+    struct stat a {}, b {};
+    ASSERT_EQ(::stat(source.c_str(), &a), 0);
+    ASSERT_EQ(::stat(video.c_str(), &b), 0);
+    EXPECT_NE(a.st_ino, b.st_ino) << "a file of its own, not a second name";
+    {
+        std::fstream over(source, std::ios::in | std::ios::out | std::ios::binary);
+        over.seekp(0);
+        over << "written over by the user";
+    }
+    EXPECT_EQ(readAll(video), bytes);
+}
+
+// A day-long recording (a frame a minute, so it is made quickly) comes in
+// like any other: its whole length, trimmed to nothing.
+TEST(MakeProject, ADayLongVideoIsTakenWhole) {
+    TempDir tmp;
+    const fs::path video = orvana::testing::video({.seconds = 86400, .fps = "1/60", .audio = false});
+    const Project p = ProjectStore::makeProject(video, fs::path(tmp.path()), false);
+    EXPECT_NEAR(p.duration, 86400, 60);
+    EXPECT_EQ(p.trimStart, 0);
+    EXPECT_EQ(p.trimEnd, p.duration);
+    EXPECT_EQ(readProjectFile(fs::path(tmp.path()) / p.id.text() / "project.json"), p);
 }

@@ -4,6 +4,8 @@
 // undoes its fault when it goes, whatever the test did meanwhile.
 #pragma once
 
+#include "support/process.h"
+
 #include <linux/fs.h>
 
 #include <cerrno>
@@ -54,6 +56,37 @@ public:
 
 private:
     std::filesystem::path folder_;
+    bool mounted_ = false;
+};
+
+// A btrfs of 128 MB in an image file under `folder`, loop-mounted on
+// `folder`/disk until the guard goes: a file system that clones files
+// (FICLONE). mounted() is false where mkfs.btrfs or loop devices are
+// missing (the test skips).
+class CloningDisk {
+public:
+    explicit CloningDisk(const std::filesystem::path& folder)
+        : image_(folder / "btrfs.img"), mountPoint_(folder / "disk") {
+        std::error_code ec;
+        std::filesystem::create_directories(mountPoint_, ec);
+        const std::string img = image_.string(), at = mountPoint_.string();
+        mounted_ = run({"/usr/bin/truncate", "-s", "128M", img}).status == 0 &&
+                   run({"/usr/sbin/mkfs.btrfs", "-q", img}).status == 0 &&
+                   run({"/usr/bin/mount", "-o", "loop", img, at}).status == 0;
+    }
+    ~CloningDisk() {
+        if (mounted_) ::umount2(mountPoint_.c_str(), MNT_DETACH);
+        std::error_code ignored;
+        std::filesystem::remove(image_, ignored);
+    }
+    CloningDisk(const CloningDisk&) = delete;
+    CloningDisk& operator=(const CloningDisk&) = delete;
+
+    [[nodiscard]] bool mounted() const { return mounted_; }
+    [[nodiscard]] const std::filesystem::path& path() const { return mountPoint_; }
+
+private:
+    std::filesystem::path image_, mountPoint_;
     bool mounted_ = false;
 };
 

@@ -3,6 +3,7 @@
 // menus, the window's sizes, and keeping the list in step with the disk.
 #include "editor/app_settings.h"
 #include "editor/export_folder.h"
+#include "editor/preview_media_queue.h"
 #include "fixtures/videos.h"
 #include "model/error.h"
 #include "speech/voice_profile.h"
@@ -136,6 +137,31 @@ private slots:
         QCOMPARE(w.item(row)->findChild<QObject*>("lineCount")->property("text").toString(), QStringLiteral("0"));
         QVERIFY(!w.shown("emptyList"));
         QVERIFY(fs::exists(w.root() / p.id.text() / "video.mp4"));
+    }
+
+    // A big video's copy shows how far it is, and Cancel ends it: no
+    // project, no alert, the start screen as it was.
+    void aCopyShowsItsPercentAndCancelEndsIt() {
+        orvana::testing::TempDir source;
+        const fs::path video = fs::path(source.path()) / "long.mp4";
+        fs::copy_file(orvana::testing::video(), video);
+        fs::resize_file(video, std::uintmax_t{2} << 30);  // holes, copied as zeros
+        Window w;
+        QSignalSpy finished(&w.browser, &Browser::importFinished);
+        w.browser.importVideo(fileUrl(video));
+        QTRY_VERIFY_WITH_TIMEOUT(w.browser.copyProgress() > 0, 20000);
+        QVERIFY(finished.isEmpty());
+        QVERIFY(w.shown("copyProgress"));
+        QVERIFY2(w.text("copyProgress").endsWith(" %"), qPrintable(w.text("copyProgress")));
+        w.click("cancelCopy");
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.front().front().toBool(), false);
+        QVERIFY(!w.browser.copying());
+        QVERIFY(w.browser.errorText().isEmpty());
+        QTRY_VERIFY(w.shown("chooseVideo"));
+        QCOMPARE(projectFolders(w.root()), std::size_t{0});
+        QVERIFY(w.store.projects().empty());
+        QVERIFY(fs::exists(video));
     }
 
     void aFailedImportShowsTheAlertAndLeavesNothing_data() {
@@ -284,6 +310,37 @@ private slots:
             QTRY_VERIFY(!w.shown("settingsSheet"));
             QVERIFY(!w.browser.showSettings());
         }
+    }
+
+    // Settings shows what the cache holds against its budget; Clear empties
+    // it, and the budget chosen is kept.
+    void theSettingsSheetShowsTheCacheAndClearsIt() {
+        orvana::testing::TempDir cache;
+        PreviewMediaQueue queue{fs::path(cache.path()) / "Preview", {}, nullptr, fs::path(cache.path())};
+        const fs::path copy = PreviewMedia::file(PreviewMedia::folder(queue.root(), Uuid::random().text()));
+        fs::create_directories(copy.parent_path());
+        std::ofstream(copy, std::ios::binary) << std::string(std::size_t{3} << 20, 'x');
+        Window w;
+        w.find("settingsSheet")->setProperty("cache", QVariant::fromValue(&queue));
+        w.click("settings");
+        QTRY_VERIFY(w.shown("cacheSize"));
+        QVERIFY2(w.text("cacheSize").startsWith("Preview copies and other files Orvana can make again: 3 MB of "),
+                 qPrintable(w.text("cacheSize")));
+        // Below the fold of the sheet: reached with the keyboard.
+        w.item("clearCache")->forceActiveFocus(Qt::TabFocusReason);
+        w.key(Qt::Key_Space);
+        QTRY_VERIFY2(w.text("cacheSize").startsWith("Preview copies and other files Orvana can make again: 0 MB of "),
+                     qPrintable(w.text("cacheSize")));
+        QVERIFY(!fs::exists(copy.parent_path()));
+
+        QCOMPARE(w.find("cacheBudgetSetting")->property("currentText").toString(), QStringLiteral("Automatic"));
+        w.item("cacheBudgetSetting")->forceActiveFocus(Qt::TabFocusReason);
+        w.key(Qt::Key_Down);
+        QTRY_COMPARE(AppSettings().cacheBudget(), 5);
+        QCOMPARE(w.find("cacheBudgetSetting")->property("currentText").toString(), QStringLiteral("5 GB"));
+        AppSettings().setCacheBudget(0);
+        w.click("settingsDone");
+        QTRY_VERIFY(!w.shown("settingsSheet"));
     }
 
     void theSettingsSheetSaysWhenSpellingIsOff() {

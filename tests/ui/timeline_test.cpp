@@ -225,6 +225,28 @@ TEST_F(TimelineTest, TheStripDrawsTheSoundBlocksCutsAndTrimAndAVideoWithoutSound
     EXPECT_GT(pixel(onWave(4.65)).red(), pixel(onWave(4.65)).green() + 20) << "the cut is shaded red";
     EXPECT_LT(pixel(onBlocks(5.75)).lightness(), pixel(onBlocks(2.75)).lightness()) << "past the trim is dimmed";
 
+    // A conversation: each block's foot in its speaker's colour, and the
+    // selected line's speaker read out.
+    EditorModel& talk = openWith([](Project& p) {
+        p.speakers = Speakers::defaults(2);
+        p.speakers[1].name = "Bo";
+        p.lines[0].speaker = 0, p.lines[1].speaker = 1;
+    });
+    const QImage talking = window->grabWindow();
+    auto foot = [&](double t) {
+        return talking.pixelColor(strip->mapToScene(QPointF(strip->xAt(t), strip->height() - 4)).toPoint());
+    };
+    for (int i : {0, 1}) {
+        const RGBA c = talk.project().speakers[static_cast<std::size_t>(i)].colour;
+        const QColor want = QColor::fromRgbF(float(c.r), float(c.g), float(c.b));
+        const QColor got = foot(i == 0 ? 1.1 : 2.25);
+        EXPECT_LT(std::abs(got.red() - want.red()) + std::abs(got.green() - want.green()) + std::abs(got.blue() - want.blue()), 12)
+            << "speaker " << i << ": " << got.name().toStdString();
+    }
+    EXPECT_TRUE(differs(foot(3.5))) << "a line of nobody is a plain block";
+    click(strip, onBlocks(2.25));
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(strip)->text(QAccessible::Description).endsWith(", line 2 of 3, Bo: four"));
+
     // Without sound: no waveform, and the blocks still move.
     testing::VideoSpec silent = beeps;
     silent.audio = false;

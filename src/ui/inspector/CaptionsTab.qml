@@ -67,10 +67,12 @@ Item {
 
     Shortcut {
         sequence: "Ctrl+F"
+        enabled: tab.visible
         onActivated: findBar.show(false)
     }
     Shortcut {
         sequence: "Ctrl+H"
+        enabled: tab.visible
         onActivated: findBar.show(true)
     }
 

@@ -197,10 +197,11 @@ Item {
         verticalAlignment: Text.AlignVCenter
         font.pixelSize: 11
         opacity: 0.7
-        text: running ? "Preparing smooth playback… " + Math.floor(Math.min(Math.max(fraction, 0), 1) * 100) + " %" : ""
+        text: running ? "Preparing smooth playback… " + Math.floor(Math.min(Math.max(fraction, 0), 1) * 100) + " %"
+                      : pane.model.playback.previewMediaNote
         Accessible.role: Accessible.StaticText
         Accessible.name: text
-        Accessible.ignored: !running
+        Accessible.ignored: text === ""
     }
 
     RowLayout {

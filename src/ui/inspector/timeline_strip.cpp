@@ -1,6 +1,7 @@
 #include "ui/inspector/timeline_strip.h"
 
 #include "editor/editor_model.h"
+#include "model/speakers.h"
 #include "model/timing.h"
 #include "ui/inspector/view_helper.h"
 
@@ -221,6 +222,16 @@ QString TimelineStrip::valueText() const {
     if (!editor()) return {};
     const QString at = ViewHelper::timeLabel(editor()->time(), true);
     const int count = static_cast<int>(editor()->project().lines.size());
+    if (auto i = selectedIndex()) {
+        const Project& p = editor()->project();
+        if (const auto who = Speakers::of(p.lines[*i], p.speakers))
+            return tr("%1, line %2 of %3, %4: %5")
+                .arg(at)
+                .arg(*i + 1)
+                .arg(count)
+                .arg(qs(p.speakers[static_cast<std::size_t>(*who)].name))
+                .arg(qs(p.lines[*i].text()));
+    }
     if (auto i = selectedIndex())
         return tr("%1, line %2 of %3: %4")
             .arg(at)
@@ -357,6 +368,11 @@ void TimelineStrip::paint(QPainter* painter) {
         flush();
         const QRectF r(x0, blockTop, bw, blockHeight);
         painter->fillRect(r, isSelected ? selectedFill : fill);
+        // Whose line it is, in the speaker's colour along the block's foot.
+        if (const auto who = Speakers::of(line, p.speakers))
+            painter->fillRect(QRectF(x0, blockTop + blockHeight - 4, bw, 4),
+                              [](const RGBA& c) { return QColor::fromRgbF(float(c.r), float(c.g), float(c.b)); }(
+                                  p.speakers[static_cast<std::size_t>(*who)].colour));
         if (bw < 4) continue;
         painter->setPen(QPen(edge, 1));
         painter->drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));

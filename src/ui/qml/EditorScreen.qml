@@ -141,11 +141,13 @@ Item {
         }
 
         // The captions tab scrolls its own rows (built as they come into
-        // view); the other tabs scroll as a whole.
+        // view); the other tabs scroll as a whole. Made when first shown,
+        // then kept while the screen lasts: building the list of an hour's
+        // captions again at each visit took longer than a frame.
         Loader {
             objectName: "captionsTabArea"
-            active: screen.session.tab === "captions"
-            visible: active
+            active: visible || item !== null
+            visible: screen.session.tab === "captions"
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.leftMargin: 14

@@ -7,7 +7,10 @@ Item {
     id: start
     objectName: "emptyStart"
     required property bool copying
+    // How far the copy is, 0…1.
+    property real copyProgress: 0
     signal chooseFile()
+    signal cancelCopy()
 
     ColumnLayout {
         anchors.centerIn: parent
@@ -47,6 +50,21 @@ Item {
             Label {
                 text: "Copying the video…"
                 Layout.alignment: Qt.AlignHCenter
+            }
+            Label {
+                objectName: "copyProgress"
+                text: qsTr("%1 %").arg(Math.floor(Math.min(Math.max(start.copyProgress, 0), 1) * 100))
+                opacity: 0.75
+                Layout.alignment: Qt.AlignHCenter
+                Accessible.role: Accessible.StaticText
+                Accessible.name: qsTr("%1 % of the video copied").arg(Math.floor(Math.min(Math.max(start.copyProgress, 0), 1) * 100))
+            }
+            Button {
+                objectName: "cancelCopy"
+                text: qsTr("Cancel")
+                Accessible.name: qsTr("Cancel copying the video")
+                Layout.alignment: Qt.AlignHCenter
+                onClicked: start.cancelCopy()
             }
         }
         Button {

@@ -118,7 +118,9 @@ Item {
         id: emptyStart
         EmptyStart {
             copying: root.browser.copying
+            copyProgress: root.browser.copyProgress
             onChooseFile: root.browser.chooseFile()
+            onCancelCopy: root.browser.cancelImport()
         }
     }
 
@@ -144,6 +146,7 @@ Item {
         objectName: "settingsSheet"
         supportAddress: root.supportAddress
         training: root.browser.voiceTraining
+        cache: root.browser.previewMedia
         spellingLanguage: root.browser.editor ? root.browser.editor.model.captions.languageID : ""
         visible: root.browser.showSettings
         onClosed: root.browser.showSettings = false

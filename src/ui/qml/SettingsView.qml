@@ -10,6 +10,8 @@ Dialog {
     required property string supportAddress
     // Learning the voice in the background, or null.
     property VoiceTraining training: null
+    // The preview copies and the cache's budget, or null.
+    property PreviewMediaQueue cache: null
     // The language whose spelling dictionary the sheet speaks of: the open
     // project's; "" is US English.
     property string spellingLanguage: ""
@@ -23,7 +25,11 @@ Dialog {
 
     AppSettings { id: settings }
     VoiceSettings { id: voice }
-    onOpened: voice.refresh()
+    onOpened: {
+        voice.refresh()
+        if (sheet.cache)
+            sheet.cache.measure()
+    }
     Connections {
         target: sheet.training
         enabled: sheet.training !== null
@@ -219,6 +225,70 @@ Dialog {
                     enabled: sheet.training === null || !sheet.training.learning
                     Accessible.name: text
                     onClicked: voice.forget()
+                }
+            }
+            ColumnLayout {
+                id: storage
+                objectName: "storageSection"
+                visible: sheet.cache !== null
+                spacing: 8
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+                Layout.maximumWidth: 380
+                Layout.alignment: Qt.AlignLeft
+                // Megabytes below a gigabyte, else gigabytes with one decimal,
+                // the same whatever the locale.
+                function size(bytes) {
+                    return bytes < 1e9 ? qsTr("%1 MB").arg(Math.round(bytes / 1e6)) : qsTr("%1 GB").arg((bytes / 1e9).toFixed(1))
+                }
+                Label {
+                    text: qsTr("Storage")
+                    font.bold: true
+                    font.pixelSize: 15
+                }
+                RowLayout {
+                    spacing: 8
+                    Label {
+                        objectName: "cacheSize"
+                        text: sheet.cache ? qsTr("Preview copies and other files Orvana can make again: %1 of %2")
+                                                .arg(storage.size(sheet.cache.cacheBytes))
+                                                .arg(storage.size(sheet.cache.budgetBytes)) : ""
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                    Button {
+                        objectName: "clearCache"
+                        text: qsTr("Clear")
+                        Accessible.name: qsTr("Clear the preview copies")
+                        onClicked: sheet.cache.clear()
+                    }
+                }
+                RowLayout {
+                    spacing: 8
+                    Label {
+                        id: budgetLabel
+                        text: qsTr("Keep at most")
+                    }
+                    ComboBox {
+                        objectName: "cacheBudgetSetting"
+                        // Gigabytes; 0 is the automatic size.
+                        readonly property var sizes: [0, 5, 10, 20, 50, 100]
+                        model: [qsTr("Automatic"), qsTr("5 GB"), qsTr("10 GB"), qsTr("20 GB"), qsTr("50 GB"), qsTr("100 GB")]
+                        implicitContentWidthPolicy: ComboBox.WidestText
+                        currentIndex: Math.max(0, sizes.indexOf(settings.cacheBudget))
+                        Accessible.name: budgetLabel.text + ": " + currentText
+                        onActivated: index => settings.cacheBudget = sizes[index]
+                    }
+                }
+                Label {
+                    text: qsTr("Automatic keeps the smaller of 20 GB and a quarter of the free space. The copies of the projects opened longest ago go first, and none is made when the disk would have less than 2 GB free.")
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 11
+                    opacity: 0.75
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: 380
                 }
             }
             ColumnLayout {
