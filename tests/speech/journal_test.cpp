@@ -5,12 +5,12 @@
 #include "model/files.h"
 #include "speech/pocketsphinx.h"
 #include "speech/transcriber.h"
+#include "support/faults.h"
 #include "support/process.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -271,44 +271,18 @@ TEST(SpeechJournal, ARecognitionStoppedHalfWayGoesOnToTheWordsOfOneThatWasNot) {
     }
 }
 
-// A file system of a few pages, mounted for the test and gone after it.
-class TinyDisk {
-public:
-    explicit TinyDisk(const std::string& size) {
-        if (::mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0) mounted_ = true;
-    }
-    ~TinyDisk() {
-        if (mounted_) ::umount2(dir_.path().c_str(), MNT_DETACH);
-    }
-    [[nodiscard]] bool mounted() const { return mounted_; }
-    [[nodiscard]] fs::path path() const { return dir_.path(); }
-    // Fills the disk but for `bytes`.
-    void leave(std::size_t bytes) {
-        const fs::path filler = path() / "filler";
-        {
-            std::ofstream out(filler, std::ios::binary);
-            const std::string block(4096, 'x');
-            while (out.write(block.data(), block.size())) {
-            }
-        }
-        fs::resize_file(filler, fs::file_size(filler) > bytes ? fs::file_size(filler) - bytes : 0);
-    }
-
-private:
-    testing::TempDir dir_;
-    bool mounted_ = false;
-};
-
 TEST(SpeechJournal, AFullDiskStopsTheRecognitionAndKeepsWhatWasWritten) {
-    TinyDisk disk("64k");
+    testing::TempDir dir, mount;
+    testing::TinyDisk disk(mount.path(), 64 * 1024);
     if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
     const Engine e;
-    testing::TempDir dir;
     const auto whole = listen(e, fs::path(dir.path()) / "whole.journal");
 
-    // A page: the header and a few of the recording's utterances.
-    disk.leave(4096);
-    const fs::path journal = disk.path() / SpeechJournal::fileName;
+    // A page left: the header and a few of the recording's utterances.
+    disk.fill();
+    const fs::path filler = fs::path(mount.path()) / "filler";
+    fs::resize_file(filler, fs::file_size(filler) - 4096);
+    const fs::path journal = fs::path(mount.path()) / SpeechJournal::fileName;
     try {
         (void)listen(e, journal);
         FAIL() << "the disk did not fill";
