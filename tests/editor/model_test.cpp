@@ -552,6 +552,47 @@ TEST_F(EditorModelTest, ADamagedVoiceProfileIsDoneWithoutAndANoteSaysSo) {
     EXPECT_TRUE(std::filesystem::exists(profile / "acoustic" / "means"));
 }
 
+// The real recogniser with the project on a disk that fills while it
+// listens: the job stops saying so, the captions stay as they were, and
+// what was heard stays in the journal for the next Make captions.
+TEST_F(EditorModelTest, ADiskThatFillsWhileListeningStopsTheJobAndKeepsWhatWasHeard) {
+    testing::TempDir mount, cache;
+    testing::TinyDisk disk(mount.path(), 16 << 20);
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+    testing::ScopedEnv cacheHome("XDG_CACHE_HOME", cache.path());
+    ProjectStore tiny{std::filesystem::path(mount.path()) / "Projects"};
+    Project p = ProjectStore::makeProject(testing::speechVideo(testing::librivoxRecordings(), 0.5, 2), tiny.root(), false);
+    p.languageID = "en-US";
+    tiny.add(p);
+    auto services = speech.services(exports.path());
+    services.transcribe = EditorModel::Services::installed().transcribe;
+    auto m = std::make_unique<EditorModel>(p, tiny, services);
+    loadAndWait(*m);
+    const auto journal = tiny.root() / p.id.text() / SpeechJournal::fileName;
+
+    // A page left: the journal's header and a few utterances.
+    disk.fill();
+    const auto filler = std::filesystem::path(mount.path()) / "filler";
+    std::filesystem::resize_file(filler, std::filesystem::file_size(filler) - 4096);
+    m->captions()->makeCaptions();
+    finish(*m);
+    EXPECT_EQ(m->errorText(), std::optional<std::string>("the disk is full"));
+    EXPECT_EQ(m->project().lines, p.lines);
+    EXPECT_FALSE(m->canUndo());
+    const auto kept = SpeechJournal::read(journal);
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(kept->heard.empty());
+
+    // With room again, the next run goes on from there to the captions.
+    disk.free();
+    m->captions()->makeCaptions();
+    finish(*m);
+    EXPECT_FALSE(m->errorText());
+    EXPECT_GT(m->project().lines.size(), 5u);
+    EXPECT_FALSE(std::filesystem::exists(journal));
+    m->close();
+}
+
 TEST_F(EditorModelTest, MakingCaptionsTakesHowWordsAreWrittenAtTheStart) {
     // The settings are asked on the main thread when the job starts; the
     // job keeps that copy.
