@@ -38,6 +38,9 @@ struct Command {
     std::vector<std::string> valueOptions;  // options that take a value
     std::vector<std::string> flagOptions;   // options without a value
     std::function<int(const Args&)> run;    // exit status
+    // Options whose value may be left out ("--speakers" or "--speakers 2"):
+    // the next argument is their value when it is "auto" or a number.
+    std::vector<std::string> optionalValueOptions = {};
 };
 
 std::vector<Command> projectCommands();
@@ -47,6 +50,7 @@ std::vector<Command> exportCommands();
 std::vector<Command> voiceCommands();
 std::vector<Command> cutCommands();
 std::vector<Command> reframeCommands();
+std::vector<Command> speakerCommands();
 
 
 }  // namespace orvana::cli

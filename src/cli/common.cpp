@@ -95,18 +95,19 @@ void writeText(const fs::path& to, const std::string& text) {
     }
 }
 
-void writeSubtitles(const Args& a, const std::vector<CaptionLine>& lines, double trimStart, double trimEnd) {
+void writeSubtitles(const Args& a, const std::vector<CaptionLine>& lines, double trimStart, double trimEnd,
+                    const std::vector<Speaker>& speakers, bool speakerLabels) {
     for (const auto& [option, srt] : {std::pair{"--srt", true}, std::pair{"--vtt", false}}) {
         auto to = a.get(option);
         if (!to) continue;
-        writeText(*to, srt ? SubtitleWriter::srt(lines, trimStart, trimEnd)
-                           : SubtitleWriter::vtt(lines, trimStart, trimEnd));
+        writeText(*to, srt ? SubtitleWriter::srt(lines, trimStart, trimEnd, speakers, speakerLabels)
+                           : SubtitleWriter::vtt(lines, trimStart, trimEnd, SubtitleWriter::Timing::lines, speakers));
     }
 }
 
 void writeSubtitles(const Args& a, const Project& project) {
     const Project out = Cuts::asOutput(project);
-    writeSubtitles(a, out.lines, out.trimStart, out.trimEnd);
+    writeSubtitles(a, out.lines, out.trimStart, out.trimEnd, out.speakers);
 }
 
 std::optional<fs::path> projectFolder(const std::string& input, const Args& a) {

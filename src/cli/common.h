@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iosfwd>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -56,7 +57,10 @@ Project changeProject(const std::filesystem::path& folder, const std::function<v
 void writeText(const std::filesystem::path& to, const std::string& text);
 
 // Writes the files named by --srt and --vtt. Throws Failure.
-void writeSubtitles(const Args& a, const std::vector<CaptionLine>& lines, double trimStart, double trimEnd);
+// WebVTT names the lines' `speakers` in voice spans; SRT only with
+// `speakerLabels` ("NAME: " where the speaker changes).
+void writeSubtitles(const Args& a, const std::vector<CaptionLine>& lines, double trimStart, double trimEnd,
+                    const std::vector<Speaker>& speakers = {}, bool speakerLabels = false);
 // The same for a project, on its output's timeline (the trim less the cuts).
 void writeSubtitles(const Args& a, const Project& project);
 
@@ -79,6 +83,27 @@ void writeSubtitles(const Args& a, const Project& project);
 // cannot be looked for; a stop ends it early with the rest centred.
 [[nodiscard]] CameraPath followFaces(const Project& project, const std::filesystem::path& video,
                                      std::stop_token stop);
+
+// --count N / --speakers N as a number of speakers: 0 for "auto" or no
+// value, 1 to Speakers::most; nothing when the option is not given.
+// Throws UsageError for other values.
+[[nodiscard]] std::optional<int> speakerCount(const Args& a, const std::string& option);
+
+// The speaker turns of the project's lines in the video's sound
+// (SpeakerSearch::find), `count` speakers at most (0: as many as found),
+// with a progress bar on standard error. Throws Failure when the sound
+// cannot be read; a stop ends it early with nothing found.
+[[nodiscard]] std::vector<SpeakerTurn> findSpeakers(const Project& project, const std::filesystem::path& video,
+                                                    int count, std::stop_token stop);
+
+// The project's lines given to the turns' speakers (Speakers::assign), the
+// speakers kept and "Colour by speaker" turned on when there are two or
+// more; fewer leave the project without speakers.
+void giveSpeakers(Project& p, const std::vector<SpeakerTurn>& turns);
+
+// The speakers, their lines and their turns, for `inspect` and `speakers`;
+// nothing for a project without speakers.
+void tellSpeakers(const Project& p, std::ostream& out);
 
 // The words of the script file --script names; nothing without one.
 // Throws Failure when the file cannot be read or holds no words.

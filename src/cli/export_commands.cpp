@@ -169,6 +169,7 @@ int caption(const Args& a) {
     const auto rules = textRules(a);  // a word list refused leaves nothing made
     const auto font = fontChoice(a);   // as does a font that is not installed
     const auto removePauses = pauseLength(a, "--remove-pauses");
+    const auto speakers = speakerCount(a, "--speakers");
     const bool removeFillers = a.has("--remove-fillers");
     const StyleKind kind = choice(a, "--style", allStyleKinds, StyleKind::karaoke);
     const fs::path video = a.positional[0];
@@ -239,6 +240,19 @@ int caption(const Args& a) {
         p.known.clear();
         if (script) p.markAllKnown();  // a script's words are the user's own
     });
+    if (speakers) {
+        std::vector<SpeakerTurn> turns;
+        try {
+            turns = findSpeakers(project, copy, *speakers, interrupts.token());
+        } catch (const Failure& f) {
+            throw Failure{f.message + "\nThe project is kept in the library: " + folder.string()};
+        }
+        if (interrupts.token().stop_requested()) {
+            discard();
+            return interrupts.exitStatus();
+        }
+        project = changeProject(folder, [&](Project& p) { giveSpeakers(p, turns); });
+    }
     if (removePauses || removeFillers) {
         std::vector<Cut> cuts;
         try {
@@ -306,7 +320,8 @@ std::vector<Command> exportCommands() {
          "         [--fill fit|fill|blur] [--quality hd|uhd] [--codec h264|hevc]\n"
          "         [--trim START:END] [--srt FILE] [--vtt FILE] [--library DIR]\n"
          "         [--spelled-numbers] [--vocabulary FILE] [--no-voice]\n"
-         "         [--remove-pauses SECONDS] [--remove-fillers] [--follow-faces]\n\n"
+         "         [--remove-pauses SECONDS] [--remove-fillers] [--follow-faces]\n"
+         "         [--speakers [N|auto]]\n\n"
          "Makes a project from VIDEO in the library, makes captions from its speech\n"
          "(N words per line, 4 unless given; at most C characters per line, 12 to 60,\n"
          "when given), applies the style preset KIND (karaoke unless given:\n"
@@ -323,12 +338,14 @@ std::vector<Command> exportCommands() {
          "--remove-pauses and --remove-fillers leave pauses longer than SECONDS and\n"
          "the filler words heard out of the video and its subtitles (see orvana-cli\n"
          "cut). --follow-faces makes a Fill crop keep the speaker's face in frame\n"
-         "(see orvana-cli reframe).\n\n"
+         "(see orvana-cli reframe). --speakers finds who speaks (N of them at most,\n"
+         "or as many as are heard) and colours each speaker's lines (see orvana-cli\n"
+         "speakers); the WebVTT file names them.\n\n"
          "Progress goes to standard error. Ctrl-C stops at once and leaves nothing\n"
          "behind, neither the project nor a partial video.\n",
          {"-o", "--language", "--words", "--chars", "--script", "--style", "--font", "--aspect", "--fill", "--quality", "--codec",
           "--trim", "--srt", "--vtt", "--library", "--vocabulary", "--remove-pauses"},
-         {"--spelled-numbers", "--no-voice", "--remove-fillers", "--follow-faces"}, caption},
+         {"--spelled-numbers", "--no-voice", "--remove-fillers", "--follow-faces"}, caption, {"--speakers"}},
     };
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 std::vector<Command> allCommands() {
     std::vector<Command> all;
-    for (auto group : {projectCommands, libraryCommands, speechCommands, exportCommands, voiceCommands, cutCommands, reframeCommands}) {
+    for (auto group : {projectCommands, libraryCommands, speechCommands, exportCommands, voiceCommands, cutCommands, reframeCommands, speakerCommands}) {
         auto cs = group();
         all.insert(all.end(), cs.begin(), cs.end());
     }
@@ -47,6 +47,10 @@ Args parse(const Command& c, int argc, char** argv) {
             args.options[a] = argv[++i];
         } else if (contains(c.flagOptions, a)) {
             args.options[a] = "";
+        } else if (contains(c.optionalValueOptions, a)) {
+            const std::string next = i + 1 < argc ? argv[i + 1] : "";
+            const bool value = next == "auto" || (!next.empty() && next.find_first_not_of("0123456789") == std::string::npos);
+            args.options[a] = value ? argv[++i] : "";
         } else {
             throw UsageError{"unknown option " + a};
         }

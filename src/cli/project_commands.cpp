@@ -61,6 +61,7 @@ int inspect(const Args& a) {
     if (a.positional.size() != 1) throw UsageError{"expected one PATH"};
     const Project p = loadProject(a.positional[0]);
     std::cout << projectFileText(p);
+    tellSpeakers(p, std::cerr);
     tellUncertain(p);
     return 0;
 }
@@ -89,14 +90,18 @@ int subtitles(const Args& a) {
     const bool wordTimes = a.has("--word-times");
     if (wordTimes && *format != "vtt")
         throw UsageError{"--word-times goes with --format vtt (ASS always carries word times, SRT cannot)"};
+    const bool speakerLabels = a.has("--speaker-labels");
+    if (speakerLabels && *format != "srt")
+        throw UsageError{"--speaker-labels goes with --format srt (WebVTT and ASS always name the speakers)"};
     const Project p = loadProject(a.positional[0]);
     // On the output's timeline: the trim less the cuts.
     const Project out = Cuts::asOutput(p);
     std::string text;
-    if (*format == "srt") text = SubtitleWriter::srt(out.lines, out.trimStart, out.trimEnd);
+    if (*format == "srt") text = SubtitleWriter::srt(out.lines, out.trimStart, out.trimEnd, out.speakers, speakerLabels);
     else if (*format == "vtt")
         text = SubtitleWriter::vtt(out.lines, out.trimStart, out.trimEnd,
-                                   wordTimes ? SubtitleWriter::Timing::words : SubtitleWriter::Timing::lines);
+                                   wordTimes ? SubtitleWriter::Timing::words : SubtitleWriter::Timing::lines,
+                                   out.speakers);
     else {
         FontLibrary fonts;
         text = SubtitleWriter::ass(out, subtitleCanvas(p, a.positional[0]), assFont(fonts, p.style.font));
@@ -118,15 +123,20 @@ std::vector<Command> projectCommands() {
          "one, those words marked \"[word?]\", with how sure the recogniser was.\n",
          {"--library"}, {}, inspect},
         {"subtitles", "write a project's captions as SRT, WebVTT or ASS",
-         "Usage: orvana-cli subtitles PATH --format srt|vtt|ass [--word-times] [-o FILE]\n\n"
+         "Usage: orvana-cli subtitles PATH --format srt|vtt|ass [--word-times]\n"
+         "                            [--speaker-labels] [-o FILE]\n\n"
          "Writes the captions inside the project's trim range, timed from the trim\n"
-         "start, to FILE or to standard output.\n\n"
+         "start, to FILE or to standard output. In a project with speakers, WebVTT\n"
+         "names each cue's speaker in a voice span (<v Name>) and ASS gives each\n"
+         "speaker a style of their own and their name.\n\n"
          "  --format ass    an ASS script with the project's font, size, colours and\n"
          "                  position on the exported video's canvas, and karaoke timing,\n"
          "                  so players highlight each word as it is spoken\n"
          "  --word-times    with --format vtt: a timestamp before each word, for\n"
-         "                  players that style spoken and coming words apart\n",
-         {"--format", "-o", "--library"}, {"--word-times"}, subtitles},
+         "                  players that style spoken and coming words apart\n"
+         "  --speaker-labels  with --format srt: a cue whose speaker differs from the\n"
+         "                  one before begins with the name in capitals, \"ANNA: \"\n",
+         {"--format", "-o", "--library"}, {"--word-times", "--speaker-labels"}, subtitles},
     };
 }
 

@@ -7,6 +7,7 @@
 #include "model/line_breaks.h"
 #include "model/cuts.h"
 #include "model/error.h"
+#include "model/speakers.h"
 #include "model/subtitles.h"
 #include "speech/journal.h"
 #include "speech/transcriber.h"
@@ -34,6 +35,7 @@ int captions(const Args& a, const std::optional<std::vector<std::string>>& scrip
     const auto chars = charsPerLine(a);
     const auto language = a.get("--language");
     const auto rules = textRules(a);
+    (void)speakerCount(a, "--speakers");  // a wrong count is told before listening
     // Taken before any thread starts, so that every thread inherits it.
     Interrupts interrupts;
 
@@ -66,7 +68,14 @@ int captions(const Args& a, const std::optional<std::vector<std::string>>& scrip
             p.known.clear();
             if (script) p.markAllKnown();
             if (!language && p.languageID == loadedLanguage) p.languageID = lang;
+            p.speakers.clear();
+            Speakers::normalise(p.speakers, p.lines);
         });
+        if (const auto count = speakerCount(a, "--speakers")) {
+            const auto turns = findSpeakers(project, *folder / project.videoFile, *count, interrupts.token());
+            if (interrupts.token().stop_requested()) return interrupts.exitStatus();
+            project = changeProject(*folder, [&](Project& p) { giveSpeakers(p, turns); });
+        }
         writeSubtitles(a, project);
         return 0;
     }
@@ -77,10 +86,20 @@ int captions(const Args& a, const std::optional<std::vector<std::string>>& scrip
     if (!found) return interrupts.exitStatus();
     const auto heard = Cuts::splitFillers(std::move(*found));
     if (heard.words.empty()) throw CaptionError::noSpeech();
-    const auto lines = CaptionBuilder::groupReadably(heard.words, language.value_or(""), words.value_or(4),
-                                                     chars.value_or(0), maxGap, maxDuration);
-    if (a.has("--srt") || a.has("--vtt")) writeSubtitles(a, lines, 0, info.duration);
-    else std::cout << SubtitleWriter::srt(lines, 0, info.duration);
+    auto lines = CaptionBuilder::groupReadably(heard.words, language.value_or(""), words.value_or(4),
+                                               chars.value_or(0), maxGap, maxDuration);
+    std::vector<Speaker> speakers;
+    if (const auto count = speakerCount(a, "--speakers")) {
+        Project found;
+        found.lines = std::move(lines);
+        const auto turns = findSpeakers(found, video, *count, interrupts.token());
+        if (interrupts.token().stop_requested()) return interrupts.exitStatus();
+        giveSpeakers(found, turns);
+        lines = std::move(found.lines);
+        speakers = std::move(found.speakers);
+    }
+    if (a.has("--srt") || a.has("--vtt")) writeSubtitles(a, lines, 0, info.duration, speakers, !speakers.empty());
+    else std::cout << SubtitleWriter::srt(lines, 0, info.duration, speakers, !speakers.empty());
     return 0;
 }
 
@@ -104,7 +123,8 @@ std::vector<Command> speechCommands() {
         {"transcribe", "make captions from the speech in a video or project",
          "Usage: orvana-cli transcribe INPUT [--language TAG] [--words N] [--chars C]\n"
          "                             [--library DIR] [--srt FILE] [--vtt FILE]\n"
-         "                             [--spelled-numbers] [--vocabulary FILE] [--no-voice]\n\n"
+         "                             [--spelled-numbers] [--vocabulary FILE] [--no-voice]\n"
+         "                             [--speakers [N|auto]]\n\n"
          "Listens to the speech in INPUT and makes caption lines of at most N words\n"
          "(1 to 12) and, with --chars, at most C characters (12 to 60; spaces count,\n"
          "a longer word gets a line of its own; --chars off lifts the limit). English\n"
@@ -122,6 +142,10 @@ std::vector<Command> speechCommands() {
          "INPUT a video file: prints the captions as SRT, or writes them to the files\n"
          "named with --srt and --vtt. The language is TAG, or en-US; N is 4 unless\n"
          "given.\n\n"
+         "--speakers finds who speaks (N of them at most, or as many as are heard;\n"
+         "see orvana-cli speakers): lines are split where the voice changes, the\n"
+         "SRT of a video begins a line with the speaker's name where it changes, and\n"
+         "WebVTT names them.\n\n"
          "INPUT a project folder (or the id of a project in the library): replaces the\n"
          "project's captions and saves it, as \"Make captions\" does, with the project's\n"
          "language and line limits unless given (N and C given are kept as the\n"
@@ -132,7 +156,7 @@ std::vector<Command> speechCommands() {
          "recognition goes: after Ctrl-C, a crash or a power cut, the next transcribe\n"
          "of the project (or the window) goes on from there, and says so.\n",
          {"--language", "--words", "--chars", "--library", "--srt", "--vtt", "--vocabulary"}, {"--spelled-numbers", "--no-voice"},
-         transcribe},
+         transcribe, {"--speakers"}},
         {"align", "make captions from a script you have, timed to the speech",
          "Usage: orvana-cli align INPUT --script FILE [--language TAG] [--words N]\n"
          "                        [--chars C] [--library DIR] [--srt FILE] [--vtt FILE]\n"

@@ -20,6 +20,7 @@ QSettings stored() { return QSettings(QStringLiteral("Orvana"), QStringLiteral("
 const QString writeDigitsKey = QStringLiteral("captions/writeNumbersAsDigits");
 const QString vocabularyKey = QStringLiteral("captions/vocabulary");
 const QString wordsToCheckKey = QStringLiteral("captions/wordsToCheck");
+const QString srtSpeakerLabelsKey = QStringLiteral("subtitles/srtSpeakerLabels");
 
 }  // namespace
 
@@ -74,6 +75,15 @@ void AppSettings::setWordsToCheck(int marking) {
     stored().setValue(wordsToCheckKey, marking);
     emit wordsToCheckChanged();
     if (this != &changes()) emit changes().wordsToCheckChanged();
+}
+
+bool AppSettings::srtSpeakerLabels() const { return stored().value(srtSpeakerLabelsKey, false).toBool(); }
+
+void AppSettings::setSrtSpeakerLabels(bool on) {
+    if (on == srtSpeakerLabels()) return;
+    stored().setValue(srtSpeakerLabelsKey, on);
+    emit srtSpeakerLabelsChanged();
+    if (this != &changes()) emit changes().srtSpeakerLabelsChanged();
 }
 
 double AppSettings::uncertainThreshold() {

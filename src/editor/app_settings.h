@@ -26,6 +26,9 @@ class AppSettings : public QObject {
     // "Words to check": how many recognised words the captions list marks
     // as uncertain: 0 fewer, 1 about one in five (the default), 2 more.
     Q_PROPERTY(int wordsToCheck READ wordsToCheck WRITE setWordsToCheck NOTIFY wordsToCheckChanged)
+    // SRT files begin a cue with the speaker's name ("ANNA: ") where the
+    // speaker changes. Off unless the user turned it on.
+    Q_PROPERTY(bool srtSpeakerLabels READ srtSpeakerLabels WRITE setSrtSpeakerLabels NOTIFY srtSpeakerLabelsChanged)
 
 public:
     using QObject::QObject;
@@ -36,6 +39,8 @@ public:
     void setVocabulary(const QString& text);
     [[nodiscard]] int wordsToCheck() const;
     void setWordsToCheck(int marking);
+    [[nodiscard]] bool srtSpeakerLabels() const;
+    void setSrtSpeakerLabels(bool on);
 
     // The confidence below which a word is marked, as stored now.
     [[nodiscard]] static double uncertainThreshold();
@@ -65,6 +70,7 @@ signals:
     void writeDigitsChanged();
     void vocabularyChanged();
     void wordsToCheckChanged();
+    void srtSpeakerLabelsChanged();
 };
 
 }  // namespace orvana

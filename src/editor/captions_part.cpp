@@ -37,7 +37,8 @@ CaptionsPart::~CaptionsPart() = default;
 void CaptionsPart::projectAssigned(const Project& before) {
     const Project& now = editor_.project();
     const bool trimmed = before.trimStart != now.trimStart || before.trimEnd != now.trimEnd;
-    if (before.lines != now.lines || before.cuts != now.cuts || before.fillers != now.fillers || trimmed)
+    if (before.lines != now.lines || before.cuts != now.cuts || before.fillers != now.fillers || trimmed ||
+        before.speakers != now.speakers)
         lines_->setProject(now);
     if (before.lines != now.lines || before.madeWithVoice != now.madeWithVoice) emit linesChanged();
     if (before.lines != now.lines) emit uncertainChanged();

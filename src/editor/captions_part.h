@@ -159,6 +159,27 @@ public:
     // recognition knows it. Not a step of the project's history.
     Q_INVOKABLE void addToMyWords(const QString& word);
 
+    // --- times moved by hand, on the timeline (timing_commands.cpp) ---
+    // Source seconds, held as LineTiming holds them: never past the
+    // neighbouring lines, inside the video, every word a few hundredths
+    // long. A line or word that is gone makes them do nothing.
+    //
+    // A drag: each call moves the line as it is now and the preview
+    // follows; endTimeDrag() makes the whole drag one step. The line's
+    // start (its first word's), its end (its last word's), the boundary
+    // before the word `wordID`, and the whole line to start at `start`.
+    Q_INVOKABLE void dragLineStart(const QString& lineID, double seconds);
+    Q_INVOKABLE void dragLineEnd(const QString& lineID, double seconds);
+    Q_INVOKABLE void dragWordStart(const QString& lineID, const QString& wordID, double seconds);
+    Q_INVOKABLE void dragLine(const QString& lineID, double start);
+    Q_INVOKABLE void endTimeDrag();
+    // A key press: the line's start, end or whole line moved by `seconds`,
+    // one step; presses of one kind on one line that follow each other
+    // closely (a key held down) merge into one step.
+    Q_INVOKABLE void nudgeLineStart(const QString& lineID, double seconds);
+    Q_INVOKABLE void nudgeLineEnd(const QString& lineID, double seconds);
+    Q_INVOKABLE void nudgeLine(const QString& lineID, double seconds);
+
     // The id of the line after the line `lineID`, or empty.
     Q_INVOKABLE QString lineIDAfter(const QString& lineID) const;
     Q_INVOKABLE void setText(const QString& text, int line);
@@ -215,6 +236,11 @@ private:
     // `wordsChanged`: the user's lists may have changed.
     void updateSpelling(bool wordsChanged);
     void markSpelling();
+    // Moves times of the line `lineID` by `edit` (lines, line, video length):
+    // a drag's move when `mergeKey` is none, else one step that merges by it.
+    void moveTimes(const QString& lineID,
+                   const std::function<std::vector<CaptionLine>(std::vector<CaptionLine>, std::size_t, double)>& edit,
+                   const char* action, const std::optional<std::string>& mergeKey);
     // Edits one word of a line, as one step named `action`.
     void editWord(const QString& lineID, const QString& wordID, const std::function<void(Word&)>& edit,
                   const char* action);

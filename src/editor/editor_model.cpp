@@ -40,6 +40,8 @@ EditorModel::EditorModel(Project project, ProjectStore& store, Services services
       format_(std::make_unique<FormatPart>(*this)),
       captions_(std::make_unique<CaptionsPart>(*this)),
       playback_(std::make_unique<PlaybackPart>(*this)),
+      timeline_(std::make_unique<TimelinePart>(*this)),
+      speakers_(std::make_unique<SpeakersPart>(*this)),
       jobs_(std::make_unique<Jobs>(this)) {
     jobs_->save.setSingleShot(true);
     jobs_->save.setInterval(600);
@@ -50,6 +52,8 @@ EditorModel::EditorModel(Project project, ProjectStore& store, Services services
 EditorModel::~EditorModel() {
     // The parts first, each stopping and joining its workers while the
     // editor they use still exists; then the editor's own.
+    timeline_.reset();
+    speakers_.reset();
     playback_.reset();
     captions_.reset();
     format_.reset();
@@ -139,6 +143,7 @@ void EditorModel::load() {
     // The preview copy is asked for first: a speaker search that starts as
     // the editor opens waits for it.
     playback_->load([this] { captions_->loadLanguages(); });
+    timeline_->load();
     if (!open_) {
         open_ = true;
         emit openChanged();

@@ -17,6 +17,9 @@
 //   format    name, shape, fill, trim, cuts, the crop following the speaker
 //   output    quality, codec, the export, the subtitle files
 //   playback  the live preview: player, play head, the line at the play head
+//   timeline  the sound's waveform under the preview and where drags snap
+//   speakers  who speaks: the speakers' names and colours, each line's
+//             speaker, finding them again from the sound
 // A part reads the project from the core and changes it through the core
 // (editProject, assign, drag); it tells only of its own fields, from the
 // value before each assignment. Parts depend on the core, never on each
@@ -42,6 +45,8 @@
 #include "editor/playback_part.h"
 #include "editor/preview_player.h"
 #include "editor/services.h"
+#include "editor/speakers_part.h"
+#include "editor/timeline_part.h"
 #include "library/store.h"
 #include "model/project.h"
 #include "video/pipeline.h"
@@ -68,6 +73,8 @@ class EditorModel : public QObject {
     Q_PROPERTY(orvana::FormatPart* format READ format CONSTANT)
     Q_PROPERTY(orvana::OutputPart* output READ output CONSTANT)
     Q_PROPERTY(orvana::PlaybackPart* playback READ playback CONSTANT)
+    Q_PROPERTY(orvana::TimelinePart* timeline READ timeline CONSTANT)
+    Q_PROPERTY(orvana::SpeakersPart* speakers READ speakers CONSTANT)
     // The speech job's line ("Listening…") and share done; undefined when
     // none runs.
     Q_PROPERTY(QVariant status READ statusValue NOTIFY statusChanged)
@@ -98,6 +105,8 @@ public:
     [[nodiscard]] FormatPart* format() const { return format_.get(); }
     [[nodiscard]] OutputPart* output() const { return output_.get(); }
     [[nodiscard]] PlaybackPart* playback() const { return playback_.get(); }
+    [[nodiscard]] TimelinePart* timeline() const { return timeline_.get(); }
+    [[nodiscard]] SpeakersPart* speakers() const { return speakers_.get(); }
 
     // --- opening and closing -------------------------------------------------
     // Prepares the preview, then the language list; may be called again
@@ -286,6 +295,8 @@ private:
     std::unique_ptr<FormatPart> format_;
     std::unique_ptr<CaptionsPart> captions_;
     std::unique_ptr<PlaybackPart> playback_;
+    std::unique_ptr<TimelinePart> timeline_;
+    std::unique_ptr<SpeakersPart> speakers_;
     std::unique_ptr<Jobs> jobs_;
 };
 

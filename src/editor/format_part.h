@@ -87,6 +87,13 @@ public:
     void setTrimEnd(double v);
     // Both ends of the trim as one change ("Whole video").
     Q_INVOKABLE void setTrim(double start, double end);
+    // The timeline's trim handles: each call moves that end of the trim to
+    // `seconds`, held 0.1 s from the other end and inside the video, and
+    // the preview follows; endTrimDrag() makes the whole drag one step. The
+    // cuts are those of the drag's start less what the trim leaves out.
+    Q_INVOKABLE void dragTrimStart(double seconds);
+    Q_INVOKABLE void dragTrimEnd(double seconds);
+    Q_INVOKABLE void endTrimDrag();
 
     // --- the crop that follows the speaker (camera_commands.cpp) ---
     [[nodiscard]] bool followFaces() const;
@@ -163,7 +170,11 @@ private:
     // they would leave too little.
     void setCuts(const std::vector<Cut>& pauses, bool fillers, const std::string& name);
 
+    // Moves the trim in a drag by `edit`.
+    void dragTrim(const std::function<void(Project&)>& edit);
+
     EditorModel& editor_;
+    std::optional<std::vector<Cut>> trimDragCuts_;  // the cuts when the trim's drag began
     double pauseLength_ = 0.6;  // seconds; what setRemovePauses(true) cuts
     std::optional<double> facesProgress_;
     JobProgress facesLine_;

@@ -27,6 +27,7 @@ std::size_t heapBytes(const CaptionLine& l);
 std::size_t heapBytes(const CaptionStyle& s) { return heapBytes(s.font); }
 std::size_t heapBytes(const CameraShot& s) { return s.centres.capacity() * sizeof(double); }
 std::size_t heapBytes(const CameraPath& p);
+std::size_t heapBytes(const Speaker& s) { return heapBytes(s.name); }
 template <class T>
 std::size_t heapBytes(const T&) {
     static_assert(std::is_trivially_copyable_v<T>, "a value that holds more than its own size");

@@ -1,11 +1,30 @@
 #include "editor/lines_model.h"
 
+#include "editor/qt_values.h"
+
+#include <QVariantMap>
+
 #include <algorithm>
 
 namespace orvana {
 
 namespace {
 QString idText(const CaptionLine& l) { return QString::fromStdString(l.id.text()); }
+
+// What a small chip can show of a name: the first letter of each of its
+// first two words, a number whole ("Speaker 12" is "S12", "Anna" is "A").
+QString initials(const QString& name) {
+    QString out;
+    int words = 0;
+    for (const QString& w : name.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (words++ == 2) break;
+        bool number = false;
+        w.toInt(&number);
+        if (number) out += w;
+        else out += w.left(w.front().isHighSurrogate() ? 2 : 1).toUpper();
+    }
+    return out;
+}
 }  // namespace
 
 QVariantList CaptionLinesModel::cutsOf(int row, int role) const {
@@ -68,6 +87,16 @@ QVariant CaptionLinesModel::data(const QModelIndex& index, int role) const {
         case CutsWithinRole:
         case CutsAfterRole: return cutsOf(index.row(), role);
         case OutputStartRole: return timeline_.pieces.empty() ? line.start() : timeline_.toOutput(line.start());
+        case SpeakerRole: {
+            const auto s = Speakers::of(line, speakers_);
+            if (!s) return {};
+            const Speaker& speaker = speakers_[static_cast<std::size_t>(*s)];
+            const QString name = QString::fromStdString(speaker.name);
+            return QVariantMap{{"index", *s},
+                               {"name", name},
+                               {"colour", toQColor(speaker.colour)},
+                               {"initials", initials(name)}};
+        }
         default: return {};
     }
 }
@@ -75,7 +104,7 @@ QVariant CaptionLinesModel::data(const QModelIndex& index, int role) const {
 QHash<int, QByteArray> CaptionLinesModel::roleNames() const {
     return {{LineIDRole, "lineID"}, {TextRole, "text"}, {StartRole, "start"}, {EndRole, "end"}, {WordsRole, "words"},
             {CutsBeforeRole, "cutsBefore"}, {CutsWithinRole, "cutsWithin"}, {CutsAfterRole, "cutsAfter"},
-            {OutputStartRole, "outputStart"}};
+            {OutputStartRole, "outputStart"}, {SpeakerRole, "speaker"}};
 }
 
 void CaptionLinesModel::setMisspelled(std::unordered_set<Uuid> words) {
@@ -96,14 +125,17 @@ void CaptionLinesModel::setMisspelled(std::unordered_set<Uuid> words) {
 // so a view keeps the delegates (and a text field's focus) of lines that
 // survive an edit.
 void CaptionLinesModel::setProject(const Project& project) {
-    apply(project.lines, project.cuts, project.fillers, project.timeline());
+    apply(project.lines, project.speakers, project.cuts, project.fillers, project.timeline());
 }
 
-void CaptionLinesModel::setLines(const std::vector<CaptionLine>& lines) { apply(lines, {}, {}, {}); }
+void CaptionLinesModel::setLines(const std::vector<CaptionLine>& lines) { apply(lines, {}, {}, {}, {}); }
 
-void CaptionLinesModel::apply(const std::vector<CaptionLine>& lines, const std::vector<Cut>& cuts,
-                              const std::vector<Word>& fillers, const Cuts::Timeline& timeline) {
+void CaptionLinesModel::apply(const std::vector<CaptionLine>& lines, const std::vector<Speaker>& speakers,
+                              const std::vector<Cut>& cuts, const std::vector<Word>& fillers,
+                              const Cuts::Timeline& timeline) {
     const int before = rowCount();
+    const bool speakersChanged = speakers != speakers_;
+    speakers_ = speakers;
     const bool cutsChanged = cuts != cuts_ || fillers != fillers_ || timeline != timeline_;
     cuts_ = cuts;
     fillers_ = fillers;
@@ -157,6 +189,8 @@ void CaptionLinesModel::apply(const std::vector<CaptionLine>& lines, const std::
             emit dataChanged(index(0), index(rowCount() - 1),
                              {CutsBeforeRole, CutsWithinRole, CutsAfterRole, OutputStartRole});
     }
+    // A speaker renamed or recoloured, or the list made anew, shows on every row.
+    if (speakersChanged && rowCount() > 0) emit dataChanged(index(0), index(rowCount() - 1), {SpeakerRole});
     if (rowCount() != before) emit countChanged();
 }
 

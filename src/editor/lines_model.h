@@ -37,12 +37,15 @@ public:
         CutsWithinRole,                 // QVariantList of {index, text}: cuts inside the line's span
         CutsAfterRole,                  // QVariantList of {index, text}: on the last row, cuts after its line
         OutputStartRole,                // double, where the line's start plays in the output (seconds)
+        // {index, name, colour, initials} of the line's speaker ("Speaker 1",
+        // "S1"); undefined for a line of nobody
+        SpeakerRole,
     };
 
     explicit CaptionLinesModel(QObject* parent = nullptr);
 
     // Brings the rows in line with the project's lines (in list order, by
-    // time), its cuts and its output timeline.
+    // time), its speakers, its cuts and its output timeline.
     void setProject(const Project& project);
     // The same for lines alone: no cuts, output times are source times.
     void setLines(const std::vector<CaptionLine>& lines);
@@ -58,11 +61,12 @@ signals:
     void countChanged();
 
 private:
-    void apply(const std::vector<CaptionLine>& lines, const std::vector<Cut>& cuts, const std::vector<Word>& fillers,
-               const Cuts::Timeline& timeline);
+    void apply(const std::vector<CaptionLine>& lines, const std::vector<Speaker>& speakers, const std::vector<Cut>& cuts,
+               const std::vector<Word>& fillers, const Cuts::Timeline& timeline);
     [[nodiscard]] QVariantList cutsOf(int row, int role) const;
 
     std::vector<CaptionLine> lines_;
+    std::vector<Speaker> speakers_;
     std::vector<Cut> cuts_;
     std::vector<Word> fillers_;
     Cuts::Timeline timeline_;  // none: output times are source times

@@ -78,6 +78,11 @@ void LookPart::setClearOfButtons(bool v) {
     setStyleField([&](CaptionStyle& s) { s.clearOfButtons = v; }, "Clear of App Buttons");
 }
 
+bool LookPart::colourBySpeaker() const { return editor_.project().style.colourBySpeaker; }
+void LookPart::setColourBySpeaker(bool v) {
+    setStyleField([&](CaptionStyle& s) { s.colourBySpeaker = v; }, tr("Colour by Speaker").toStdString());
+}
+
 QVariant LookPart::appButtonsAreaValue() const {
     const auto area = CaptionPlacement::covered(editor_.canvas());
     if (!area) return {};

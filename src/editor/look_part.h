@@ -43,6 +43,8 @@ class LookPart : public QObject {
     Q_PROPERTY(bool uppercase READ uppercase WRITE setUppercase NOTIFY styleChanged)
     // Rows beside the apps' right-hand buttons wrap short of them (vertical output).
     Q_PROPERTY(bool clearOfButtons READ clearOfButtons WRITE setClearOfButtons NOTIFY styleChanged)
+    // "Colour by speaker": each speaker's lines in that speaker's colour.
+    Q_PROPERTY(bool colourBySpeaker READ colourBySpeaker WRITE setColourBySpeaker NOTIFY styleChanged)
     // The parts of the preview's canvas the short-video apps cover with
     // their own buttons and text (model/placement.h), as {bottom, right,
     // rightTop} fractions; undefined for a canvas that is not vertical.
@@ -75,6 +77,8 @@ public:
     void setUppercase(bool v);
     [[nodiscard]] bool clearOfButtons() const;
     void setClearOfButtons(bool v);
+    [[nodiscard]] bool colourBySpeaker() const;
+    void setColourBySpeaker(bool v);
     [[nodiscard]] QVariant appButtonsAreaValue() const;
     [[nodiscard]] bool showAppButtons() const { return showAppButtons_; }
     void setShowAppButtons(bool on);

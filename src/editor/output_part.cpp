@@ -1,5 +1,6 @@
 #include "editor/output_part.h"
 
+#include "editor/app_settings.h"
 #include "editor/editor_model.h"
 #include "editor/export_controller.h"
 #include "editor/qt_values.h"
@@ -19,6 +20,8 @@ OutputPart::OutputPart(EditorModel& editor, ExportController* exports)
     connect(exports_, &ExportController::fractionChanged, this, &OutputPart::exportFractionChanged);
     connect(exports_, &ExportController::videoChanged, this, &OutputPart::exportedVideoChanged);
     connect(exports_, &ExportController::finished, this, &OutputPart::exportFinished);
+    // The SRT text follows the user's choice of speaker labels.
+    connect(&AppSettings::changes(), &AppSettings::srtSpeakerLabelsChanged, this, &OutputPart::subtitlesChanged);
     connect(exports_, &ExportController::failed, this,
             [this](const QString& message) { editor_.setErrorText(message.toStdString()); });
 }
@@ -27,7 +30,7 @@ void OutputPart::projectAssigned(const Project& before) {
     const Project& now = editor_.project();
     if (before.quality != now.quality || before.codec != now.codec || before.name != now.name) emit settingsChanged();
     if (before.lines != now.lines || before.trimStart != now.trimStart || before.trimEnd != now.trimEnd ||
-        before.cuts != now.cuts)
+        before.cuts != now.cuts || before.speakers != now.speakers)
         emit subtitlesChanged();
 }
 
@@ -45,11 +48,11 @@ QString OutputPart::fileStem() const { return qs(editor_.project().fileStem()); 
 
 QString OutputPart::subtitleSRT() const {
     const Project out = Cuts::asOutput(editor_.project());
-    return qs(SubtitleWriter::srt(out.lines, out.trimStart, out.trimEnd));
+    return qs(SubtitleWriter::srt(out.lines, out.trimStart, out.trimEnd, out.speakers, AppSettings().srtSpeakerLabels()));
 }
 QString OutputPart::subtitleVTT() const {
     const Project out = Cuts::asOutput(editor_.project());
-    return qs(SubtitleWriter::vtt(out.lines, out.trimStart, out.trimEnd));
+    return qs(SubtitleWriter::vtt(out.lines, out.trimStart, out.trimEnd, SubtitleWriter::Timing::lines, out.speakers));
 }
 QString OutputPart::subtitleASS() const {
     FontLibrary fonts;

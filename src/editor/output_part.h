@@ -45,7 +45,9 @@ public:
     [[nodiscard]] QString codec() const;
     void setCodec(const QString& raw);
     [[nodiscard]] QString fileStem() const;
-    // Subtitle files follow the output's timeline, cuts and all.
+    // Subtitle files follow the output's timeline, cuts and all, and name
+    // the speakers: WebVTT voice spans, and in SRT the speaker's name where
+    // it changes when the user asked for it (AppSettings::srtSpeakerLabels).
     [[nodiscard]] QString subtitleSRT() const;
     [[nodiscard]] QString subtitleVTT() const;
     // The ASS script `orvana-cli subtitles --format ass` writes: the video's

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace orvana {
 
@@ -19,7 +20,7 @@ constexpr double endSlack = 0.05;     // "at the end" for play and rebuild
 }  // namespace
 
 PlaybackPart::PlaybackPart(EditorModel& editor) : QObject(&editor), editor_(editor) {
-    for (auto [timer, ms] : {std::pair{&refresh_, 40}, {&rebuild_, 150}}) {
+    for (auto [timer, ms] : {std::pair{&refresh_, 20}, {&rebuild_, 150}}) {
         timer->setSingleShot(true);
         timer->setInterval(ms);
         timer->setTimerType(Qt::PreciseTimer);
@@ -92,22 +93,42 @@ void PlaybackPart::projectAssigned(const Project& before) {
         player()->setTimeline(playerTimeline());
         seek(now.timeline().toOutput(source));
     }
-    if (before.lines == now.lines && before.style == now.style && before.aspect == now.aspect &&
-        before.fill == now.fill && before.camera == now.camera)
+    if (before.lines == now.lines && before.speakers == now.speakers && before.style == now.style &&
+        before.aspect == now.aspect && before.fill == now.fill && before.camera == now.camera)
         return;
-    refresh_.start();
+    // Soon after the first change not drawn yet, not after the last, so
+    // that a drag changing the captions every frame still sees them: at
+    // once after a quiet spell (the changes of one turn of the event loop
+    // are drawn together), then at most every 20 ms.
+    if (refresh_.isActive() || refreshAgain_) return;
+    const qint64 since = sinceRefresh_.isValid() ? sinceRefresh_.elapsed() : 20;
+    refresh_.start(static_cast<int>(std::clamp<qint64>(20 - since, 0, 20)));
 }
 
 void PlaybackPart::refresh() {
     if (!editor_.prepared() || !player()->hasItem()) return;
+    // One paused redraw at a time: a seek overtaken by the next one would
+    // never show a frame while the changes come faster than frames are made.
+    // (A seek's answer a second late is taken as lost, so the preview never
+    // stops following.)
+    if (refreshing_ && sinceRefresh_.isValid() && sinceRefresh_.elapsed() < 1000) {
+        refreshAgain_ = true;
+        return;
+    }
+    sinceRefresh_.restart();
     editor_.setCanvas(editor_.previewCanvas());
     player()->refresh(overlay());
     if (editor_.playing()) {
         emit previewRefreshed();
         return;
     }
+    refreshing_ = true;
     player()->seek(editor_.time(), [guard = QPointer(this)](bool) {
-        if (guard) emit guard->previewRefreshed();
+        PlaybackPart* part = guard.data();
+        if (!part) return;
+        part->refreshing_ = false;
+        emit part->previewRefreshed();
+        if (std::exchange(part->refreshAgain_, false)) part->refresh();
     });
 }
 

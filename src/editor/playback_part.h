@@ -2,10 +2,10 @@
 // the captions drawn in, the play head, the line at the play head, and the
 // quick-to-seek copy of the video the player reads once it is made. It
 // prepares the trimmed video again when the trim changes (150 ms after the
-// last change) and redraws the paused frame when what is drawn changes
-// (40 ms after the last change); the preview's facts it finds (the
-// prepared video, its canvas, the play head) are the editor's, which the
-// other parts read.
+// last change) and redraws the paused frame when what is drawn changes (at
+// once, then at most every 20 ms while it keeps changing, one frame at a
+// time); the preview's facts it finds (the prepared video, its canvas, the
+// play head) are the editor's, which the other parts read.
 //
 // Threading: the main thread, like the editor. Preparing the video runs on
 // this part's worker, stopped and joined when it goes.
@@ -16,6 +16,7 @@
 #include "editor/preview_player.h"
 #include "model/project.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSizeF>
 #include <QTimer>
@@ -106,6 +107,9 @@ private:
 
     EditorModel& editor_;
     QTimer refresh_, rebuild_;
+    QElapsedTimer sinceRefresh_;  // since the last refresh; invalid before the first
+    bool refreshing_ = false;     // a refresh's seek is on its way
+    bool refreshAgain_ = false;   // what is drawn changed meanwhile: refresh once it is done
     JobKind rebuilding_;  // preparing the preview for the trim
     std::optional<int> observer_;
     int currentLine_ = -1;

@@ -6,6 +6,7 @@
 #include "speech/locale.h"
 #include "speech/models.h"
 #include "speech/pocketsphinx.h"
+#include "speech/speaker_search.h"
 #include "speech/spelling.h"
 #include "speech/voice_profile.h"
 
@@ -53,9 +54,14 @@ EditorServices EditorServices::installed() {
     s.userWords = [] { return Vocabulary::parseLenient(AppSettings().vocabulary().toStdString()); };
     s.addUserWord = [](const std::string& word) { AppSettings().addWord(QString::fromStdString(word)); };
     s.exportsFolder = ExportController::defaultFolder();
+    s.peaksRoot = PreviewMedia::defaultRoot();
     s.analyseFaces = [](const std::filesystem::path& video, const std::filesystem::path& copy, double from, double to,
                         std::stop_token stop, const std::function<void(double)>& progress) {
         return VideoPipeline::analyseFaces(video, copy, from, to, std::move(stop), progress);
+    };
+    s.findSpeakers = [](const std::filesystem::path& video, const std::vector<CaptionLine>& lines, int count,
+                        std::stop_token stop, const std::function<void(double)>& progress) {
+        return SpeakerSearch::find(video, lines, {count}, std::move(stop), progress);
     };
     return s;
 }

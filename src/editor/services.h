@@ -7,6 +7,7 @@
 
 #include "editor/preview_media_queue.h"
 #include "model/caption.h"
+#include "model/speakers.h"
 #include "speech/aligner.h"
 #include "speech/readable.h"
 #include "speech/spelling.h"
@@ -73,6 +74,10 @@ struct EditorServices {
     // Where the preview's quick-to-seek copies of videos come from; none:
     // the preview always plays from the video itself.
     QPointer<PreviewMediaQueue> previewMedia;
+    // Where the timeline's waveform peaks are kept, a folder per project
+    // as the preview copies' (PreviewMedia::defaultRoot()); empty: made for
+    // each opening and kept nowhere.
+    std::filesystem::path peaksRoot;
     // Finds the faces and shot changes in source seconds from…to of a
     // video, read from its preview copy where one is given and can be
     // read, as VideoPipeline::analyseFaces; none: the camera path is
@@ -81,6 +86,16 @@ struct EditorServices {
                                               double from, double to, std::stop_token stop,
                                               const std::function<void(double)>& progress)>
         analyseFaces;
+    // Finds who speaks when in a video's sound where the lines' words are
+    // spoken, as SpeakerSearch::find with a count of speakers (0: found,
+    // 1…Speakers::most: that many at most): turns in source seconds, sorted,
+    // the speaker numbers the search's own. Called on a worker thread;
+    // `progress` (0…1) may be called from it. None: speakers are not found
+    // here.
+    std::function<std::vector<SpeakerTurn>(const std::filesystem::path& video, const std::vector<CaptionLine>& lines,
+                                           int count, std::stop_token stop,
+                                           const std::function<void(double)>& progress)>
+        findSpeakers;
 
     [[nodiscard]] static EditorServices installed();
 };

@@ -11,10 +11,13 @@
 #include "editor/editor_model.h"
 #include "model/builder.h"
 #include "model/line_breaks.h"
+#include "model/speakers.h"
 #include "model/vocabulary.h"
 #include "speech/journal.h"
 #include "speech/locale.h"
 #include "speech/voice_profile.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <atomic>
@@ -48,20 +51,33 @@ void CaptionsPart::makeCaptions() {
     // Whether the user's voice profile made the words: set by the job, read
     // when its words are applied.
     auto voice = std::make_shared<std::atomic<bool>>(false);
+    // Who speaks when: found by the job after listening, read when its
+    // words are applied (the job's post orders the two).
+    auto turns = std::make_shared<std::vector<SpeakerTurn>>();
     // "Stop and keep what's done" for this job: its words so far, from the
     // journal, are its words.
     auto keep = std::make_shared<std::atomic<bool>>(false);
     startSpeechJob(
-        [video = editor_.videoFile(), languageID, rules = std::move(rules), journal = journalFile(),
-         transcribe = editor_.services().transcribe, voiceFor = editor_.services().voiceFor, voice,
+        [video = editor_.videoFile(), languageID, rules = std::move(rules), maxWords, maxChars, journal = journalFile(),
+         transcribe = editor_.services().transcribe, voiceFor = editor_.services().voiceFor,
+         findSpeakers = editor_.services().findSpeakers, voice, turns,
          keep](const Transcriber::Status& report, std::stop_token stop, const EditorServices::VoiceUnusable& unusable) {
             *voice = voiceFor && voiceFor(languageID);
+            // Listening takes nearly all of the job's time, finding the
+            // speakers the last few hundredths.
+            const double listening = findSpeakers ? 0.97 : 1.0;
             std::vector<Word> words;
             try {
-                words = transcribe(video, languageID, rules, report, stop, [&] {
-                    *voice = false;
-                    unusable();
-                }, journal);
+                words = transcribe(
+                    video, languageID, rules,
+                    [&](const std::string& text, std::optional<double> f) {
+                        report(text, f ? std::optional(*f * listening) : f);
+                    },
+                    stop, [&] {
+                        *voice = false;
+                        unusable();
+                    },
+                    journal);
             } catch (const Cancelled&) {
                 if (!*keep) throw;
             }
@@ -73,14 +89,31 @@ void CaptionsPart::makeCaptions() {
             }
             if (std::all_of(words.begin(), words.end(), [](const Word& w) { return w.filler; }))
                 throw CaptionError::noSpeech();
+            if (findSpeakers && !stop.stop_requested()) {
+                const auto heard = Cuts::splitFillers(words);
+                const auto lines = CaptionBuilder::groupReadably(heard.words, languageID, maxWords, maxChars);
+                auto say = [&](double f) {
+                    report(QCoreApplication::translate("CaptionsPart", "Finding speakers…").toStdString(),
+                           listening + (1 - listening) * f);
+                };
+                // The captions are worth having without the speakers.
+                try {
+                    *turns = findSpeakers(video, lines, 0, stop, say);
+                } catch (const std::exception&) {
+                    turns->clear();
+                }
+            }
             return words;
         },
-        [maxWords, maxChars, languageID, voice](CaptionsPart& m, const std::vector<Word>& words) {
+        [maxWords, maxChars, languageID, voice, turns](CaptionsPart& m, const std::vector<Word>& words) {
             auto heard = Cuts::splitFillers(words);
             auto lines = CaptionBuilder::groupReadably(heard.words, languageID, maxWords, maxChars);
+            auto assigned = Speakers::assign(lines, *turns);
             m.editor_.editProject(
                 [&](Project& p) {
-                    p.lines = std::move(lines);
+                    p.speakers = std::move(assigned.speakers);
+                    p.lines = p.speakers.size() >= 2 ? std::move(assigned.lines) : std::move(lines);
+                    if (p.speakers.size() >= 2) p.style.colourBySpeaker = true;
                     p.fillers = std::move(heard.fillers);
                     p.madeWithVoice = *voice;
                 },

@@ -156,10 +156,25 @@ std::vector<CaptionLine> group(const std::vector<Word>& words, int maxWords, dou
 }
 
 std::vector<CaptionLine> regroup(const std::vector<CaptionLine>& lines, int maxWords, int maxChars) {
-    std::vector<Word> all;
-    for (const auto& l : lines) all.insert(all.end(), l.words.begin(), l.words.end());
-    std::stable_sort(all.begin(), all.end(), [](const Word& a, const Word& b) { return a.start < b.start; });
-    return group(all, maxWords, 0.7, 3.0, maxChars);
+    auto regrouped = [&](auto from, auto to) {
+        std::vector<Word> all;
+        for (auto l = from; l != to; ++l) all.insert(all.end(), l->words.begin(), l->words.end());
+        std::stable_sort(all.begin(), all.end(), [](const Word& a, const Word& b) { return a.start < b.start; });
+        return group(all, maxWords, 0.7, 3.0, maxChars);
+    };
+    if (std::none_of(lines.begin(), lines.end(), [](const CaptionLine& l) { return l.speaker.has_value(); }))
+        return regrouped(lines.begin(), lines.end());
+    // A speaker's turn is regrouped on its own: no line mixes two voices.
+    std::vector<CaptionLine> out;
+    for (auto from = lines.begin(); from != lines.end();) {
+        auto to = std::find_if(from, lines.end(), [&](const CaptionLine& l) { return l.speaker != from->speaker; });
+        for (auto& l : regrouped(from, to)) {
+            l.speaker = from->speaker;
+            out.push_back(std::move(l));
+        }
+        from = to;
+    }
+    return sortedByStart(std::move(out));
 }
 
 std::optional<CaptionLine> edit(const CaptionLine& line, const std::string& newText) {
@@ -185,6 +200,7 @@ std::vector<CaptionLine> split(const std::vector<CaptionLine>& lines, int line, 
     auto out = lines;
     auto& first = out[static_cast<std::size_t>(line)];
     CaptionLine second;
+    second.speaker = first.speaker;
     second.words.assign(first.words.begin() + after + 1, first.words.end());
     first.words.resize(static_cast<std::size_t>(after) + 1);
     out.insert(out.begin() + line + 1, std::move(second));

@@ -46,7 +46,9 @@ struct Piece {
                                              double maxGap = 0.7, double maxDuration = 3.0, int maxChars = 0);
 
 // Re-cuts lines with other limits, keeping words and their edits; words
-// are put in start order (stable) first. Line ids are new.
+// are put in start order (stable) first. Line ids are new. Lines with
+// speakers are re-cut one turn (run of lines of one speaker) at a time, and
+// the new lines keep their turn's speaker.
 [[nodiscard]] std::vector<CaptionLine> regroup(const std::vector<CaptionLine>& lines, int maxWords,
                                                int maxChars = 0);
 

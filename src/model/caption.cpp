@@ -119,6 +119,7 @@ CaptionStyle CaptionStyle::preset(StyleKind kind, const std::optional<CaptionSty
     CaptionStyle s;
     s.kind = kind;
     s.clearOfButtons = keeping && keeping->clearOfButtons;
+    s.colourBySpeaker = keeping && keeping->colourBySpeaker;
     s.outline = {0, 0, 0, 1};
     s.uppercase = false;
     switch (kind) {
@@ -201,7 +202,9 @@ json toJson(const Word& w) {
 json toJson(const CaptionLine& l) {
     json words = json::array();
     for (const auto& w : l.words) words.push_back(toJson(w));
-    return json{{"id", l.id.text()}, {"words", std::move(words)}};
+    json j{{"id", l.id.text()}, {"words", std::move(words)}};
+    if (l.speaker) j["speaker"] = *l.speaker;
+    return j;
 }
 
 json toJson(const CaptionStyle& s) {
@@ -215,6 +218,7 @@ json toJson(const CaptionStyle& s) {
            {"y", s.y},
            {"uppercase", s.uppercase}};
     if (s.clearOfButtons) j["clearOfButtons"] = true;
+    if (s.colourBySpeaker) j["colourBySpeaker"] = true;
     return j;
 }
 
@@ -254,6 +258,11 @@ std::optional<CaptionLine> lineFromJson(const json& j) {
             l.words.push_back(std::move(*w));
         }
     }
+    // A speaker is a small whole number; anything else is nobody.
+    if (auto it = j.find("speaker"); it != j.end() && it->is_number_integer()) {
+        const auto n = it->get<long long>();
+        if (n >= 0 && n < 1000) l.speaker = static_cast<int>(n);
+    }
     return l;
 }
 
@@ -273,6 +282,7 @@ std::optional<CaptionStyle> styleFromJson(const json& j) {
     colour("outline", s.outline);
     if (auto u = json_read::boolean(j, "uppercase")) s.uppercase = *u;
     if (auto c = json_read::boolean(j, "clearOfButtons")) s.clearOfButtons = *c;
+    if (auto c = json_read::boolean(j, "colourBySpeaker")) s.colourBySpeaker = *c;
     double size = json_read::number(j, "size").value_or(s.size);
     s.size = !(size >= 0.04) ? 0.04 : size >= 0.14 ? 0.14 : size;
     double y = json_read::number(j, "y").value_or(s.y);

@@ -51,6 +51,10 @@ struct Word {
 struct CaptionLine {
     Uuid id = Uuid::random();
     std::vector<Word> words;  // spoken order
+    // Who says it: an index into the project's speakers (model/speakers.h);
+    // none when the project has no speakers or the line is nobody's. Written
+    // only when set.
+    std::optional<int> speaker;
 
     // The first word's start; 0 without words.
     [[nodiscard]] double start() const;
@@ -109,9 +113,12 @@ struct CaptionStyle {
     // short of them (CaptionLayout::arrange). On for new projects; written
     // to the file only when on, so older projects look as they did.
     bool clearOfButtons = false;
+    // "Colour by speaker": each speaker's lines are drawn in that speaker's
+    // colour (Speakers::styled). Written only when on.
+    bool colourBySpeaker = false;
 
-    // The complete style of a kind, keeping only the y and clearOfButtons
-    // of `keeping` (lowerThird always sits at 0.86).
+    // The complete style of a kind, keeping only the y, clearOfButtons and
+    // colourBySpeaker of `keeping` (lowerThird always sits at 0.86).
     [[nodiscard]] static CaptionStyle preset(StyleKind kind,
                                              const std::optional<CaptionStyle>& keeping = std::nullopt);
 

@@ -198,7 +198,7 @@ Timeline timeline(double trimStart, double trimEnd, const std::vector<Cut>& cuts
 std::vector<CaptionLine> onOutput(const std::vector<CaptionLine>& lines, const Timeline& timeline) {
     std::vector<CaptionLine> out;
     for (const CaptionLine& line : lines) {
-        CaptionLine moved{line.id, {}};
+        CaptionLine moved{line.id, {}, line.speaker};
         for (Word w : line.words) {
             const double s = timeline.toOutput(w.start), e = timeline.toOutput(std::max(w.start, w.end));
             // A word of no length to begin with stays if it is shown at all.

@@ -220,10 +220,10 @@ std::vector<CaptionLine> readable(const std::vector<CaptionLine>& lines, std::st
     if (!lists) return lines;
     const Limits limits{static_cast<std::size_t>(std::max(maxWords, 1)), maxChars, maxGap, maxDuration};
     auto fitting = [&](const CaptionLine& l) { return fits(l.words, limits); };
-    // Whether the words of a and b, one after the other, are one stretch.
+    // Whether the words of a and b, one after the other, are one stretch of one voice.
     auto joined = [&](const CaptionLine& a, const CaptionLine& b) {
         const Word &last = a.words.back(), &next = b.words.front();
-        return next.start - last.end <= maxGap && !sentenceEndsBetween(last.text, next.text);
+        return a.speaker == b.speaker && next.start - last.end <= maxGap && !sentenceEndsBetween(last.text, next.text);
     };
 
     std::vector<CaptionLine> out;

@@ -162,6 +162,7 @@ json value(const CaptionLine& v) { return toJson(v); }
 json value(const Cut& v) { return toJson(v); }
 json value(const Word& v) { return toJson(v); }
 json value(const CameraPath& v) { return toJson(v); }
+json value(const Speaker& v) { return toJson(v); }
 template <class T>
 json value(const std::vector<T>& list) {
     json out = json::array();
@@ -225,6 +226,12 @@ void readField(const json& j, std::string_view name, Project& p) {
             }
             v.push_back(std::move(*l));
         }
+    } else if constexpr (same<Member, &Project::speakers>) {
+        // What the lines name is settled once both are read (finishReading).
+        if (found == j.end() || !found->is_array() || found->size() > 1000) return;
+        for (const auto& e : *found)
+            if (auto s = speakerFromJson(e, static_cast<int>(v.size()))) v.push_back(std::move(*s));
+            else return v.clear();
     } else if constexpr (same<Member, &Project::cuts>) {
         // Damaged cuts are left out; the rest are normalised to the trim
         // once it is read whole (finishReading).
@@ -280,9 +287,11 @@ void readField(const json& j, std::string_view name, Project& p) {
 }
 
 // What a field's reading cannot settle alone: the trim inside the video,
-// the cuts inside the trim, and only the project's own lines known.
+// the cuts inside the trim, only the project's own lines known, and only
+// speakers the list holds named by lines.
 void finishReading(Project& p) {
     p.clampTrim();
+    Speakers::normalise(p.speakers, p.lines);
     p.cuts = Cuts::normalised(std::move(p.cuts), p.trimStart, p.trimEnd);
     p.markKnown();
 }

@@ -8,6 +8,7 @@
 #include "model/caption.h"
 #include "model/cuts.h"
 #include "model/error.h"
+#include "model/speakers.h"
 
 #include <string>
 #include <string_view>
@@ -63,6 +64,10 @@ struct Project {
     // older versions, which do not know it, read the rest as before.
     int maxChars = 0;
     std::vector<CaptionLine> lines; // time order
+    // Who speaks in the lines (model/speakers.h): two or more, or none.
+    // Written only when there are some; older versions ignore it and each
+    // line's `speaker`.
+    std::vector<Speaker> speakers;
     // Stretches of the source left out of the output: sorted, apart, inside
     // the trim (model/cuts.h). Written only when there are some.
     std::vector<Cut> cuts;

@@ -68,6 +68,7 @@ inline constexpr auto all = std::make_tuple(
     Field<&Project::maxWords>{"maxWords"},
     Field<&Project::maxChars>{"maxChars", Written::whenSet},
     Field<&Project::lines>{"lines", Written::always, Merge::alone, Undo::lines},
+    Field<&Project::speakers>{"speakers", Written::whenSet, Merge::followsLines},
     Field<&Project::cuts>{"cuts", Written::whenSet, Merge::followsTrim},
     Field<&Project::fillers>{"fillers", Written::whenSet},
     Field<&Project::style>{"style"},

@@ -2,6 +2,7 @@
 
 #include "model/builder.h"
 #include "model/files.h"
+#include "model/speakers.h"
 #include "model/text.h"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ std::vector<WordCue> wordCues(const std::vector<CaptionLine>& lines, double trim
             w.start = !(w.start - trimStart > cs) ? cs : std::min(w.start - trimStart, ce);
             w.end = !(w.end - trimStart > w.start) ? w.start : std::min(w.end - trimStart, ce);
         }
-        out.push_back({cs, ce, std::move(words)});
+        out.push_back({cs, ce, std::move(words), line.speaker});
     }
     return out;
 }
@@ -46,7 +47,7 @@ std::vector<Cue> cues(const std::vector<CaptionLine>& lines, double trimStart, d
             if (!textOut.empty()) textOut.push_back(' ');
             textOut += w.text;
         }
-        out.push_back({wc.start, wc.end, std::move(textOut)});
+        out.push_back({wc.start, wc.end, std::move(textOut), wc.speaker});
     }
     return out;
 }
@@ -77,9 +78,39 @@ std::string blocks(const std::vector<Cue>& cs, bool numbered, std::string_view s
 }
 }  // namespace
 
-std::string srt(const std::vector<CaptionLine>& lines, double trimStart, double trimEnd) {
-    return blocks(cues(lines, trimStart, trimEnd), true, ",");
+std::string srt(const std::vector<CaptionLine>& lines, double trimStart, double trimEnd,
+                const std::vector<Speaker>& speakers, bool speakerLabels) {
+    auto cs = cues(lines, trimStart, trimEnd);
+    if (speakerLabels) {
+        std::optional<int> last;
+        for (auto& c : cs) {
+            const bool named = c.speaker && *c.speaker >= 0 && static_cast<std::size_t>(*c.speaker) < speakers.size();
+            if (named && c.speaker != last)
+                c.text = text::uppercased(speakers[static_cast<std::size_t>(*c.speaker)].name) + ": " + c.text;
+            last = named ? c.speaker : std::nullopt;
+        }
+    }
+    return blocks(cs, true, ",");
 }
+
+namespace {
+
+// A WebVTT voice span's opening tag, "<v Name>", for a cue of a named
+// speaker; empty otherwise. The name is escaped as cue text is, and may not
+// break the line.
+std::string voiceTag(std::optional<int> speaker, const std::vector<Speaker>& speakers) {
+    if (!speaker || *speaker < 0 || static_cast<std::size_t>(*speaker) >= speakers.size()) return {};
+    std::string out = "<v ";
+    for (char c : speakers[static_cast<std::size_t>(*speaker)].name) {
+        if (c == '&') out += "&amp;";
+        else if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else out.push_back(c == '\n' || c == '\r' ? ' ' : c);
+    }
+    return out + ">";
+}
+
+}  // namespace
 
 std::string vtt(const std::vector<CaptionLine>& lines, double trimStart, double trimEnd) {
     return "WEBVTT\n\n" + blocks(cues(lines, trimStart, trimEnd), false, ".");
@@ -137,13 +168,19 @@ std::string wordTimedText(const WordCue& cue) {
 
 }  // namespace
 
-std::string vtt(const std::vector<CaptionLine>& lines, double trimStart, double trimEnd, Timing timing) {
-    if (timing == Timing::lines) return vtt(lines, trimStart, trimEnd);
+std::string vtt(const std::vector<CaptionLine>& lines, double trimStart, double trimEnd, Timing timing,
+                const std::vector<Speaker>& speakers) {
     std::string out = "WEBVTT\n\n";
+    if (timing == Timing::lines) {
+        auto cs = cues(lines, trimStart, trimEnd);
+        for (auto& c : cs) c.text = voiceTag(c.speaker, speakers) + c.text;
+        return out + blocks(cs, false, ".");
+    }
     auto cs = wordCues(lines, trimStart, trimEnd);
     for (std::size_t k = 0; k < cs.size(); ++k) {
         if (k) out += "\n";
-        out += stamp(cs[k].start, ".") + " --> " + stamp(cs[k].end, ".") + "\n" + wordTimedText(cs[k]) + "\n";
+        out += stamp(cs[k].start, ".") + " --> " + stamp(cs[k].end, ".") + "\n" + voiceTag(cs[k].speaker, speakers) +
+               wordTimedText(cs[k]) + "\n";
     }
     return out;
 }
@@ -316,16 +353,35 @@ std::string ass(const Project& project, Size canvas, const AssFont& font) {
     out += "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, Bold, Italic, "
            "Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, "
            "MarginR, MarginV, Encoding\n";
-    out += "Style: Default," + field(font.name) + "," + number(size * heightPerEm) + "," + assColour(style.highlight) +
-           "," + assColour(style.text) + "," + assColour(box ? style.box : style.outline) + "," +
-           assColour(RGBA{0, 0, 0, 0.5}) + ",0,0,0,0,100,100,0,0," + (box ? "3" : "1") + "," +
-           number(box ? 0.25 * size : outlineWidth(style.kind) * size) + ",0," +
-           (style.kind == StyleKind::lowerThird ? "4" : "5") + "," + number(marginX) + "," + number(marginX) +
-           // Encoding -1: libass runs the bidirectional algorithm over each
-           // event as a whole, the base direction from its first strong
-           // character, as the video's painter does; 1 would lay every
-           // event out left to right.
-           ",0,-1\n\n";
+    auto styleLine = [&](const std::string& name, const CaptionStyle& look) {
+        return "Style: " + name + "," + field(font.name) + "," + number(size * heightPerEm) + "," +
+               assColour(look.highlight) + "," + assColour(look.text) + "," + assColour(box ? look.box : look.outline) +
+               "," + assColour(RGBA{0, 0, 0, 0.5}) + ",0,0,0,0,100,100,0,0," + (box ? "3" : "1") + "," +
+               number(box ? 0.25 * size : outlineWidth(look.kind) * size) + ",0," +
+               (look.kind == StyleKind::lowerThird ? "4" : "5") + "," + number(marginX) + "," + number(marginX) +
+               // Encoding -1: libass runs the bidirectional algorithm over
+               // each event as a whole, the base direction from its first
+               // strong character, as the video's painter does; 1 would lay
+               // every event out left to right.
+               ",0,-1\n";
+    };
+    out += styleLine("Default", style);
+    // One style per speaker, named after them (unique, without the commas
+    // that would end the field), in their colour when the video is.
+    std::vector<std::string> styleNames;
+    std::vector<CaptionStyle> speakerStyles;
+    for (std::size_t i = 0; i < project.speakers.size(); ++i) {
+        std::string name = field(project.speakers[i].name);
+        if (name.empty() || name == "Default" ||
+            std::find(styleNames.begin(), styleNames.end(), name) != styleNames.end())
+            name += " " + std::to_string(i + 1);
+        CaptionLine said;
+        said.speaker = static_cast<int>(i);
+        styleNames.push_back(name);
+        speakerStyles.push_back(Speakers::styleFor(style, project.speakers, said));
+        out += styleLine(name, speakerStyles.back());
+    }
+    out += "\n";
 
     // The centre of one row at style.y, kept inside the margins the video
     // keeps; a caption of several rows is centred there as a whole.
@@ -343,8 +399,13 @@ std::string ass(const Project& project, Size canvas, const AssFont& font) {
     for (const auto& cue : wordCues(project.lines, project.trimStart, project.trimEnd)) {
         long long start = centiseconds(cue.start);
         long long end = std::max(centiseconds(cue.end), start + 1);
-        out += "Dialogue: 0," + assTime(start) + "," + assTime(end) + ",Default,,0,0,0,," +
-               dialogueText(cue, style, rightToLeft(cue) ? rightToLeftPosition : position) + "\n";
+        const bool named = cue.speaker && *cue.speaker >= 0 && static_cast<std::size_t>(*cue.speaker) < styleNames.size();
+        const auto who = named ? static_cast<std::size_t>(*cue.speaker) : 0;
+        out += "Dialogue: 0," + assTime(start) + "," + assTime(end) + "," + (named ? styleNames[who] : "Default") +
+               "," + (named ? field(project.speakers[who].name) : "") + ",0,0,0,," +
+               dialogueText(cue, named ? speakerStyles[who] : style,
+                            rightToLeft(cue) ? rightToLeftPosition : position) +
+               "\n";
     }
     return out;
 }

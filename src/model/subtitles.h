@@ -27,6 +27,7 @@ struct Cue {
     double start = 0;  // seconds from the trim start
     double end = 0;
     std::string text;
+    std::optional<int> speaker;  // the line's
 
     friend bool operator==(const Cue&, const Cue&) = default;
 };
@@ -48,6 +49,7 @@ struct WordCue {
     double start = 0;  // seconds from the trim start
     double end = 0;
     std::vector<CueWord> words;  // spoken order; at least one
+    std::optional<int> speaker;  // the line's
 
     friend bool operator==(const WordCue&, const WordCue&) = default;
 };
@@ -60,7 +62,11 @@ struct WordCue {
 [[nodiscard]] std::vector<WordCue> wordCues(const std::vector<CaptionLine>& lines, double trimStart, double trimEnd);
 // "HH:MM:SS" + separator + "mmm"; negative or NaN counts as 0.
 [[nodiscard]] std::string stamp(double seconds, std::string_view separator);
-[[nodiscard]] std::string srt(const std::vector<CaptionLine>& lines, double trimStart, double trimEnd);
+// SRT. With `speakerLabels`, a cue whose speaker (one of `speakers`) is not
+// the previous cue's begins with their name in capitals and ": "
+// ("ANNA: Hello there").
+[[nodiscard]] std::string srt(const std::vector<CaptionLine>& lines, double trimStart, double trimEnd,
+                              const std::vector<Speaker>& speakers = {}, bool speakerLabels = false);
 [[nodiscard]] std::string vtt(const std::vector<CaptionLine>& lines, double trimStart, double trimEnd);
 
 // How much timing a WebVTT file carries.
@@ -75,8 +81,10 @@ enum class Timing {
 // become one (an empty line would end the cue), and a word gets a tag only
 // when its start, in whole milliseconds, is later than the cue start and the
 // previous tag and earlier than the cue end; otherwise it shares the timing
-// of the word before it.
-[[nodiscard]] std::string vtt(const std::vector<CaptionLine>& lines, double trimStart, double trimEnd, Timing timing);
+// of the word before it. A cue of one of `speakers` is a voice span: its
+// text begins with "<v Name>".
+[[nodiscard]] std::string vtt(const std::vector<CaptionLine>& lines, double trimStart, double trimEnd, Timing timing,
+                              const std::vector<Speaker>& speakers = {});
 
 // The font an ASS file names, as the renderer of the captioned video
 // resolves the style's font id.
@@ -97,7 +105,10 @@ struct AssFont {
 // for a canvas of the given size (the exported video's, 1080 pixels on the
 // shorter side), which becomes the script's PlayResX × PlayResY.
 //
-// One style carries the project's look: the font at the video's text size
+// One style, "Default", carries the project's look, and each of the
+// project's speakers has one more, named after them (in their colour when
+// the style colours by speaker); a cue of a speaker names their style and,
+// in the Name field, the speaker. The style: the font at the video's text size
 // (the shorter side × style.size, × 0.8 for the lower third), the highlight
 // as PrimaryColour and the text colour as SecondaryColour, the outline (or,
 // for the boxed styles, the box) colour. One Dialogue event per cue of

@@ -500,7 +500,7 @@ void CaptionPainter::draw(cairo_t* cr, Size canvas, const RenderScene& scene, do
     try {
         impl_->masks.setBudget(WordMaskCache::budgetFor(canvas.width * canvas.height, Impl::masksAt4K));
         auto index = CaptionTimeline::index(time, scene.lines, 0.4);
-        if (index && *index < scene.lines.size()) drawLine(cr, canvas, scene, scene.lines[*index], time);
+        if (index && *index < scene.lines.size()) drawLine(cr, canvas, scene, *index, time);
     } catch (...) {
         // Drawing less is the only failure: a frame keeps its video.
     }
@@ -509,9 +509,9 @@ void CaptionPainter::draw(cairo_t* cr, Size canvas, const RenderScene& scene, do
         cairo_append_path(cr, callerPath.get());
 }
 
-void CaptionPainter::drawLine(cairo_t* cr, Size canvas, const RenderScene& scene, const CaptionLine& line,
-                              double time) {
-    const CaptionStyle& style = scene.style;
+void CaptionPainter::drawLine(cairo_t* cr, Size canvas, const RenderScene& scene, std::size_t index, double time) {
+    const CaptionLine& line = scene.lines[index];
+    const CaptionStyle& style = index < scene.lineStyles.size() ? scene.lineStyles[index] : scene.style;
     if (line.words.empty()) return;
     const LineBidi bidi = Bidi::analyse(line.words);
     auto layout = this->layout(line.words, bidi, style, canvas);

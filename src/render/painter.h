@@ -93,7 +93,7 @@ private:
     const Shape& shaped(std::string_view text, const Font& font, std::span<const std::uint8_t> levels = {});
     std::optional<LineLayout> layout(const std::vector<Word>& words, const LineBidi& bidi, const CaptionStyle& style,
                                      Size canvas);
-    void drawLine(cairo_t* cr, Size canvas, const RenderScene& scene, const CaptionLine& line, double time);
+    void drawLine(cairo_t* cr, Size canvas, const RenderScene& scene, std::size_t index, double time);
     std::unique_ptr<Impl> impl_;
 };
 

@@ -1,6 +1,7 @@
 #include "render/scene.h"
 
 #include "model/builder.h"
+#include "model/speakers.h"
 #include "model/text.h"
 
 namespace orvana {
@@ -22,7 +23,7 @@ RenderScene::RenderScene(const Project& project) : style(project.style), fill(pr
         if (line.words.empty()) continue;
         // A line that overlaps the trimmed stretch only partly stays whole.
         if (!(line.end() > project.trimStart && line.start() < project.trimEnd)) continue;
-        CaptionLine kept{line.id, {}};
+        CaptionLine kept{line.id, {}, Speakers::of(line, project.speakers)};
         for (const auto& w : line.words) {
             std::string t = drawnText(w.text, style.uppercase);
             if (t.empty()) continue;
@@ -31,6 +32,7 @@ RenderScene::RenderScene(const Project& project) : style(project.style), fill(pr
         if (!kept.words.empty()) lines.push_back(std::move(kept));
     }
     lines = sortedByStart(std::move(lines));
+    for (const auto& line : lines) lineStyles.push_back(Speakers::styleFor(style, project.speakers, line));
     if (project.fill == FillMode::fill && project.camera.follow)
         camera = Camera::shifted(project.camera, -project.trimStart);
 }

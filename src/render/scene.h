@@ -16,6 +16,9 @@ namespace orvana {
 struct RenderScene {
     std::vector<CaptionLine> lines;  // by start; composition time; texts ready to draw
     CaptionStyle style;              // the project's style, unchanged
+    // Each line's own style, one for one with `lines`: the project's, in its
+    // speaker's colour when the style colours by speaker (Speakers::styleFor).
+    std::vector<CaptionStyle> lineStyles;
     FillMode fill = FillMode::blur;
     RGBA background{0, 0, 0, 1};     // behind the video; always opaque black
     // Where a Fill crop looks (composition time); only set for Fill with

@@ -449,6 +449,60 @@ TEST_F(EditorModelTest, MakingCaptionsGroupsTheWordsWithTheLimitTakenAtTheStart)
     EXPECT_EQ(m->captions()->lines()->rowCount(), static_cast<int>(m->project().lines.size()));
 }
 
+// Make captions finds who speaks as the last part of its job: two voices
+// give the lines their speakers and turn "Colour by speaker" on, in the
+// one step the captions are; one voice, or a search that fails, leaves the
+// captions without speakers.
+TEST_F(EditorModelTest, MakingCaptionsFindsTheSpeakersLast) {
+    struct Case {
+        const char* name;
+        std::vector<SpeakerTurn> turns;
+        bool fails;
+        std::vector<std::optional<int>> speakers;  // per line
+    } cases[] = {
+        {"two voices", {{0, 1.2, 5}, {2.5, 3, 3}}, false, {0, 1}},
+        {"one voice", {{0, 3, 0}}, false, {std::nullopt, std::nullopt}},
+        {"a failed search", {}, true, {std::nullopt, std::nullopt}},
+    };
+    for (const auto& c : cases) {
+        auto services = speech.services(exports.path());
+        std::vector<std::pair<std::string, double>> reports;
+        std::vector<CaptionLine> searched;
+        services.findSpeakers = [&](const std::filesystem::path&, const std::vector<CaptionLine>& lines, int count,
+                                    std::stop_token, const std::function<void(double)>& progress) {
+            EXPECT_EQ(count, 0) << "found, not given";
+            searched = lines;
+            progress(0.5);
+            if (c.fails) throw std::runtime_error("no sound");
+            return c.turns;
+        };
+        auto m = std::make_unique<EditorModel>(newProject(), store, services);
+        loadAndWait(*m);
+        QObject::connect(m.get(), &EditorModel::statusChanged, m.get(), [&] {
+            if (m->status() && m->statusFraction()) reports.emplace_back(*m->status(), *m->statusFraction());
+        });
+        speech.words = {word("Hello", 0.1, 0.4), word("there", 0.5, 0.8), word("Bye", 2.6, 2.9)};
+        m->captions()->setMaxWords(2);
+        m->captions()->makeCaptions();
+        speech.release();
+        finish(*m);
+        EXPECT_EQ(texts(searched), (std::vector<std::string>{"Hello there", "Bye"})) << c.name;
+        std::vector<std::optional<int>> found;
+        for (const auto& l : m->project().lines) found.push_back(l.speaker);
+        EXPECT_EQ(found, c.speakers) << c.name;
+        EXPECT_EQ(m->project().speakers.size(), c.speakers.front() ? 2u : 0u) << c.name;
+        EXPECT_EQ(m->project().style.colourBySpeaker, c.speakers.front().has_value()) << c.name;
+        EXPECT_FALSE(m->errorText()) << c.name << ": the captions are made all the same";
+        ASSERT_FALSE(reports.empty()) << c.name;
+        EXPECT_EQ(reports.back().first, "Finding speakers…") << c.name;
+        EXPECT_GT(reports.back().second, 0.97) << c.name;
+        for (std::size_t i = 1; i < reports.size(); ++i) EXPECT_GE(reports[i].second, reports[i - 1].second) << c.name;
+        m->undo();
+        EXPECT_TRUE(m->project().lines.empty() && m->project().speakers.empty()) << c.name << ": one step";
+        m->close();
+    }
+}
+
 // Captions are made, and made again for other limits, with their breaks
 // where a reader pauses, in a language that has words for it.
 TEST_F(EditorModelTest, CaptionsBreakWhereAReaderPauses) {

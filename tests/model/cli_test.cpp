@@ -109,6 +109,17 @@ TEST(CliSubtitles, WritesTheTrimmedCaptions) {
     EXPECT_EQ(timed.out, "WEBVTT\n\n00:00:01.000 --> 00:00:02.500\ninside\n");
 
     EXPECT_EQ(run({ORVANA_CLI, "subtitles", (fs::path(tmp.path()) / "none").string(), "--format", "srt"}).status, 1);
+
+    // A conversation: names in the WebVTT always, in the SRT when asked.
+    write(folder / "project.json", R"({"duration": 20, "speakers": [{"name": "Ann"}, {"name": "Bo"}], "lines": [
+        {"speaker": 0, "words": [{"text": "Hi", "start": 1, "end": 2}]},
+        {"speaker": 1, "words": [{"text": "Hey", "start": 2, "end": 3}]}]})");
+    EXPECT_EQ(run({ORVANA_CLI, "subtitles", folder.string(), "--format", "vtt"}).out,
+              "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n<v Ann>Hi\n\n00:00:02.000 --> 00:00:03.000\n<v Bo>Hey\n");
+    EXPECT_EQ(run({ORVANA_CLI, "subtitles", folder.string(), "--format", "srt"}).out,
+              "1\n00:00:01,000 --> 00:00:02,000\nHi\n\n2\n00:00:02,000 --> 00:00:03,000\nHey\n");
+    EXPECT_EQ(run({ORVANA_CLI, "subtitles", folder.string(), "--format", "srt", "--speaker-labels"}).out,
+              "1\n00:00:01,000 --> 00:00:02,000\nANN: Hi\n\n2\n00:00:02,000 --> 00:00:03,000\nBO: Hey\n");
 }
 
 TEST(CliSubtitles, WrongUsageExitsWithTwoAndSaysWhy) {
@@ -124,6 +135,7 @@ TEST(CliSubtitles, WrongUsageExitsWithTwoAndSaysWhy) {
         {{"--format", "srt", "--word-times"}, "--word-times goes with --format vtt"},
         {{"--format", "ass", "--word-times"}, "--word-times goes with --format vtt"},
         {{"--format", "vtt", "--word-times", "extra"}, "expected one PATH"},
+        {{"--format", "vtt", "--speaker-labels"}, "--speaker-labels goes with --format srt"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> argv{ORVANA_CLI, "subtitles", project};

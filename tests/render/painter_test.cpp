@@ -1,4 +1,6 @@
 #include "render/painter.h"
+
+#include "model/speakers.h"
 #include "render/word_masks.h"
 
 #include "pixels.h"
@@ -453,6 +455,31 @@ TEST(CaptionPainter, OnlyTheWordTooWideIsMadeSmaller) {
     EXPECT_EQ(l.wordRows, (std::vector<std::size_t>{0, 1, 2})) << "the long word has a row of its own";
     EXPECT_LE(l.wordRects[1].width * CaptionAnimation::peakScale(StyleKind::bigWord),
               CaptionLayout::safeWidth(canvas) + 1e-9);
+}
+
+TEST(CaptionPainter, ColourBySpeakerDrawsEachLineInItsSpeakersColour) {
+    Project p;
+    p.duration = 10, p.trimEnd = 10;
+    p.style = CaptionStyle::preset(StyleKind::karaoke);
+    p.lines = {CaptionLine{Uuid::random(), {word("hello", 0, 1)}, 0},
+               CaptionLine{Uuid::random(), {word("again", 1, 2)}, 1},
+               CaptionLine{Uuid::random(), {word("there", 2, 3)}}};
+    p.speakers = Speakers::defaults(2);
+    CaptionPainter painter;
+    for (bool on : {false, true}) {
+        p.style.colourBySpeaker = on;
+        const RenderScene scene(p);
+        ASSERT_EQ(scene.lineStyles.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            Canvas canvas(720, 1280);
+            painter.draw(canvas.cr(), canvas.size(), scene, 0.5 + static_cast<double>(i));
+            const auto l = layoutOf(painter, scene, canvas.size(), i);
+            // Karaoke lights the spoken word: in the speaker's colour with the switch on.
+            const RGBA lit = on && i < 2 ? p.speakers[i].colour : p.style.highlight;
+            EXPECT_GT(canvas.ink([&](const RGBA& px) { return near(px, lit, 0.04); }, l.wordRects[0]).count, 50)
+                << "line " << i << (on ? " coloured" : "");
+        }
+    }
 }
 
 namespace orvana {

@@ -72,6 +72,9 @@ struct ScriptedSpeech {
     // changes only when a test says so.
     EditorModel::Services services(const std::optional<std::filesystem::path>& exports = std::nullopt) {
         auto s = EditorModel::Services::installed();
+        s.peaksRoot.clear();  // the waveform is made for each test, never kept in the user's cache
+        // Speakers are searched for only where a test scripts the search.
+        s.findSpeakers = nullptr;
         s.languages = [this] {
             std::lock_guard lock(m);
             ++languageCalls;

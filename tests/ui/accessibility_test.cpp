@@ -125,6 +125,43 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
         QVERIFY(controls > onStart);
     }
+
+    // A conversation: the rows' speaker chips read as buttons named after
+    // the speaker, and so do the Speakers section, the switches and the
+    // chip's menu.
+    void aConversationsSpeakerControlsReadAsWell() {
+        Window w;
+        Project p = ProjectStore::makeProject(orvana::testing::video({.seconds = 1}), w.store.root(), false, "Talk");
+        CaptionLine first, second;
+        first.words = {Word{.text = "Hi", .start = 0.1, .end = 0.3}};
+        first.speaker = 0;
+        second.words = {Word{.text = "Hello", .start = 0.5, .end = 0.8}};
+        second.speaker = 1;
+        p.lines = {first, second};
+        p.speakers = Speakers::defaults(2);
+        p.speakers[1].name = "Anna";
+        w.store.add(p);
+        w.browser.select(QString::fromStdString(p.id.text()));
+        QTRY_VERIFY(w.editorShown());
+        QTRY_VERIFY(w.browser.editor()->model()->playback()->ready());
+        QStringList faults;
+        int controls = 0;
+        for (const char* tab : {"captions", "style", "export"}) {
+            w.browser.editor()->setTab(QString::fromLatin1(tab));
+            w.settle();
+            faults << faultsOf(w, tab, controls);
+        }
+        w.browser.editor()->setTab(QStringLiteral("captions"));
+        w.settle();
+        QAccessibleInterface* chip = QAccessible::queryAccessibleInterface(w.item("speaker-1"));
+        QVERIFY(chip);
+        QCOMPARE(chip->role(), QAccessible::Button);
+        QCOMPARE(chip->text(QAccessible::Name), QStringLiteral("Anna"));
+        w.click("speaker-1");
+        QTRY_VERIFY(w.shown("turnSpeaker-0"));
+        faults << faultsOf(w, "speaker menu", controls);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    }
 };
 
 int runAccessibilityTests(int argc, char** argv) {

@@ -5,6 +5,7 @@
 #include "fixtures/videos.h"
 #include "support/env.h"
 #include "support/faults.h"
+#include "editor/app_settings.h"
 #include "model/subtitles.h"
 #include "render/fonts.h"
 #include "window.h"
@@ -76,17 +77,23 @@ private slots:
             QTRY_COMPARE(screen->width(), static_cast<qreal>(c.width));
             QQuickItem* inspector = w.item("inspector");
             QQuickItem* preview = w.item("previewPane");
+            QQuickItem* timeline = w.item("timelineArea");
             QVERIFY2(qAbs(inspector->width() - c.inspector) < 0.01,
                      qPrintable(QStringLiteral("%1: inspector %2").arg(c.width).arg(inspector->width())));
             if (c.wide) {
                 QCOMPARE(inspector->x() + inspector->width(), screen->width());
                 QCOMPARE(preview->x() + preview->width() + 12, inspector->x());
-                QCOMPARE(inspector->height(), screen->height());
+                // The timeline under both, the screen's full width.
+                QCOMPARE(inspector->height() + timeline->height(), screen->height());
+                QCOMPARE(timeline->y(), inspector->height());
             } else {
                 QVERIFY(qAbs(preview->height() - 0.46 * screen->height()) < 0.01);
-                QCOMPARE(inspector->y(), preview->y() + preview->height());
+                QCOMPARE(timeline->y(), preview->y() + preview->height() + 4);
+                QCOMPARE(inspector->y(), timeline->y() + timeline->height());
                 QCOMPARE(inspector->x(), 0.0);
             }
+            QCOMPARE(timeline->x(), 0.0);
+            QCOMPARE(timeline->width(), screen->width());
         }
         w.resize(960, 620);
         w.screenshot(QStringLiteral("editor-960x620"));
@@ -396,6 +403,59 @@ private slots:
             QCOMPARE(readAll(saved), file.text);
             QTRY_COMPARE(w.text("saveNote"), QStringLiteral("Saved."));
         }
+    }
+
+    void theSrtSpeakerOptionShowsWithSpeakersAndIsRemembered() {
+        // Two lines, "Hi" by Anna and "Hello" by Speaker 2.
+        auto putTalk = [](ProjectStore& store) {
+            Project p = ProjectStore::makeProject(orvana::testing::video({.seconds = 1}), store.root(), false, "Talk");
+            CaptionLine first, second;
+            first.words = {Word{.text = "Hi", .start = 0.1, .end = 0.3}};
+            first.speaker = 0;
+            second.words = {Word{.text = "Hello", .start = 0.5, .end = 0.8}};
+            second.speaker = 1;
+            p.lines = {first, second};
+            p.speakers = Speakers::defaults(2);
+            p.speakers[0].name = "Anna";
+            store.add(p);
+            return p;
+        };
+        {
+            Window w;
+            const Project bare = putProject(w.store, "Alone", true);
+            const Project talk = putTalk(w.store);
+            EditorSession* session = open(w, bare);
+            QVERIFY(session);
+            session->setTab(QStringLiteral("export"));
+            QTRY_VERIFY(w.shown("saveSRT"));
+            QVERIFY(!w.shown("srtSpeakerLabels"));
+
+            session = open(w, talk);
+            QVERIFY(session);
+            session->setTab(QStringLiteral("export"));
+            QTRY_VERIFY(w.shown("srtSpeakerLabels"));
+            QVERIFY(!w.item("srtSpeakerLabels")->property("checked").toBool());
+            OutputPart* output = session->model()->output();
+            QCOMPARE(output->subtitleSRT().toStdString(), SubtitleWriter::srt(talk.lines, talk.trimStart, talk.trimEnd));
+            QSignalSpy changed(output, &OutputPart::subtitlesChanged);
+            w.click("srtSpeakerLabels");
+            QVERIFY(changed.count() > 0);
+            QVERIFY(output->subtitleSRT().contains(QStringLiteral("ANNA: Hi")));
+            QCOMPARE(output->subtitleSRT().toStdString(),
+                     SubtitleWriter::srt(talk.lines, talk.trimStart, talk.trimEnd, talk.speakers, true));
+            QVERIFY(AppSettings().srtSpeakerLabels());
+            QTRY_VERIFY(w.item("srtSpeakerLabels")->property("checked").toBool());
+        }
+        // Remembered for the next window, and turned off again from there.
+        Window w;
+        EditorSession* session = open(w, putTalk(w.store));
+        QVERIFY(session);
+        session->setTab(QStringLiteral("export"));
+        QTRY_VERIFY(w.shown("srtSpeakerLabels"));
+        QVERIFY(w.item("srtSpeakerLabels")->property("checked").toBool());
+        w.screenshot(QStringLiteral("export-speakers"));
+        w.click("srtSpeakerLabels");
+        QVERIFY(!AppSettings().srtSpeakerLabels());
     }
 };
 

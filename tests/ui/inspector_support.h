@@ -26,6 +26,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -88,7 +89,7 @@ ApplicationWindow {
     Loader {
         anchors.fill: parent
         sourceComponent: ({ preview: previewView, captions: captionsView, style: styleView,
-                            format: formatView, screen: screenView })[host.view]
+                            format: formatView, screen: screenView, timeline: timelineView })[host.view]
     }
     Component {
         id: previewView
@@ -112,6 +113,26 @@ ApplicationWindow {
             id: scroll
             contentWidth: availableWidth
             FormatTab { x: 14; width: scroll.availableWidth - 28; model: host.editor }
+        }
+    }
+    Component {
+        id: timelineView
+        ColumnLayout {
+            spacing: 4
+            PreviewPane {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.margins: 8
+                model: host.editor
+            }
+            Timeline {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 130
+                Layout.leftMargin: 8
+                Layout.rightMargin: 8
+                Layout.bottomMargin: 8
+                model: host.editor
+            }
         }
     }
     Component {
@@ -179,8 +200,9 @@ protected:
         }
     }
 
-    // Shows `view` ("preview", "captions", "style", "format", or "screen":
-    // the pane above the captions tab) in a new window over the model.
+    // Shows `view` ("preview", "captions", "style", "format", "screen":
+    // the pane above the captions tab, or "timeline": the pane above the
+    // timeline) in a new window over the model.
     void show(const char* view) {
         window.reset();
         engine = std::make_unique<QQmlEngine>();
@@ -315,8 +337,26 @@ protected:
         return item->mapToScene(p).toPoint();
     }
 
+    // Scrolls the list or scroll view that holds `item` until the point
+    // `local` of it is inside the view, as a person scrolls to a control
+    // before clicking it; nothing when it shows already.
+    void reveal(QQuickItem* item, QPointF local) {
+        for (QQuickItem* view = item->parentItem(); view; view = view->parentItem()) {
+            if (!view->inherits("QQuickFlickable")) continue;
+            const double y = item->mapToItem(view, local).y();
+            if (y >= 0 && y < view->height()) return;
+            const double top = view->property("originY").toDouble();
+            const double bottom = top + std::max(0.0, view->property("contentHeight").toDouble() - view->height());
+            const double contentY = view->property("contentY").toDouble() + y - view->height() / 2;
+            view->setProperty("contentY", std::clamp(contentY, top, bottom));
+            settle();
+            return;
+        }
+    }
+
     void click(QQuickItem* item, std::optional<QPointF> local = {}) {
         if (!item) return;
+        reveal(item, local ? *local : QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, at(item, local));
         settle();
     }

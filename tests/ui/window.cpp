@@ -109,6 +109,18 @@ void Window::click(const QString& name, Qt::MouseButton button) {
     QQuickItem* i = item(name);
     QVERIFY2(i, qPrintable("no item " + name));
     QVERIFY2(i->isVisible(), qPrintable(name + " is not visible"));
+    // As a person would, scrolls a control below or above the view into it first.
+    for (QQuickItem* p = i->parentItem(); p; p = p->parentItem()) {
+        if (!p->inherits("QQuickFlickable")) continue;
+        auto* content = p->property("contentItem").value<QQuickItem*>();
+        if (!content) break;
+        const QRectF r = i->mapRectToItem(content, QRectF(0, 0, i->width(), i->height()));
+        const double y = p->property("contentY").toDouble(), h = p->height();
+        if (r.top() < y) p->setProperty("contentY", r.top());
+        else if (r.bottom() > y + h) p->setProperty("contentY", r.bottom() - h);
+        settle();
+        break;
+    }
     const QPoint at = i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint();
     QTest::mouseClick(window, button, Qt::NoModifier, at);
 }

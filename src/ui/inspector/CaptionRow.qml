@@ -15,6 +15,10 @@ import Orvana.Inspector
 // A right click on a word, or the Menu key or Shift+F10 at the cursor,
 // opens the word's menu.
 //
+// In a project with speakers a chip in the speaker's colour, with their
+// initials, says who speaks the line; it opens the menu that gives the
+// line (or the rest of the turn) to another speaker.
+//
 // A delegate of the captions list: the line's roles come in as required
 // properties; `editor` is the editor model (the name `model` is taken by
 // the list's own row model in a delegate).
@@ -31,6 +35,7 @@ Item {
     required property var cutsBefore  // [{index, text}]: removed stretches in the gap before the line
     required property var cutsWithin  // [{index, text}]: inside it, taken back from its menu
     required property var cutsAfter   // [{index, text}]: after it, on the last row
+    required property var speaker     // {index, name, colour, initials}, or undefined for nobody
     // Where the options menu lives (outside the row, which an edit may remove).
     required property Item menuHost
     property bool current: editor.playback.currentLineIndex === index
@@ -186,6 +191,47 @@ Item {
                     onClicked: row.editor.playback.seek(row.outputStart)
                 }
 
+                ToolButton {
+                    id: chip
+                    objectName: "speaker-" + row.index
+                    readonly property bool named: row.speaker !== undefined && row.speaker !== null
+                    readonly property color colour: named ? row.speaker.colour : "transparent"
+                    visible: row.editor.speakers.count > 0
+                    text: named ? row.speaker.name : qsTr("No speaker")
+                    implicitWidth: Math.max(26, initials.implicitWidth + 12)
+                    implicitHeight: 22
+                    Accessible.name: text
+                    Accessible.description: qsTr("Choose who says this caption")
+                    ToolTip.visible: hovered
+                    ToolTip.text: text
+                    contentItem: Label {
+                        id: initials
+                        text: chip.named ? row.speaker.initials : "?"
+                        font.pixelSize: 11
+                        font.bold: true
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        // Dark letters on the palette's light colours, light ones on a dark colour.
+                        color: !chip.named ? row.palette.placeholderText
+                               : 0.2126 * chip.colour.r + 0.7152 * chip.colour.g + 0.0722 * chip.colour.b > 0.5 ? "#1b1b1b" : "white"
+                    }
+                    background: Rectangle {
+                        radius: height / 2
+                        color: chip.colour
+                        opacity: chip.down ? 0.75 : 1
+                        border.color: chip.visualFocus ? row.palette.highlight
+                                      : chip.named ? Qt.rgba(0, 0, 0, 0.2) : row.palette.mid
+                        border.width: chip.visualFocus ? 2 : 1
+                    }
+                    onClicked: {
+                        const menu = speakerMenuComponent.createObject(row.menuHost, {
+                            editor: row.editor, lineID: row.lineID, current: chip.named ? row.speaker.index : -1
+                        })
+                        const at = chip.mapToItem(row.menuHost, 0, chip.height)
+                        menu.popup(at.x, at.y)
+                    }
+                }
+
                 TextField {
                     id: field
                     objectName: "line-" + row.index
@@ -303,5 +349,9 @@ Item {
     Component {
         id: wordMenuComponent
         WordMenu {}
+    }
+    Component {
+        id: speakerMenuComponent
+        SpeakerMenu {}
     }
 }

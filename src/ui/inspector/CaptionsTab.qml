@@ -6,7 +6,8 @@ import Orvana.Inspector
 // The captions tab: making captions (language, the caption button, the
 // script button with its dialog, the job's progress with "Stop", its
 // error) and, once there are lines, the
-// words-per-line stepper, the move-all row and one row per line.
+// words-per-line stepper, the move-all row, the speakers and one row per
+// line.
 //
 // Ctrl+F opens the find bar at the top (Ctrl+H with the replace field);
 // the row of a match gone to is scrolled into view.
@@ -267,6 +268,17 @@ Item {
                     Accessible.name: text
                     onClicked: tab.model.captions.shiftAll(0.1)
                 }
+            }
+            MenuSeparator {
+                visible: tab.hasLines && tab.model.speakers.count > 0
+                Layout.fillWidth: true
+                padding: 0
+            }
+            SpeakersSection {
+                visible: tab.hasLines
+                Layout.fillWidth: true
+                model: tab.model
+                working: tab.working
             }
             Label {
                 objectName: "madeWithVoice"

@@ -5,11 +5,13 @@ import QtQuick.Layouts
 
 // A colour well: a swatch with its title that opens the colour picker with
 // opacity. The picked colour is forwarded as `picked(colour)`; the model
-// stores its sRGB components.
+// stores its sRGB components. Untitled, it shows the swatch alone (where a
+// field beside it says whose colour it is); the title still names it.
 Button {
     id: well
 
     property color colour
+    property bool titled: true
     signal picked(color colour)
 
     flat: true
@@ -26,6 +28,7 @@ Button {
             Rectangle { anchors.fill: parent; anchors.margins: 1; radius: 3; color: well.colour }
         }
         Label {
+            visible: well.titled
             Layout.fillWidth: true
             text: well.text
             elide: Text.ElideRight

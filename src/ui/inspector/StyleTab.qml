@@ -212,6 +212,20 @@ ColumnLayout {
         }
     }
 
+    // Only a project with speakers has lines to colour so.
+    Switch {
+        objectName: "colourBySpeaker"
+        text: qsTr("Colour by speaker")
+        enabled: tab.model.speakers.count > 0
+        checked: tab.model.look.colourBySpeaker
+        Accessible.name: text
+        Accessible.description: qsTr("Each speaker's captions in that speaker's colour")
+        onToggled: {
+            tab.model.look.colourBySpeaker = checked
+            checked = Qt.binding(() => tab.model.look.colourBySpeaker)
+        }
+    }
+
     MenuSeparator { Layout.fillWidth: true; padding: 0 }
 
     Label {

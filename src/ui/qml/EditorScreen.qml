@@ -1,5 +1,7 @@
 // The editor of the selected project: the preview beside the inspector when
-// wider than 760, above it otherwise. The inspector's tab picker chooses
+// wider than 760, above it otherwise, and the timeline under the preview,
+// the editor's full width, its height dragged at its top edge (a thin bar
+// when the window is low). The inspector's tab picker chooses
 // between the captions, style, format and export tabs. Its session (and so
 // its editor model) is made, loaded and closed by the browser.
 import QtQuick
@@ -14,6 +16,9 @@ Item {
     objectName: "editorScreen"
     required property EditorSession session
     readonly property bool wide: width > 760
+    // The timeline's height: what the user dragged it to, a thin bar in a low window.
+    property real timelineWanted: 130
+    readonly property real timelineHeight: height < 560 ? 28 : Math.max(28, Math.min(timelineWanted, height * 0.45))
 
     PreviewPane {
         id: preview
@@ -22,7 +27,41 @@ Item {
         x: screen.wide ? 12 : 8
         y: screen.wide ? 12 : 4
         width: screen.wide ? screen.width - inspector.width - 24 : screen.width - 16
-        height: screen.wide ? screen.height - 24 : screen.height * 0.46
+        height: screen.wide ? screen.height - timelineArea.height - 24 : screen.height * 0.46
+    }
+
+    Item {
+        id: timelineArea
+        objectName: "timelineArea"
+        x: 0
+        y: screen.wide ? screen.height - height : preview.y + preview.height + 4
+        width: screen.width
+        height: screen.timelineHeight + 12
+
+        // The edge above the strip: dragged up or down, it sets the strip's height.
+        MouseArea {
+            objectName: "timelineResize"
+            anchors { left: parent.left; right: parent.right; top: parent.top }
+            height: 6
+            enabled: screen.height >= 560
+            cursorShape: Qt.SizeVerCursor
+            preventStealing: true
+            property real pressedY: 0
+            property real startHeight: 0
+            onPressed: (mouse) => { pressedY = mapToItem(screen, 0, mouse.y).y; startHeight = screen.timelineHeight }
+            onPositionChanged: (mouse) => {
+                const y = mapToItem(screen, 0, mouse.y).y
+                screen.timelineWanted = Math.max(28, Math.min(startHeight + pressedY - y, screen.height * 0.45))
+            }
+            Accessible.role: Accessible.Separator
+            Accessible.name: qsTr("Timeline height")
+        }
+
+        Timeline {
+            objectName: "timelinePane"
+            model: screen.session.model
+            anchors { fill: parent; topMargin: 6; bottomMargin: 6; leftMargin: 8; rightMargin: 8 }
+        }
     }
 
     Rectangle {
@@ -36,9 +75,9 @@ Item {
         id: inspector
         objectName: "inspector"
         x: screen.wide ? screen.width - width : 0
-        y: screen.wide ? 0 : preview.y + preview.height
+        y: screen.wide ? 0 : timelineArea.y + timelineArea.height
         width: screen.wide ? Math.min(0.44 * screen.width, 430) : screen.width
-        height: screen.wide ? screen.height : screen.height - y
+        height: screen.wide ? screen.height - timelineArea.height : screen.height - y
         spacing: 0
 
         // Said once, and kept in view while the edits are only in memory.

@@ -183,6 +183,29 @@ ColumnLayout {
         wrapMode: Text.Wrap
         Layout.fillWidth: true
     }
+    AppSettings { id: settings }
+    // Remembered for every project.
+    Switch {
+        objectName: "srtSpeakerLabels"
+        visible: tab.model.speakers.count > 0
+        Layout.fillWidth: true
+        text: qsTr("Speaker names in SRT files")
+        checked: settings.srtSpeakerLabels
+        Accessible.name: text
+        Accessible.description: qsTr("A caption begins with its speaker's name where the speaker changes")
+        onToggled: {
+            settings.srtSpeakerLabels = checked
+            checked = Qt.binding(() => settings.srtSpeakerLabels)
+        }
+    }
+    Label {
+        visible: tab.model.speakers.count > 0
+        text: qsTr("Where the speaker changes, a caption begins with their name: “ANNA: Hello”. WebVTT and ASS files always name the speakers.")
+        font.pixelSize: 11
+        opacity: 0.75
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
+    }
     // Wraps when the inspector is too narrow for the three buttons.
     Flow {
         enabled: tab.model.captions.lineCount > 0
