@@ -115,12 +115,8 @@ struct CaptionPainter::Impl {
     std::unordered_map<std::string, FontRef> fontCache;
     // Shaping every word on every frame would cost more than drawing it.
     std::unordered_map<ShapeKey, Shape, ShapeKeyHash> shapes;
-    // Enough for the words of several lines at 4K, and as many at the
-    // canvas drawn on: an export of an hour's lines fills the cache to its
-    // budget, a clip's seldom does, and what the budget allows beyond a few
-    // lines would only make the long export's memory the larger.
-    static constexpr std::size_t masksAt4K = 48u << 20;
-    WordMaskCache masks{masksAt4K};
+    // Enough for the words of several lines at 4K.
+    WordMaskCache masks{48u << 20};
 };
 
 CaptionPainter::CaptionPainter() : impl_(std::make_unique<Impl>()) {}
@@ -498,7 +494,6 @@ void CaptionPainter::draw(cairo_t* cr, Size canvas, const RenderScene& scene, do
     std::unique_ptr<cairo_path_t, PathDeleter> callerPath{cairo_copy_path(cr)};
     cairo_new_path(cr);
     try {
-        impl_->masks.setBudget(WordMaskCache::budgetFor(canvas.width * canvas.height, Impl::masksAt4K));
         auto index = CaptionTimeline::index(time, scene.lines, 0.4);
         if (index && *index < scene.lines.size()) drawLine(cr, canvas, scene, *index, time);
     } catch (...) {

@@ -121,23 +121,12 @@ const WordMasks& WordMaskCache::get(const WordMaskKey& key, const Path& outline)
     index_.emplace(key, entries_.begin());
     bytes_ += entries_.front().second.bytes();
     // Keeps the newest entry even when it alone is over the budget.
-    setBudget(budget_);
-    return entries_.front().second;
-}
-
-void WordMaskCache::setBudget(std::size_t budgetBytes) {
-    budget_ = budgetBytes;
     while (bytes_ > budget_ && entries_.size() > 1) {
         bytes_ -= entries_.back().second.bytes();
         index_.erase(entries_.back().first);
         entries_.pop_back();
     }
-}
-
-std::size_t WordMaskCache::budgetFor(double pixels, std::size_t fourK) {
-    constexpr double fourKPixels = 2160.0 * 3840.0;
-    const double share = std::isfinite(pixels) && pixels > 0 ? std::min(pixels / fourKPixels, 1.0) : 1.0;
-    return std::max<std::size_t>(4u << 20, static_cast<std::size_t>(double(fourK) * share));
+    return entries_.front().second;
 }
 
 }  // namespace orvana

@@ -66,12 +66,6 @@ public:
     // reference stays valid until the next call.
     const WordMasks& get(const WordMaskKey& key, const Path& outline);
     [[nodiscard]] std::size_t bytes() const { return bytes_; }
-    // A new budget; the least recently used masks go until it holds.
-    void setBudget(std::size_t budgetBytes);
-    // The budget that keeps as many words at `pixels` of canvas as
-    // `fourK` bytes keep at 2160×3840 (a word's masks grow with the canvas),
-    // and at least 4 MB.
-    [[nodiscard]] static std::size_t budgetFor(double pixels, std::size_t fourK);
 
 private:
     struct Hash {

@@ -1,7 +1,5 @@
 #include "render/painter.h"
-
 #include "model/speakers.h"
-#include "render/word_masks.h"
 
 #include "pixels.h"
 #include "support/words.h"
@@ -481,33 +479,3 @@ TEST(CaptionPainter, ColourBySpeakerDrawsEachLineInItsSpeakersColour) {
         }
     }
 }
-
-namespace orvana {
-namespace {
-
-// The word masks kept between frames: as many words at every canvas, so an
-// hour of lines costs no more than a few lines do.
-TEST(WordMaskCache, TheBudgetKeepsAsManyWordsAtEveryCanvasAndTheNewestGoLast) {
-    constexpr std::size_t fourK = 48u << 20;
-    const std::pair<double, std::size_t> budgets[] = {
-        {2160.0 * 3840, fourK},          {1080.0 * 1920, fourK / 4}, {4320.0 * 7680, fourK},
-        {720.0 * 1280, fourK / 9},       {320.0 * 240, 4u << 20}, {0, fourK},
-    };
-    for (const auto& [pixels, bytes] : budgets) EXPECT_EQ(WordMaskCache::budgetFor(pixels, fourK), bytes) << pixels;
-
-    Path square;
-    square.moveTo(0, 0), square.lineTo(64, 0), square.lineTo(64, 64), square.lineTo(0, 64), square.close();
-    WordMaskCache cache(64u << 20);
-    for (int i = 0; i < 20; ++i) (void)cache.get(WordMaskKey{.text = std::to_string(i)}, square);
-    const std::size_t each = cache.bytes() / 20;
-    ASSERT_GT(each, 0u);
-    cache.setBudget(each * 5);
-    EXPECT_LE(cache.bytes(), each * 5);
-    // The most recent stay: asking for one again makes nothing new.
-    const std::size_t before = cache.bytes();
-    (void)cache.get(WordMaskKey{.text = "19"}, square);
-    EXPECT_EQ(cache.bytes(), before);
-}
-
-}  // namespace
-}  // namespace orvana
