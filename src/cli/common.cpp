@@ -154,7 +154,8 @@ SpeechText::Rules textRules(const Args& a) {
 
 std::optional<std::vector<Word>> listen(const Interrupts& interrupts, const Args& a, const fs::path& video,
                                         const std::string& language, const SpeechText::Rules& rules,
-                                        const std::optional<std::vector<std::string>>& script) {
+                                        const std::optional<std::vector<std::string>>& script,
+                                        const fs::path& journal) {
     for (const auto& entry : rules.vocabulary)
         if (!SpeechVocabulary::sayable(entry, language.empty() ? "en-US" : language))
             std::cerr << "orvana-cli: skipping \"" << entry << "\" from the word list: it cannot be said in "
@@ -179,10 +180,15 @@ std::optional<std::vector<Word>> listen(const Interrupts& interrupts, const Args
     ProgressReporter progress;
     try {
         const auto status = [&](const std::string& text, std::optional<double> f) { progress.report(text, f); };
+        Transcriber::Keeping keeping{journal, [&](double heard, double seconds) {
+                                         progress.finish();
+                                         std::cerr << "Going on from where listening stopped: " << timeLabel(heard)
+                                                   << " of " << timeLabel(seconds) << " of speech already heard.\n";
+                                     }};
         auto words = script ? ScriptAligner::alignVideo(video, *script, language, status, interrupts.token(), aligning)
                             : Transcriber::transcribe(PocketSphinxEngine(standardModelRoots(), options), video,
                                                       language, status, interrupts.token(), SpeechLocale::user(),
-                                                      rules);
+                                                      rules, keeping);
         progress.finish();
         if (interrupts.token().stop_requested()) return std::nullopt;
         if (withoutVoice) std::cerr << VoiceProfile::unusableNote << "\n";

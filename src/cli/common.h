@@ -122,9 +122,13 @@ void tellSpeakers(const Project& p, std::ostream& out);
 // cannot be used is passed over with a note there. One whose model the
 // recogniser cannot load is done without, said in one line once the words
 // are made, and marked so that `voice status` tells why.
+// With a `journal` (a project's, speech/journal.h), recognition keeps what
+// it hears there and goes on from what a run stopped half way kept,
+// saying so on standard error.
 [[nodiscard]] std::optional<std::vector<Word>> listen(const Interrupts& interrupts, const Args& a,
                                                       const std::filesystem::path& video,
                                                       const std::string& language, const SpeechText::Rules& rules,
-                                                      const std::optional<std::vector<std::string>>& script = {});
+                                                      const std::optional<std::vector<std::string>>& script = {},
+                                                      const std::filesystem::path& journal = {});
 
 }  // namespace orvana::cli

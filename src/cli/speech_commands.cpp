@@ -9,6 +9,7 @@
 #include "model/error.h"
 #include "model/speakers.h"
 #include "model/subtitles.h"
+#include "speech/journal.h"
 #include "speech/transcriber.h"
 #include "video/pipeline.h"
 
@@ -46,7 +47,8 @@ int captions(const Args& a, const std::optional<std::vector<std::string>>& scrip
         // installed gives way to the preferred one.
         const std::string lang =
             language ? *language : Transcriber::preferred(project.languageID, Transcriber::languages());
-        auto found = listen(interrupts, a, *folder / project.videoFile, lang, rules, script);
+        auto found = listen(interrupts, a, *folder / project.videoFile, lang, rules, script,
+                            script ? fs::path() : *folder / SpeechJournal::fileName);
         if (!found) return interrupts.exitStatus();
         auto heard = Cuts::splitFillers(std::move(*found));
         if (heard.words.empty()) throw CaptionError::noSpeech();
@@ -149,7 +151,10 @@ std::vector<Command> speechCommands() {
          "language and line limits unless given (N and C given are kept as the\n"
          "project's); --srt and --vtt also write the new captions inside the\n"
          "project's trim range.\n\n"
-         "Progress goes to standard error. Ctrl-C stops at once and changes nothing.\n",
+         "Progress goes to standard error. Ctrl-C stops at once and changes nothing.\n"
+         "For a project, what has been heard is kept in the project's folder as\n"
+         "recognition goes: after Ctrl-C, a crash or a power cut, the next transcribe\n"
+         "of the project (or the window) goes on from there, and says so.\n",
          {"--language", "--words", "--chars", "--library", "--srt", "--vtt", "--vocabulary"}, {"--spelled-numbers", "--no-voice"},
          transcribe, {"--speakers"}},
         {"align", "make captions from a script you have, timed to the speech",

@@ -14,6 +14,8 @@
 #include "render/picture.h"
 #include "render/reframe.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cmath>
 
@@ -110,6 +112,8 @@ QString FormatPart::facesProblemValue() const {
 void FormatPart::setFacesState(std::optional<double> progress, std::optional<std::string> problem) {
     if (progress == facesProgress_ && problem == facesProblem_) return;
     facesProgress_ = progress;
+    if (progress) facesLine_.report(QCoreApplication::translate("FormatPart", "Finding the speaker…"), progress);
+    else facesLine_.clear();
     facesProblem_ = std::move(problem);
     emit facesChanged();
 }

@@ -104,10 +104,12 @@ void CaptionsPart::loadLanguages() {
             const auto& preferred = c.editor_.services().preferred;
             if (!preferred) return;
             const std::string pick = preferred(c.editor_.project().languageID, c.languages_);
-            if (pick == c.editor_.project().languageID) return;
-            Project p = c.editor_.project();
-            p.languageID = pick;
-            c.editor_.assign(std::move(p), nullptr);  // the user did not make this change
+            if (pick != c.editor_.project().languageID) {
+                Project p = c.editor_.project();
+                p.languageID = pick;
+                c.editor_.assign(std::move(p), nullptr);  // the user did not make this change
+            }
+            c.resumeListening();
         });
     });
 }

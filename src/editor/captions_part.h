@@ -29,6 +29,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,6 +48,8 @@ class CaptionsPart : public QObject {
     // Find and replace over the lines (editor/find_part.h).
     Q_PROPERTY(orvana::FindPart* find READ find CONSTANT)
     Q_PROPERTY(int lineCount READ lineCount NOTIFY linesChanged)
+    // A recognition runs whose words so far can be kept (stopKeeping()).
+    Q_PROPERTY(bool listening READ listening NOTIFY listeningChanged)
     // The lines were recognised with the user's voice profile.
     Q_PROPERTY(bool madeWithVoice READ madeWithVoice NOTIFY linesChanged)
     // [{id, name}] of the recognition languages; empty until loadLanguages().
@@ -96,6 +100,17 @@ public:
     // breaks where a reader pauses (CaptionBuilder::groupReadably, in the
     // project's language as the job started).
     Q_INVOKABLE void makeCaptions();
+    // "Stop and keep what's done", while a recognition made by
+    // makeCaptions() runs (listening()): stops it, and the lines made from
+    // the words heard so far become the captions, as one step ("Make
+    // Captions"); with none heard yet, as a plain Stop.
+    Q_INVOKABLE void stopKeeping();
+    [[nodiscard]] bool listening() const { return keep_ != nullptr; }
+    // Goes on with the recognition that was stopped half way when the
+    // project was last open (a crash, a quit, a killed worker): when its
+    // journal is of the project's video, language and words, it is taken
+    // up by makeCaptions(). Called once the languages are known.
+    void resumeListening();
     // Makes the lines from the user's own text: its words as written
     // (ScriptAligner::words), timed to the speech and grouped as
     // makeCaptions() groups. A script without words does nothing.
@@ -187,6 +202,7 @@ signals:
     void linesChanged();
     void settingsChanged();
     void languagesChanged();
+    void listeningChanged();
     void uncertainChanged();
     // The dictionary of a language opened or was found missing, or the
     // spellings offered for the misspelled words came.
@@ -201,7 +217,12 @@ private:
     void startSpeechJob(std::function<std::vector<Word>(const Transcriber::Status&, std::stop_token,
                                                         const EditorServices::VoiceUnusable&)>
                             work,
-                        std::function<void(CaptionsPart&, const std::vector<Word>&)> apply);
+                        std::function<void(CaptionsPart&, const std::vector<Word>&)> apply,
+                        std::shared_ptr<std::atomic<bool>> keep = nullptr);
+    // The project's recognition journal (speech/journal.h).
+    [[nodiscard]] std::filesystem::path journalFile() const;
+    // How makeCaptions() has the words written, with the project's words.
+    [[nodiscard]] SpeechText::Rules recognitionRules() const;
     // The stretch of the sound retimeLine(line) listens to.
     [[nodiscard]] ScriptAligner::Span retimeSpan(std::size_t line) const;
     // Where the line with this id is now, and where the word with this id
@@ -228,6 +249,9 @@ private:
     CaptionLinesModel* lines_;  // a child of this part
     FindPart* find_;            // a child of this part
     std::vector<Transcriber::Language> languages_;
+    // While makeCaptions()'s job runs: whether the user asked to keep its
+    // words so far (read by the job's thread).
+    std::shared_ptr<std::atomic<bool>> keep_;
     // Spelling: the dictionary of `spellingLanguage_` (null while it opens
     // or when there is none), what it said, and the user's words.
     std::string spellingLanguage_;

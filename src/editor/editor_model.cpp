@@ -219,6 +219,8 @@ void EditorModel::setStatus(std::optional<std::string> text, std::optional<doubl
     if (text == status_ && fraction == statusFraction_) return;
     status_ = std::move(text);
     statusFraction_ = fraction;
+    if (status_) statusProgress_.report(qs(*status_), fraction);
+    else statusProgress_.clear();
     emit statusChanged();
 }
 

@@ -39,6 +39,7 @@
 #include "editor/captions_part.h"
 #include "editor/format_part.h"
 #include "editor/history.h"
+#include "editor/job_progress.h"
 #include "editor/look_part.h"
 #include "editor/output_part.h"
 #include "editor/playback_part.h"
@@ -78,6 +79,9 @@ class EditorModel : public QObject {
     // none runs.
     Q_PROPERTY(QVariant status READ statusValue NOTIFY statusChanged)
     Q_PROPERTY(QVariant statusFraction READ statusFractionValue NOTIFY statusChanged)
+    // The status with its share done and time left, as the window shows it
+    // ("Listening… 40 % — about 12 min left", editor/job_progress.h).
+    Q_PROPERTY(QString statusLine READ statusLine NOTIFY statusChanged)
     Q_PROPERTY(QString errorText READ errorTextValue WRITE setErrorTextValue NOTIFY errorTextChanged)
     // "Orvana can't save this project: the disk is full" while the latest
     // edits could not be written (they stay here, and every edit and
@@ -215,6 +219,7 @@ public:
     // --- property accessors for views ----------------------------------------
     [[nodiscard]] QVariant statusValue() const;
     [[nodiscard]] QVariant statusFractionValue() const;
+    [[nodiscard]] QString statusLine() const { return statusProgress_.line(); }
     [[nodiscard]] QString errorTextValue() const;
     void setErrorTextValue(const QString& text);
     [[nodiscard]] QString saveProblemValue() const;
@@ -274,6 +279,7 @@ private:
 
     std::optional<std::string> status_;
     std::optional<double> statusFraction_;
+    JobProgress statusProgress_;
     std::optional<std::string> errorText_;
 
     PreviewPlayer* player_;  // a child of this object

@@ -4,6 +4,8 @@
 // been cancelled and replaced is dropped.
 #include "editor/export_controller.h"
 
+#include <QCoreApplication>
+
 #include <system_error>
 
 namespace orvana {
@@ -88,6 +90,8 @@ void ExportController::stop() { job_.requestStop(); }
 void ExportController::setFraction(std::optional<double> f) {
     if (f == fraction_) return;
     fraction_ = f;
+    if (f) progress_.report(QCoreApplication::translate("ExportController", "Making the video…"), f);
+    else progress_.clear();
     emit fractionChanged();
 }
 

@@ -16,6 +16,7 @@
 
 #include "editor/background.h"
 #include "editor/export_folder.h"
+#include "editor/job_progress.h"
 #include "model/project.h"
 #include "video/export.h"
 
@@ -54,6 +55,9 @@ public:
     [[nodiscard]] bool running() const { return fraction_.has_value(); }
     // The fraction written while an export runs, else nothing.
     [[nodiscard]] std::optional<double> fraction() const { return fraction_; }
+    // "Making the video… 40 % — about 12 min left" while an export runs,
+    // else empty (editor/job_progress.h).
+    [[nodiscard]] QString progressLine() const { return progress_.line(); }
     // The file the latest export made; it stays until the next one starts.
     [[nodiscard]] const std::optional<std::filesystem::path>& video() const { return video_; }
 
@@ -83,6 +87,7 @@ private:
     VideoPipeline::EncoderSettings encoders_;
     std::filesystem::path folder_;
     std::optional<double> fraction_;
+    JobProgress progress_;
     std::optional<std::filesystem::path> video_;
     std::shared_ptr<ExportFolder> videoFolder_;  // holds video_'s folder
     JobKind job_;

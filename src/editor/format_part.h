@@ -12,6 +12,7 @@
 #pragma once
 
 #include "editor/background.h"
+#include "editor/job_progress.h"
 #include "model/cuts.h"
 #include "model/project.h"
 
@@ -45,6 +46,8 @@ class FormatPart : public QObject {
     // the background (undefined otherwise), and the one quiet line a failed
     // search leaves (empty otherwise; the crop stays centred then).
     Q_PROPERTY(QVariant facesProgress READ facesProgressValue NOTIFY facesChanged)
+    // "Finding the speaker… 40 % — about 2 min left" while it runs, else empty.
+    Q_PROPERTY(QString facesProgressText READ facesProgressText NOTIFY facesChanged)
     Q_PROPERTY(QString facesProblem READ facesProblemValue NOTIFY facesChanged)
     // The picture can be placed by hand at the play head: Fill, following
     // on, the picture wider than the canvas, and a shot of the camera path
@@ -98,6 +101,7 @@ public:
     [[nodiscard]] std::optional<double> facesProgress() const { return facesProgress_; }
     [[nodiscard]] const std::optional<std::string>& facesProblem() const { return facesProblem_; }
     [[nodiscard]] QVariant facesProgressValue() const;
+    [[nodiscard]] QString facesProgressText() const { return facesLine_.line(); }
     [[nodiscard]] QString facesProblemValue() const;
     [[nodiscard]] bool canPlacePicture() const;
     [[nodiscard]] bool placedByHand() const;
@@ -173,6 +177,7 @@ private:
     std::optional<std::vector<Cut>> trimDragCuts_;  // the cuts when the trim's drag began
     double pauseLength_ = 0.6;  // seconds; what setRemovePauses(true) cuts
     std::optional<double> facesProgress_;
+    JobProgress facesLine_;
     std::optional<std::string> facesProblem_;
     JobKind faces_;  // finding the speaker for the camera path
     // The trim (source seconds) the current search is for; none when no

@@ -93,6 +93,8 @@ std::optional<double> OutputPart::exportFraction() const { return exports_->frac
 
 const std::optional<std::filesystem::path>& OutputPart::exportedVideo() const { return exports_->video(); }
 
+QString OutputPart::exportProgressText() const { return exports_->progressLine(); }
+
 QVariant OutputPart::exportFractionValue() const {
     const auto f = exportFraction();
     return f ? QVariant(*f) : QVariant();

@@ -31,6 +31,8 @@ class OutputPart : public QObject {
     // The export's progress, 0…1, while it runs (undefined otherwise), and
     // the file it made (empty until then).
     Q_PROPERTY(QVariant exportFraction READ exportFractionValue NOTIFY exportFractionChanged)
+    // The export's progress with its time left; empty when none runs.
+    Q_PROPERTY(QString exportProgressText READ exportProgressText NOTIFY exportFractionChanged)
     Q_PROPERTY(QString exportedVideo READ exportedVideoValue NOTIFY exportedVideoChanged)
     Q_PROPERTY(QString subtitleSRT READ subtitleSRT NOTIFY subtitlesChanged)
     Q_PROPERTY(QString subtitleVTT READ subtitleVTT NOTIFY subtitlesChanged)
@@ -70,6 +72,7 @@ public:
     [[nodiscard]] std::optional<double> exportFraction() const;
     [[nodiscard]] const std::optional<std::filesystem::path>& exportedVideo() const;
     [[nodiscard]] QVariant exportFractionValue() const;
+    [[nodiscard]] QString exportProgressText() const;
     [[nodiscard]] QString exportedVideoValue() const;
 
 signals:

@@ -3,6 +3,7 @@
 #include "editor/editor_model.h"
 #include "render/reframe.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 #include <algorithm>
@@ -37,7 +38,12 @@ PlaybackPart::PlaybackPart(EditorModel& editor) : QObject(&editor), editor_(edit
     currentLine_ = currentLineIndexValue();
     if (PreviewMediaQueue* media = editor_.services().previewMedia) {
         connect(media, &PreviewMediaQueue::progressChanged, this, [this](const QString& id) {
-            if (id.toStdString() == editor_.project().id.text()) emit previewMediaChanged();
+            if (id.toStdString() != editor_.project().id.text()) return;
+            if (const auto f = editor_.services().previewMedia->progress(editor_.project().id))
+                previewLine_.report(QCoreApplication::translate("PlaybackPart", "Preparing smooth playback…"), f);
+            else
+                previewLine_.clear();
+            emit previewMediaChanged();
         });
         // The copy is ready: the player goes on from it at the frame on screen.
         connect(media, &PreviewMediaQueue::finished, this, [this](const QString& id, bool ok) {
@@ -67,6 +73,16 @@ QVariant PlaybackPart::previewMediaProgressValue() const {
     if (!media) return {};
     const auto f = media->progress(editor_.project().id);
     return f ? QVariant(*f) : QVariant();
+}
+
+QString PlaybackPart::previewMediaProgressText() const {
+    const auto& media = editor_.services().previewMedia;
+    const auto f = media ? media->progress(editor_.project().id) : std::nullopt;
+    if (!f) return {};
+    // A copy begun before this editor opened has told nothing here yet.
+    const QString line = previewLine_.line();
+    return line.isEmpty() ? progressLine(QCoreApplication::translate("PlaybackPart", "Preparing smooth playback…"), f, {})
+                          : line;
 }
 
 void PlaybackPart::projectAssigned(const Project& before) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "editor/background.h"
+#include "editor/job_progress.h"
 #include "editor/preview_player.h"
 #include "model/project.h"
 
@@ -43,6 +44,9 @@ class PlaybackPart : public QObject {
     // or in the cache's budget (the preview plays from the video); empty
     // otherwise.
     Q_PROPERTY(QString previewMediaNote READ previewMediaNote NOTIFY previewMediaChanged)
+    // "Preparing smooth playback… 40 % — about 3 min left" while it is
+    // made, else empty.
+    Q_PROPERTY(QString previewMediaProgressText READ previewMediaProgressText NOTIFY previewMediaChanged)
     Q_PROPERTY(int currentLineIndex READ currentLineIndexValue NOTIFY currentLineIndexChanged)
 
 public:
@@ -56,6 +60,7 @@ public:
     [[nodiscard]] PreviewPlayer* player() const;
     [[nodiscard]] QVariant previewMediaProgressValue() const;
     [[nodiscard]] QString previewMediaNote() const;
+    [[nodiscard]] QString previewMediaProgressText() const;
     // The line shown at the play head (held a little past its end).
     [[nodiscard]] std::optional<std::size_t> currentLineIndex() const;
     [[nodiscard]] int currentLineIndexValue() const;  // -1 when none
@@ -115,6 +120,7 @@ private:
     int currentLine_ = -1;
     std::optional<double> stopAt_;  // where playSpan() pauses
     std::optional<Uuid> chosenLine_;  // seekToLine's line, until the next seek
+    JobProgress previewLine_;  // the preview copy's progress, as it is told
     // Last, so that its workers are stopped and joined before anything
     // above goes.
     BackgroundJobs<PlaybackPart> background_{this};

@@ -20,14 +20,15 @@ EditorServices EditorServices::installed() {
     };
     s.transcribe = [](const std::filesystem::path& video, const std::string& languageID,
                       const SpeechText::Rules& rules, const Transcriber::Status& status, std::stop_token stop,
-                      const VoiceUnusable& voiceUnusable) {
+                      const VoiceUnusable& voiceUnusable, const std::filesystem::path& journal) {
         // The user's voice profile, when there is one for the language.
         PocketSphinxEngine::Options options;
         options.voiceUnusable = [voiceUnusable](const std::string&) {
             if (voiceUnusable) voiceUnusable();
         };
         const PocketSphinxEngine engine(standardModelRoots(), VoiceProfile::withStandardProfile(std::move(options)));
-        return Transcriber::transcribe(engine, video, languageID, status, std::move(stop), SpeechLocale::user(), rules);
+        return Transcriber::transcribe(engine, video, languageID, status, std::move(stop), SpeechLocale::user(), rules,
+                                       {journal, {}});
     };
     s.textRules = &AppSettings::textRules;
     s.uncertainBelow = &AppSettings::uncertainThreshold;

@@ -36,10 +36,13 @@ struct EditorServices {
     std::function<std::vector<Transcriber::Language>()> languages;
     std::function<std::string(const std::string& current, const std::vector<Transcriber::Language>&)> preferred;
     // Recognises the speech in a video, as Transcriber::transcribe, writing
-    // the words by the rules given.
+    // the words by the rules given, and keeping what it hears in `journal`
+    // (speech/journal.h) as it goes, going on from what a run stopped half
+    // way kept there.
     std::function<std::vector<Word>(const std::filesystem::path& video, const std::string& languageID,
                                     const SpeechText::Rules& rules, const Transcriber::Status& status,
-                                    std::stop_token stop, const VoiceUnusable& voiceUnusable)>
+                                    std::stop_token stop, const VoiceUnusable& voiceUnusable,
+                                    const std::filesystem::path& journal)>
         transcribe;
     // How recognised words are written, asked on the main thread each
     // time captions are made: AppSettings::textRules(). None: the defaults.

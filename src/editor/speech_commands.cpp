@@ -13,6 +13,8 @@
 #include "model/line_breaks.h"
 #include "model/speakers.h"
 #include "model/vocabulary.h"
+#include "speech/journal.h"
+#include "speech/locale.h"
 #include "speech/voice_profile.h"
 
 #include <QCoreApplication>
@@ -30,37 +32,61 @@ constexpr double retimeMargin = 0.5;  // sound listened to on each side of a lin
 
 }  // namespace
 
+std::filesystem::path CaptionsPart::journalFile() const {
+    return editor_.videoFile().parent_path() / SpeechJournal::fileName;
+}
+
+SpeechText::Rules CaptionsPart::recognitionRules() const {
+    SpeechText::Rules rules = editor_.services().textRules ? editor_.services().textRules() : SpeechText::Rules{};
+    rules.vocabulary = Vocabulary::merged(editor_.project().vocabulary, rules.vocabulary);
+    return rules;
+}
+
 void CaptionsPart::makeCaptions() {
     if (editor_.status()) return;
     const int maxWords = editor_.project().maxWords, maxChars = editor_.project().maxChars;
     const std::string languageID = editor_.project().languageID;
     // Read here, on the main thread; the job gets a copy.
-    SpeechText::Rules rules = editor_.services().textRules ? editor_.services().textRules() : SpeechText::Rules{};
-    rules.vocabulary = Vocabulary::merged(editor_.project().vocabulary, rules.vocabulary);
+    SpeechText::Rules rules = recognitionRules();
     // Whether the user's voice profile made the words: set by the job, read
     // when its words are applied.
     auto voice = std::make_shared<std::atomic<bool>>(false);
     // Who speaks when: found by the job after listening, read when its
     // words are applied (the job's post orders the two).
     auto turns = std::make_shared<std::vector<SpeakerTurn>>();
+    // "Stop and keep what's done" for this job: its words so far, from the
+    // journal, are its words.
+    auto keep = std::make_shared<std::atomic<bool>>(false);
     startSpeechJob(
-        [video = editor_.videoFile(), languageID, rules = std::move(rules), maxWords, maxChars,
+        [video = editor_.videoFile(), languageID, rules = std::move(rules), maxWords, maxChars, journal = journalFile(),
          transcribe = editor_.services().transcribe, voiceFor = editor_.services().voiceFor,
-         findSpeakers = editor_.services().findSpeakers, voice,
-         turns](const Transcriber::Status& report, std::stop_token stop, const EditorServices::VoiceUnusable& unusable) {
+         findSpeakers = editor_.services().findSpeakers, voice, turns,
+         keep](const Transcriber::Status& report, std::stop_token stop, const EditorServices::VoiceUnusable& unusable) {
             *voice = voiceFor && voiceFor(languageID);
             // Listening takes nearly all of the job's time, finding the
             // speakers the last few hundredths.
             const double listening = findSpeakers ? 0.97 : 1.0;
-            auto words = transcribe(
-                video, languageID, rules,
-                [&](const std::string& text, std::optional<double> f) {
-                    report(text, f ? std::optional(*f * listening) : f);
-                },
-                stop, [&] {
-                    *voice = false;
-                    unusable();
-                });
+            std::vector<Word> words;
+            try {
+                words = transcribe(
+                    video, languageID, rules,
+                    [&](const std::string& text, std::optional<double> f) {
+                        report(text, f ? std::optional(*f * listening) : f);
+                    },
+                    stop, [&] {
+                        *voice = false;
+                        unusable();
+                    },
+                    journal);
+            } catch (const Cancelled&) {
+                if (!*keep) throw;
+            }
+            if (*keep && stop.stop_requested()) {
+                words = Transcriber::keptWords(journal, rules);
+                if (words.empty()) throw Cancelled();
+                SpeechJournal::remove(journal);
+                return words;
+            }
             if (std::all_of(words.begin(), words.end(), [](const Word& w) { return w.filler; }))
                 throw CaptionError::noSpeech();
             if (findSpeakers && !stop.stop_requested()) {
@@ -92,7 +118,28 @@ void CaptionsPart::makeCaptions() {
                     p.madeWithVoice = *voice;
                 },
                 {"Make Captions", {}});
-        });
+        },
+        keep);
+}
+
+void CaptionsPart::stopKeeping() {
+    if (!keep_) return;
+    *keep_ = true;
+    editor_.stopCaptions();
+}
+
+void CaptionsPart::resumeListening() {
+    if (editor_.status() || !editor_.open()) return;
+    const auto job = SpeechJournal::readJob(journalFile());
+    if (!job) return;
+    const auto tag = SpeechLocale::canonicalTag(editor_.project().languageID.empty() ? "en-US" : editor_.project().languageID);
+    // Only the run that was stopped goes on by itself; a journal of
+    // another language or other words waits for the user's next
+    // "Make captions", which begins it afresh.
+    if (!tag || job->language != *tag || job->vocabulary != recognitionRules().vocabulary ||
+        !SpeechJournal::sameSource(*job, editor_.videoFile()))
+        return;
+    makeCaptions();
 }
 
 void CaptionsPart::makeCaptionsFromScript(const QString& script) {
@@ -170,12 +217,14 @@ void CaptionsPart::retimeForLineID(const QString& lineID) {
 
 void CaptionsPart::startSpeechJob(
     std::function<std::vector<Word>(const Transcriber::Status&, std::stop_token, const EditorServices::VoiceUnusable&)> work,
-    std::function<void(CaptionsPart&, const std::vector<Word>&)> apply) {
+    std::function<void(CaptionsPart&, const std::vector<Word>&)> apply, std::shared_ptr<std::atomic<bool>> keep) {
     editor_.setStatus("Getting ready…", std::nullopt);
     editor_.setErrorText(std::nullopt);
     editor_.speechJob().begin("Making captions");
+    keep_ = keep;
+    emit listeningChanged();
 
-    background_.start(editor_.speechJob(), [work = std::move(work), apply = std::move(apply)](const auto& context) {
+    background_.start(editor_.speechJob(), [work = std::move(work), apply = std::move(apply), keep](const auto& context) {
         auto report = [context](const std::string& text, std::optional<double> fraction) {
             context.post([text, fraction](CaptionsPart& m) {
                 if (m.editor_.status()) m.editor_.setStatus(text, fraction);
@@ -190,10 +239,12 @@ void CaptionsPart::startSpeechJob(
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!failure && stop.stop_requested()) failure = std::make_exception_ptr(Cancelled());
-        context.post([failure, apply, withoutVoice, words = std::move(words)](CaptionsPart& m) {
+        // Words kept when the job was stopped are its words.
+        const bool kept = keep && *keep;
+        if (!failure && stop.stop_requested() && !kept) failure = std::make_exception_ptr(Cancelled());
+        context.post([failure, apply, withoutVoice, kept, words = std::move(words)](CaptionsPart& m) {
             // A Stop pressed after the words came still leaves the lines alone.
-            const bool stopped = m.editor_.speechJob().stopRequested();
+            const bool stopped = m.editor_.speechJob().stopRequested() && !kept;
             if (!failure && !stopped) {
                 apply(m, words);
                 if (withoutVoice) m.editor_.setErrorText(VoiceProfile::unusableNote);
@@ -202,6 +253,8 @@ void CaptionsPart::startSpeechJob(
             }
             m.editor_.setStatus(std::nullopt, std::nullopt);
             m.editor_.speechJob().end();
+            m.keep_.reset();
+            emit m.listeningChanged();
         });
     });
 }

@@ -204,8 +204,15 @@ std::vector<std::size_t> decodingOrder(const std::vector<Span>& spans, int worke
     std::iota(order.begin(), order.end(), 0);
     if (workers <= 1 || spans.size() <= 1) return order;
     if (spans.size() > 8) {
-        std::stable_sort(order.begin(), order.end(),
-                         [&](std::size_t a, std::size_t b) { return spans[a].size() > spans[b].size(); });
+        // A long recording goes in time order, a block at a time, so that
+        // what is heard by any moment is the recording up to a point: what
+        // a recognition stopped half way keeps makes captions without holes
+        // but near that point. Only the last block's order counts for the
+        // makespan.
+        for (std::size_t from = 0; from < order.size(); from += longBlock)
+            std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(from),
+                             order.begin() + static_cast<std::ptrdiff_t>(std::min(order.size(), from + longBlock)),
+                             [&](std::size_t a, std::size_t b) { return spans[a].size() > spans[b].size(); });
         return order;
     }
     std::vector<std::size_t> best = order;

@@ -69,7 +69,9 @@ struct SplitOptions {
 // possible (decoding time taken to grow with length). The makespan of a
 // few utterances depends much on the order, so up to eight are ordered by
 // trying every order (time order wins ties); more go longest first, which
-// leaves only short ones for the end. Indices into `spans`. Pure.
+// leaves only short ones for the end, within blocks of `longBlock`
+// utterances taken in time order. Indices into `spans`. Pure.
+constexpr std::size_t longBlock = 32;
 [[nodiscard]] std::vector<std::size_t> decodingOrder(const std::vector<Span>& spans, int workers);
 
 // How long `workers` take for the spans in that order, in samples: each

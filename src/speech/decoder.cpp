@@ -412,7 +412,7 @@ bool decodeAll(const Work& work, ps_decoder_t* ps, Reporter& out) {
     const auto& spans = *work.utterances;
     for (;;) {
         const std::uint32_t next = work.shared->next.fetch_add(1);
-        if (next >= spans.size()) return true;
+        if (next >= work.order->size()) return true;
         const auto i = static_cast<std::uint32_t>((*work.order)[next]);
         const auto& s = spans[i];
         if (work.plan && !searchFor(ps, (*work.plan)[i].words)) return false;
@@ -456,15 +456,32 @@ int decodeSound(const Setup& setup, ps_decoder_t* ps, int command, Reporter& out
     } else {
         spans = SpeechAudio::utterances(pcm.samples, pcm.sampleRate, setup.split);
     }
+    // Utterances the caller heard before, in a recognition of the same
+    // sound that stopped half way, are not decoded again.
+    std::set<std::pair<std::size_t, std::size_t>> skip;
+    // A list that was never written is an empty one.
+    if (std::ifstream in(setup.skip, std::ios::binary); !setup.skip.empty() && in) {
+        std::stringstream text;
+        text << in.rdbuf();
+        auto parsed = parseSpans(text.str());
+        if (!parsed) return 1;
+        for (const auto& s : *parsed) skip.emplace(s.begin, s.end);
+    }
     std::size_t total = 0;
     for (const auto& s : spans) total += s.size();
     out.send(Sound{total, spans.size(), pcm.duration()});
+    std::vector<bool> kept(spans.size(), false);
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        kept[i] = skip.contains({spans[i].begin, spans[i].end});
+        out.send(Stretch{static_cast<std::uint32_t>(i), spans[i], kept[i]});
+    }
 
     void* memory = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) return 1;
     Shared* shared = new (memory) Shared;  // shared with the other workers; gone with the processes
     const int count = std::max(1, std::min<int>(setup.workers, static_cast<int>(spans.size())));
-    const auto order = SpeechAudio::decodingOrder(spans, count);
+    auto order = SpeechAudio::decodingOrder(spans, count);
+    std::erase_if(order, [&](std::size_t i) { return kept[i]; });
     const Work work{&pcm, &spans, &order, setup.plan.empty() ? nullptr : &plan, shared};
 
     const pid_t leader = ::getpid();

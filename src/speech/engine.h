@@ -11,6 +11,7 @@
 #pragma once
 
 #include "model/builder.h"
+#include "speech/journal.h"
 
 #include <filesystem>
 #include <functional>
@@ -46,6 +47,19 @@ public:
         [[nodiscard]] virtual std::vector<CaptionBuilder::Piece> transcribe(const std::filesystem::path& wav,
                                                                             const Progress& progress,
                                                                             std::stop_token stop) = 0;
+
+        // The same, keeping what is heard in `journal` as it goes and
+        // taking up what it heard before (speech/journal.h): the pieces are
+        // those an uninterrupted run gives. Throws what `journal` throws
+        // too (SpeechJournal::DiskFull). An engine that cannot keep its
+        // work recognises everything, as transcribe() does.
+        [[nodiscard]] virtual std::vector<CaptionBuilder::Piece> transcribe(const std::filesystem::path& wav,
+                                                                            const Progress& progress,
+                                                                            std::stop_token stop,
+                                                                            SpeechJournal::Writer& journal) {
+            (void)journal;
+            return transcribe(wav, progress, std::move(stop));
+        }
     };
 
     virtual ~SpeechEngine() = default;
@@ -54,6 +68,15 @@ public:
     // and look usable, each once, in the engine's order of preference.
     // Cheap enough to call whenever a list is shown; never throws.
     [[nodiscard]] virtual std::vector<std::string> languages() const = 0;
+
+    // What recognition in `language` hears with besides the language (its
+    // model's files, the user's voice profile), as a text that changes
+    // when any of them does: a journal's work is taken up only by a run
+    // with the same. Empty when the engine has nothing more to say.
+    [[nodiscard]] virtual std::string identity(const std::string& language) const {
+        (void)language;
+        return {};
+    }
 
     // Begins a recognition in `language`, one of languages(). Returns at
     // once; the engine may get ready in the background.

@@ -60,6 +60,21 @@ private:
     fs::path path_;
 };
 
+// The words of the user's vocabulary entries, in lower case.
+std::set<std::string> listedWords(const std::vector<std::string>& vocabulary) {
+    std::set<std::string> listed;
+    for (const auto& entry : vocabulary)
+        for (auto& w : text::splitWhiteSpace(entry)) listed.insert(text::lowercaseAscii(std::move(w)));
+    return listed;
+}
+
+// How sure the decoder may be of a word it heard.
+std::optional<double> confidence(const SpeechWorker::Token& t, const std::string& word, const std::set<std::string>& listed) {
+    if (!t.cues) return std::nullopt;
+    const bool known = SpeechConfidence::common(word) || listed.contains(text::lowercaseAscii(word));
+    return SpeechConfidence::estimate({*t.cues, t.end - t.start, known});
+}
+
 class PocketSphinxSession final : public SpeechEngine::Session {
 public:
     // `setup` is for the model's own acoustic folder; with `voice`, the
@@ -68,15 +83,21 @@ public:
                         std::function<void(const std::string&)> voiceUnusable,
                         std::unique_ptr<TemporaryFolder> files = nullptr, const std::vector<std::string>& vocabulary = {})
         : program_(program), plain_(setup), voice_(!voice.empty()), voiceUnusable_(std::move(voiceUnusable)),
-          files_(std::move(files)), worker_(program, withAcoustic(setup, voice)) {
-        for (const auto& entry : vocabulary)
-            for (auto& w : text::splitWhiteSpace(entry)) listed_.insert(text::lowercaseAscii(std::move(w)));
-    }
+          files_(std::move(files)), listed_(listedWords(vocabulary)), worker_(program, withAcoustic(setup, voice)) {}
 
     std::vector<CaptionBuilder::Piece> transcribe(const fs::path& wav, const SpeechEngine::Progress& progress,
-                                                  std::stop_token stop) override;
+                                                  std::stop_token stop) override {
+        return transcribe(wav, progress, std::move(stop), nullptr);
+    }
+    std::vector<CaptionBuilder::Piece> transcribe(const fs::path& wav, const SpeechEngine::Progress& progress,
+                                                  std::stop_token stop, SpeechJournal::Writer& journal) override {
+        return transcribe(wav, progress, std::move(stop), &journal);
+    }
 
 private:
+    std::vector<CaptionBuilder::Piece> transcribe(const fs::path& wav, const SpeechEngine::Progress& progress,
+                                                  std::stop_token stop, SpeechJournal::Writer* journal);
+
     static SpeechWorker::Setup withAcoustic(SpeechWorker::Setup setup, const fs::path& acoustic) {
         if (!acoustic.empty()) setup.model.acoustic = acoustic;
         return setup;
@@ -89,20 +110,10 @@ private:
     std::unique_ptr<TemporaryFolder> files_;  // outlives the workers that read it
     std::set<std::string> listed_;            // the words of the user's entries, in lower case
     SpeechWorker::WorkerProcess worker_;
-
-    // How sure the decoder may be of a word it heard.
-    std::optional<double> confidence(const SpeechWorker::Token& t, const std::string& word) const {
-        if (!t.cues) return std::nullopt;
-        const bool known = SpeechConfidence::common(word) || listed_.contains(text::lowercaseAscii(word));
-        return SpeechConfidence::estimate({*t.cues, t.end - t.start, known});
-    }
 };
 
-std::vector<CaptionBuilder::Piece> PocketSphinxSession::transcribe(const fs::path& wav, const SpeechEngine::Progress& progress,
-                                                                   std::stop_token stop) {
-    const auto heard = voice_ ? SpeechWorker::collectWithVoice(worker_, program_, plain_, wav, progress, std::move(stop),
-                                                               voiceUnusable_)
-                              : SpeechWorker::collect(worker_, wav, progress, std::move(stop));
+std::vector<CaptionBuilder::Piece> piecesOf(const SpeechWorker::Heard& heard, const std::string& tag,
+                                            const std::set<std::string>& listed) {
     std::vector<CaptionBuilder::Piece> pieces;
     // Fillers are kept apart while the words are made readable (a sentence
     // must not end on an "um"), then put back in time order; the
@@ -111,11 +122,11 @@ std::vector<CaptionBuilder::Piece> PocketSphinxSession::transcribe(const fs::pat
     for (const auto& tokens : heard.utterances)
         for (const auto& t : tokens) {
             if (auto filler = SpeechText::fillerWord(t.text))
-                fillers.push_back({*filler, t.start, std::min(t.end, heard.seconds), confidence(t, *filler)});
+                fillers.push_back({*filler, t.start, std::min(t.end, heard.seconds), confidence(t, *filler, listed)});
             else if (auto word = SpeechText::spokenWord(t.text))
-                pieces.push_back({*word, t.start, std::min(t.end, heard.seconds), confidence(t, *word)});
+                pieces.push_back({*word, t.start, std::min(t.end, heard.seconds), confidence(t, *word, listed)});
         }
-    pieces = SpeechText::readable(std::move(pieces), plain_.model.tag);
+    pieces = SpeechText::readable(std::move(pieces), tag);
     const auto middle = static_cast<std::ptrdiff_t>(pieces.size());
     pieces.insert(pieces.end(), fillers.begin(), fillers.end());
     std::inplace_merge(pieces.begin(), pieces.begin() + middle, pieces.end(),
@@ -123,7 +134,46 @@ std::vector<CaptionBuilder::Piece> PocketSphinxSession::transcribe(const fs::pat
     return pieces;
 }
 
+std::vector<CaptionBuilder::Piece> PocketSphinxSession::transcribe(const fs::path& wav, const SpeechEngine::Progress& progress,
+                                                                   std::stop_token stop, SpeechJournal::Writer* journal) {
+    std::optional<SpeechWorker::Keeping> keeping;
+    if (journal) keeping = SpeechWorker::Keeping{journal->before(), [journal](const SpeechWorker::Kept& k) { journal->add(k); }};
+    const auto* keep = keeping ? &*keeping : nullptr;
+    const auto heard = voice_ ? SpeechWorker::collectWithVoice(worker_, program_, plain_, wav, progress, std::move(stop),
+                                                               voiceUnusable_, keep)
+                              : SpeechWorker::collect(worker_, wav, progress, std::move(stop), {}, keep, plain_.skip);
+    if (journal) journal->flush();
+    return piecesOf(heard, plain_.model.tag, listed_);
+}
+
 }  // namespace
+
+std::vector<CaptionBuilder::Piece> PocketSphinxEngine::pieces(const SpeechJournal::Journal& journal) {
+    SpeechWorker::Heard heard;
+    heard.seconds = journal.job.seconds;
+    // In time order, as the workers' utterances are.
+    std::vector<const SpeechWorker::Kept*> order;
+    for (const auto& k : journal.heard) order.push_back(&k);
+    std::stable_sort(order.begin(), order.end(), [](const auto* a, const auto* b) { return a->span.begin < b->span.begin; });
+    for (const auto* k : order) heard.utterances.push_back(k->tokens);
+    return piecesOf(heard, journal.job.language, listedWords(journal.job.vocabulary));
+}
+
+std::string PocketSphinxEngine::identity(const std::string& language) const {
+    const auto tag = SpeechLocale::canonicalTag(language);
+    auto stamp = [](const fs::path& p) {
+        std::error_code ec;
+        const auto t = fs::last_write_time(p, ec);
+        return p.string() + "@" + (ec ? std::string("-") : std::to_string(t.time_since_epoch().count()));
+    };
+    for (const auto& m : findModels(roots_)) {
+        if (!tag || m.tag != *tag) continue;
+        std::string out = stamp(m.acoustic) + " " + stamp(m.languageModel) + " " + stamp(m.dictionary);
+        if (!options_.voice.empty() && m.tag == options_.voiceLanguage) out += " voice " + stamp(options_.voice);
+        return out;
+    }
+    return {};
+}
 
 fs::path standardWorkerProgram() {
     constexpr const char* name = "orvana-speech-worker";
@@ -171,11 +221,13 @@ std::unique_ptr<SpeechEngine::Session> PocketSphinxEngine::begin(const std::stri
         if (setup.trimmed.empty()) setup.newTrimmed = key;
         // The user's words are pronounced with the model's own phones,
         // which a profile adapted from it shares, damaged or not.
-        std::unique_ptr<TemporaryFolder> folder;
+        // The folder also holds the list of utterances heard before, when
+        // the session takes up a journal.
+        auto folder = std::make_unique<TemporaryFolder>();
+        setup.skip = folder->path() / "skip";
         if (!vocabulary.empty()) {
             const fs::path base = setup.trimmed.empty() ? setup.model.dictionary : setup.trimmed;
             try {
-                folder = std::make_unique<TemporaryFolder>();
                 if (const auto files = SpeechVocabulary::write(vocabulary, setup.model, base, folder->path(), {},
                                                                options_.worker)) {
                     setup.trimmed = files->dictionary;

@@ -60,6 +60,15 @@ public:
     // process may run on, at most 4.
     [[nodiscard]] static int defaultWorkers();
 
+    // The pieces a session gives for what `journal` heard (the words of
+    // the utterances it kept, in time order), for the words of a
+    // recognition stopped half way.
+    [[nodiscard]] static std::vector<CaptionBuilder::Piece> pieces(const SpeechJournal::Journal& journal);
+
+    // The model's files and the voice profile used for the language, each
+    // with its last change.
+    [[nodiscard]] std::string identity(const std::string& language) const override;
+
     // Scans the roots on every call, so models installed meanwhile appear.
     [[nodiscard]] std::vector<std::string> languages() const override;
 

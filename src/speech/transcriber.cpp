@@ -5,6 +5,8 @@
 
 #include "model/builder.h"
 #include "model/error.h"
+#include "speech/audio.h"
+#include "speech/journal.h"
 #include "speech/locale.h"
 #include "speech/pocketsphinx.h"
 #include "video/pipeline.h"
@@ -119,11 +121,36 @@ struct TemporaryFile {
     }
 };
 
+// The words of the engine's pieces, written by the rules; fillers marked
+// and in time order with the rest.
+std::vector<Word> writtenWords(const std::vector<CaptionBuilder::Piece>& pieces, const std::string& tag,
+                               const SpeechText::Rules& rules) {
+    std::vector<CaptionBuilder::Piece> spoken, fillers;
+    for (const auto& p : pieces) (Cuts::isFillerText(p.text) ? fillers : spoken).push_back(p);
+    auto words = CaptionBuilder::words(SpeechText::written(spoken, tag, rules));
+    if (fillers.empty()) return words;
+    for (auto& w : CaptionBuilder::words(fillers)) {
+        w.text = text::lowercaseAscii(std::move(w.text));
+        w.filler = true;
+        words.push_back(std::move(w));
+    }
+    std::stable_sort(words.begin(), words.end(), [](const Word& a, const Word& b) { return a.start < b.start; });
+    return words;
+}
+
 }  // namespace
+
+std::vector<Word> keptWords(const fs::path& journal, const SpeechText::Rules& rules) {
+    const auto kept = SpeechJournal::read(journal);
+    if (!kept || kept->heard.empty()) return {};
+    SpeechText::Rules with = rules;
+    with.vocabulary = kept->job.vocabulary;
+    return writtenWords(PocketSphinxEngine::pieces(*kept), kept->job.language, with);
+}
 
 std::vector<Word> transcribe(const SpeechEngine& engine, const fs::path& video, const std::string& languageID,
                              const Status& status, std::stop_token stop, const std::string& displayLocale,
-                             const SpeechText::Rules& rules) {
+                             const SpeechText::Rules& rules, const Keeping& keeping) {
     Reports reports(status);
     reports.say("Getting the sound from the video…", std::nullopt);
     const std::string id = languageID.empty() ? "en-US" : languageID;
@@ -148,26 +175,30 @@ std::vector<Word> transcribe(const SpeechEngine& engine, const fs::path& video, 
     if (!supported) throw CaptionError::languageNotSupported(SpeechLocale::displayName(id, displayLocale));
     if (notReady) std::rethrow_exception(notReady);
 
-    reports.say("Listening…", 0.0);
-    const auto pieces = session->transcribe(
-        audio.path, [&](double f) { reports.say("Listening…", f); }, stop);
-    if (stop.stop_requested()) throw Cancelled();
-    std::vector<CaptionBuilder::Piece> spoken, fillers;
-    for (const auto& p : pieces) (Cuts::isFillerText(p.text) ? fillers : spoken).push_back(p);
-    auto words = CaptionBuilder::words(SpeechText::written(spoken, *tag, rules));
-    if (fillers.empty()) return words;
-    for (auto& w : CaptionBuilder::words(fillers)) {
-        w.text = text::lowercaseAscii(std::move(w.text));
-        w.filler = true;
-        words.push_back(std::move(w));
+    std::optional<SpeechJournal::Writer> journal;
+    if (!keeping.journal.empty()) {
+        auto job = SpeechJournal::jobFor(video, *tag, rules.vocabulary, engine.identity(*tag));
+        job.seconds = SpeechAudio::wavDuration(audio.path);
+        job.to = job.seconds;
+        journal.emplace(keeping.journal, std::move(job));
+        if (!journal->before().empty() && keeping.resumed)
+            keeping.resumed(SpeechJournal::Journal{journal->job(), journal->before()}.heardSeconds(), journal->job().seconds);
     }
-    std::stable_sort(words.begin(), words.end(), [](const Word& a, const Word& b) { return a.start < b.start; });
+
+    reports.say("Listening…", 0.0);
+    const auto progress = [&](double f) { reports.say("Listening…", f); };
+    const auto pieces = journal ? session->transcribe(audio.path, progress, stop, *journal)
+                                : session->transcribe(audio.path, progress, stop);
+    if (stop.stop_requested()) throw Cancelled();
+    auto words = writtenWords(pieces, *tag, rules);
+    if (journal) journal->remove();
     return words;
 }
 
 std::vector<Word> transcribe(const fs::path& video, const std::string& languageID, const Status& status,
-                             std::stop_token stop, const SpeechText::Rules& rules) {
-    return transcribe(PocketSphinxEngine(), video, languageID, status, std::move(stop), SpeechLocale::user(), rules);
+                             std::stop_token stop, const SpeechText::Rules& rules, const Keeping& keeping) {
+    return transcribe(PocketSphinxEngine(), video, languageID, status, std::move(stop), SpeechLocale::user(), rules,
+                      keeping);
 }
 
 }  // namespace orvana::Transcriber

@@ -67,14 +67,35 @@ using Status = std::function<void(const std::string& text, std::optional<double>
 // Filler words ("um", "uh") come back marked `filler`, in lower case and
 // in time order with the rest, for cutting; they are never caption text
 // (Cuts::splitFillers parts them).
+//
+// With a journal (Keeping::journal, speech/journal.h), what is heard is
+// kept there as it goes, and a journal of the same job left by a run that
+// stopped half way is taken up: its utterances are not heard again, and
+// the words are those an uninterrupted run gives. A run that ends with
+// the words removes the journal; one that is stopped or fails leaves it
+// for the next. A journal that cannot be written stops the run with
+// SpeechJournal::DiskFull ("the disk is full") or the system's message.
+struct Keeping {
+    std::filesystem::path journal;  // empty: nothing is kept
+    // Told, on the calling thread, when the run takes up what an earlier
+    // one heard: its seconds of speech, and the sound's length.
+    std::function<void(double heard, double seconds)> resumed;
+};
+
 [[nodiscard]] std::vector<Word> transcribe(const std::filesystem::path& video, const std::string& languageID,
                                            const Status& status, std::stop_token stop = {},
-                                           const SpeechText::Rules& rules = {});
+                                           const SpeechText::Rules& rules = {}, const Keeping& keeping = {});
 
 // The same with a given engine, naming languages in `displayLocale`.
 [[nodiscard]] std::vector<Word> transcribe(const SpeechEngine& engine, const std::filesystem::path& video,
                                            const std::string& languageID, const Status& status,
                                            std::stop_token stop, const std::string& displayLocale,
-                                           const SpeechText::Rules& rules = {});
+                                           const SpeechText::Rules& rules = {}, const Keeping& keeping = {});
+
+// The words a journal kept of a recognition stopped half way, written as
+// transcribe() writes them by `rules` (the journal's own vocabulary
+// counts): the lines of "Stop and keep what's done". Empty when `journal`
+// holds none or is not a journal.
+[[nodiscard]] std::vector<Word> keptWords(const std::filesystem::path& journal, const SpeechText::Rules& rules = {});
 
 }  // namespace orvana::Transcriber

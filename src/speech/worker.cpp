@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -189,12 +190,21 @@ bool WorkerProcess::reap() {
 }
 
 Heard collect(WorkerProcess& worker, const std::filesystem::path& wav, const std::function<void(double)>& progress,
-              std::stop_token stop, Pace pace) {
+              std::stop_token stop, Pace pace, const Keeping* keeping, const std::filesystem::path& skip) {
     if (stop.stop_requested()) throw Cancelled();
     // The worker reads the file itself; a name that is no file is caught here.
     {
         std::ifstream probe(wav, std::ios::binary);
         if (!probe) throw std::runtime_error(wav.string() + ": " + std::strerror(errno));
+    }
+    // What was heard before, by its samples; the worker reads the list
+    // once it has the sound's name.
+    std::map<std::pair<std::size_t, std::size_t>, const Kept*> before;
+    if (keeping && !skip.empty()) {
+        std::vector<SpeechAudio::Span> spans;
+        for (const auto& k : keeping->before)
+            if (before.emplace(std::pair(k.span.begin, k.span.end), &k).second) spans.push_back(k.span);
+        files::writeAtomically(skip, spansText(spans));
     }
     worker.send(std::filesystem::absolute(wav).string());
 
@@ -203,6 +213,7 @@ Heard collect(WorkerProcess& worker, const std::filesystem::path& wav, const std
     std::string unreadable, refused;
     Heard heard;
     std::vector<bool> finished;
+    std::vector<SpeechAudio::Span> spans;  // of each utterance, once told
     // The stretch of wall time being watched for the pace, and the samples
     // decoded when it began.
     auto window = std::chrono::steady_clock::now();
@@ -216,6 +227,7 @@ Heard collect(WorkerProcess& worker, const std::filesystem::path& wav, const std
             sized = true;
             heard.utterances.assign(count, {});
             finished.assign(count, false);
+            spans.assign(count, {});
         } else if (const auto* e = std::get_if<Unreadable>(&*event)) {
             unreadable = e->message;
         } else if (const auto* e = std::get_if<Refused>(&*event)) {
@@ -234,6 +246,18 @@ Heard collect(WorkerProcess& worker, const std::filesystem::path& wav, const std
             heard.utterances[e->utterance].push_back(*e);
         } else if (const auto* e = std::get_if<Finished>(&*event); e && e->utterance < count) {
             finished[e->utterance] = true;
+            if (keeping && keeping->heard) keeping->heard({spans[e->utterance], heard.utterances[e->utterance]});
+        } else if (const auto* e = std::get_if<Stretch>(&*event); e && e->utterance < count) {
+            spans[e->utterance] = e->span;
+            const auto it = before.find({e->span.begin, e->span.end});
+            if (!e->kept || it == before.end()) return;
+            auto& tokens = heard.utterances[e->utterance];
+            tokens = it->second->tokens;
+            for (auto& t : tokens) t.utterance = e->utterance;
+            finished[e->utterance] = true;
+            // Told with the first samples decoded.
+            done = std::min<std::size_t>(total, done + e->span.size());
+            doneThen = done;
         }
     };
 
@@ -253,13 +277,14 @@ Heard collect(WorkerProcess& worker, const std::filesystem::path& wav, const std
 
 Heard collectWithVoice(WorkerProcess& worker, const std::filesystem::path& program, const Setup& plain,
                        const std::filesystem::path& wav, const std::function<void(double)>& progress,
-                       std::stop_token stop, const std::function<void(const std::string&)>& unusable) {
+                       std::stop_token stop, const std::function<void(const std::string&)>& unusable,
+                       const Keeping* keeping) {
     try {
-        return collect(worker, wav, progress, stop);
+        return collect(worker, wav, progress, stop, {}, keeping, plain.skip);
     } catch (const CaptionError& e) {
         if (e.kind() != CaptionError::Kind::speechUnavailable) throw;
         WorkerProcess again(program, plain);
-        auto heard = collect(again, wav, progress, std::move(stop));
+        auto heard = collect(again, wav, progress, std::move(stop), {}, keeping, plain.skip);
         if (unusable) unusable(e.payload());
         return heard;
     }

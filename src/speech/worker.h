@@ -76,6 +76,26 @@ struct Heard {
     double seconds = 0;                          // the whole file's length
 };
 
+// An utterance's words, by the samples it is: what a recognition keeps as
+// it goes, and takes up again when it starts over on the same sound.
+struct Kept {
+    SpeechAudio::Span span;
+    std::vector<Token> tokens;  // their utterance numbers are those of the run that heard them
+    friend bool operator==(const Kept&, const Kept&) = default;
+};
+
+// What collect() keeps of a recognition as it goes, and what it takes up
+// from an earlier one of the same sound.
+struct Keeping {
+    // Heard in an earlier run: an utterance of the same samples is not
+    // decoded again (the setup must name Setup::skip; collect() writes it)
+    // and gets these words.
+    std::vector<Kept> before;
+    // Called with each utterance as soon as it is finished (not those of
+    // `before`), on the calling thread. What it throws ends the collect.
+    std::function<void(const Kept&)> heard;
+};
+
 // How slowly the workers may decode before they count as stuck: less than
 // `share` of the sound's own length decoded over `window` of wall time (a
 // damaged model can leave the library decoding ever slower while it still
@@ -92,8 +112,12 @@ struct Pace {
 // failed, an utterance was never finished, or the workers decoded slower
 // than `pace` allows. When the model never loaded, the error's payload
 // says why: the library's complaint, or that it could not load it.
+// With `keeping`, the utterances of keeping->before count as decoded from
+// the start (progress starts at their share) and each one finished is
+// handed to keeping->heard.
 [[nodiscard]] Heard collect(WorkerProcess& worker, const std::filesystem::path& wav,
-                            const std::function<void(double)>& progress, std::stop_token stop, Pace pace = {});
+                            const std::function<void(double)>& progress, std::stop_token stop, Pace pace = {},
+                            const Keeping* keeping = nullptr, const std::filesystem::path& skip = {});
 
 // collect() for a worker started with an acoustic model adapted to the
 // user's voice (voice_profile.h) in the place of the model's own. When
@@ -108,6 +132,7 @@ struct Pace {
 [[nodiscard]] Heard collectWithVoice(WorkerProcess& worker, const std::filesystem::path& program, const Setup& plain,
                                      const std::filesystem::path& wav, const std::function<void(double)>& progress,
                                      std::stop_token stop,
-                                     const std::function<void(const std::string& why)>& unusable);
+                                     const std::function<void(const std::string& why)>& unusable,
+                                     const Keeping* keeping = nullptr);
 
 }  // namespace orvana::SpeechWorker

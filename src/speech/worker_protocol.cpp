@@ -91,6 +91,16 @@ std::optional<Event> parseToken(std::string_view rest) {
     return token;
 }
 
+std::optional<Event> parseStretch(std::string_view rest) {
+    const auto utterance = number<std::uint32_t>(field(rest));
+    const auto begin = number<std::size_t>(field(rest));
+    const auto end = number<std::size_t>(field(rest));
+    const auto kept = number<int>(field(rest));
+    if (!utterance || !begin || !end || *begin > *end || !kept || *kept < 0 || *kept > 1 || !rest.empty())
+        return std::nullopt;
+    return Stretch{*utterance, {*begin, *end}, *kept == 1};
+}
+
 }  // namespace
 
 std::string line(const Event& event) {
@@ -135,6 +145,13 @@ std::string line(const Event& event) {
                        out = "U ";
                        put(out, e.utterance);
                    },
+                   [&](const Stretch& e) {
+                       out = "A ";
+                       put(out, e.utterance), out += ' ';
+                       put(out, e.span.begin), out += ' ';
+                       put(out, e.span.end);
+                       out += e.kept ? " 1" : " 0";
+                   },
                },
                event);
     if (out.size() > longest) out.resize(longest);
@@ -159,6 +176,8 @@ std::optional<Event> parse(std::string_view text) {
     case 'U':
         if (auto n = number<std::uint32_t>(rest)) return Finished{*n};
         return std::nullopt;
+    case 'A':
+        return parseStretch(rest);
     default:
         return std::nullopt;
     }
@@ -185,6 +204,7 @@ std::vector<std::string> arguments(const Setup& setup) {
         "--new-trimmed", setup.newTrimmed.string(),
         "--plan", setup.plan.string(),
         "--vocabulary", setup.vocabulary.string(),
+        "--skip", setup.skip.string(),
         "--parent", text(setup.parent),
     };
 }
@@ -195,7 +215,7 @@ std::optional<Setup> parseArguments(const std::vector<std::string_view>& argumen
     for (std::size_t k = 0; k < arguments.size(); k += 2)
         if (!given.emplace(arguments[k], arguments[k + 1]).second) return std::nullopt;
     Setup setup;
-    bool ok = given.size() == 14;
+    bool ok = given.size() == 15;
     auto take = [&](std::string_view name) {
         const auto it = given.find(name);
         if (it == given.end()) {
@@ -223,6 +243,7 @@ std::optional<Setup> parseArguments(const std::vector<std::string_view>& argumen
     setup.newTrimmed = take("--new-trimmed");
     setup.plan = take("--plan");
     setup.vocabulary = take("--vocabulary");
+    setup.skip = take("--skip");
     value("--parent", setup.parent);
     if (!ok || setup.workers < 1) return std::nullopt;
     return setup;
@@ -267,6 +288,29 @@ std::optional<std::vector<PlannedStretch>> parsePlan(std::string_view text) {
         plan.push_back(std::move(p));
     }
     return plan;
+}
+
+std::string spansText(const std::vector<SpeechAudio::Span>& spans) {
+    std::string out;
+    for (const auto& s : spans) {
+        put(out, s.begin), out += ' ';
+        put(out, s.end), out += '\n';
+    }
+    return out;
+}
+
+std::optional<std::vector<SpeechAudio::Span>> parseSpans(std::string_view text) {
+    std::vector<SpeechAudio::Span> spans;
+    while (!text.empty()) {
+        const auto nl = text.find('\n');
+        std::string_view rest = text.substr(0, nl);
+        text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+        const auto begin = number<std::size_t>(field(rest));
+        const auto end = number<std::size_t>(field(rest));
+        if (!begin || !end || *begin > *end || !rest.empty()) return std::nullopt;
+        spans.push_back({*begin, *end});
+    }
+    return spans;
 }
 
 std::vector<std::string> arguments(const Pronouncing& pronouncing) {

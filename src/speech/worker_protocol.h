@@ -14,6 +14,8 @@
 //      <spread> <kept>"
 //                                           the same with what the decoder knew of it (Cues)
 //   "U <utterance>"                         that utterance is finished
+//   "A <utterance> <begin> <end> <kept>"    the utterance's samples; kept 1: the caller has its
+//                                           words from before (Setup::skip) and it is not decoded
 // Numbers are written and read the same way whatever locale either process
 // runs in: a decimal point, no grouping.
 #pragma once
@@ -52,6 +54,11 @@ struct Setup {
     // unigrams), mixed with the model's own when recognising; the
     // dictionary (trimmed) must say them all. Empty: none.
     std::filesystem::path vocabulary;
+    // Stretches of the sound (spansText) whose words the caller already
+    // has, from an earlier recognition of the same sound that was stopped
+    // half way: an utterance of exactly those samples is not decoded
+    // again. Empty: none.
+    std::filesystem::path skip;
     long parent = 0;                   // the process that starts the first worker, which ends when it does
     friend bool operator==(const Setup&, const Setup&) = default;
 };
@@ -72,6 +79,14 @@ struct PlannedStretch {
 // The plan in a file's text; nothing when any line is not a stretch with
 // begin ≤ end and at least one word.
 [[nodiscard]] std::optional<std::vector<PlannedStretch>> parsePlan(std::string_view text);
+
+// Stretches of samples as the worker reads them from a file: a line per
+// stretch, "<begin> <end>".
+[[nodiscard]] std::string spansText(const std::vector<SpeechAudio::Span>& spans);
+
+// The stretches in a file's text; nothing when any line is not a stretch
+// with begin ≤ end.
+[[nodiscard]] std::optional<std::vector<SpeechAudio::Span>> parseSpans(std::string_view text);
 
 // Everything a command channel carries, up to its end; empty when reading
 // it failed.
@@ -146,7 +161,14 @@ struct Finished {
     std::uint32_t utterance = 0;
     friend bool operator==(const Finished&, const Finished&) = default;
 };
-using Event = std::variant<Sound, Unreadable, Refused, Decoded, Token, Finished>;
+// Which samples an utterance is, told before any is decoded.
+struct Stretch {
+    std::uint32_t utterance = 0;
+    SpeechAudio::Span span;
+    bool kept = false;  // one of Setup::skip: not decoded, nothing more is said of it
+    friend bool operator==(const Stretch&, const Stretch&) = default;
+};
+using Event = std::variant<Sound, Unreadable, Refused, Decoded, Token, Finished, Stretch>;
 
 // The line for an event, without its newline; at most 1000 bytes (a long
 // message is cut).

@@ -40,13 +40,7 @@ void EditorSession::setTab(const QString& tab) {
     emit tabChanged();
 }
 
-QString EditorSession::progressText() const {
-    const auto f = model_->output()->exportFraction();
-    if (!f) return {};
-    // Truncated, so 0.999 reads 99 %, not a premature 100 %.
-    const int p = static_cast<int>(std::floor(std::clamp(*f, 0.0, 1.0) * 100));
-    return QStringLiteral("Making the video… %1%").arg(p);
-}
+QString EditorSession::progressText() const { return model_->output()->exportProgressText(); }
 
 QString EditorSession::readyText() const {
     const auto& file = model_->output()->exportedVideo();

@@ -106,18 +106,27 @@ media::CodecContext openEncoder(const Plan& plan, const EncoderSettings& enc) {
                                         enc.h264Preset, enc.h264Crf, false, enc.h264UhdLookahead);
 }
 
+// Whether a write into the output should give up: the job was stopped.
+int stopped(void* token) { return static_cast<const std::stop_token*>(token)->stop_requested() ? 1 : 0; }
+
 // The output file, its header written: the pictures' stream and, when the
-// source has sound, the sound's.
+// source has sound, the sound's. Every write into it gives up once `stop`
+// is requested (FFmpeg checks between writes), so a Cancel ends the job
+// within a write even while the index is moved to the front of hours of
+// video at the end, which no frame loop watches.
 struct Output {
+    std::unique_ptr<std::stop_token> stop;  // FFmpeg keeps a pointer to it; it outlives `file`
     OutputContext file;
     AVStream* video = nullptr;  // owned by `file`
 };
 
-Output openOutput(const std::filesystem::path& to, const Plan& plan, AVCodecContext* encoder, SoundTrack& sound) {
+Output openOutput(const std::filesystem::path& to, const Plan& plan, AVCodecContext* encoder, SoundTrack& sound,
+                  std::stop_token stop) {
     AVFormatContext* rawOut = nullptr;
     const std::string url = "file:" + std::filesystem::absolute(to).string();
     media::check(avformat_alloc_output_context2(&rawOut, nullptr, "mp4", url.c_str()));
-    Output out{OutputContext(rawOut)};
+    Output out{std::make_unique<std::stop_token>(std::move(stop)), OutputContext(rawOut)};
+    out.file->interrupt_callback = {stopped, out.stop.get()};
     out.video = avformat_new_stream(out.file.get(), nullptr);
     if (!out.video) throw std::bad_alloc();
     media::check(avcodec_parameters_from_context(out.video->codecpar, encoder));
@@ -133,7 +142,7 @@ Output openOutput(const std::filesystem::path& to, const Plan& plan, AVCodecCont
     }
     AVDictionary* options = nullptr;
     av_dict_set(&options, "movflags", "+faststart", 0);
-    int r = avio_open2(&out.file->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, nullptr);
+    int r = avio_open2(&out.file->pb, url.c_str(), AVIO_FLAG_WRITE, &out.file->interrupt_callback, nullptr);
     if (r < 0) {
         av_dict_free(&options);
         media::check(r);
@@ -297,7 +306,7 @@ void exportVideo(const Project& project, const std::filesystem::path& videoURL, 
             Halt halt(job.stopToken());
             media::PictureReader reader(videoURL, halt.token(), plan.prepared.start);
             SoundTrack sound(videoURL, plan.timeline, halt.token(), enc.audioBitRate);
-            const Output out = openOutput(job.output(), plan, encoder.get(), sound);
+            const Output out = openOutput(job.output(), plan, encoder.get(), sound, job.stopToken());
 
             // A few frames between the stages smooth out their uneven pace;
             // a 4K picture takes 12 MB, so queues of them are kept shorter

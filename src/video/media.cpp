@@ -3,6 +3,7 @@
 #include "model/error.h"
 
 extern "C" {
+#include <cerrno>
 #include <libavutil/log.h>
 }
 
@@ -41,6 +42,9 @@ bool hasFrameRate(const AVStream* s) {
 }  // namespace
 
 std::string errorText(int error) {
+    // Said as the rest of the application says it (a save, a recognition's
+    // journal), not as "No space left on device".
+    if (error == AVERROR(ENOSPC) || error == AVERROR(EDQUOT)) return "the disk is full";
     char buf[AV_ERROR_MAX_STRING_SIZE] = {};
     if (av_strerror(error, buf, sizeof buf) < 0) return "error " + std::to_string(error);
     return buf;

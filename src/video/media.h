@@ -40,7 +40,8 @@ using Packet = std::unique_ptr<AVPacket, PacketFreer>;
 using Frame = std::unique_ptr<AVFrame, FrameFreer>;
 using Resampler = std::unique_ptr<SwrContext, ResamplerFreer>;
 
-// FFmpeg's own text for an error code ("Invalid data found when processing input").
+// FFmpeg's own text for an error code ("Invalid data found when processing
+// input"); "the disk is full" for ENOSPC and EDQUOT.
 [[nodiscard]] std::string errorText(int error);
 
 // Throws std::runtime_error with FFmpeg's text for a negative result.

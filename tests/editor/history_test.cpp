@@ -165,7 +165,8 @@ TEST_F(UndoTest, MakingCaptionsIsAStepThatUndoes) {
     testing::TempDir exports;
     auto s = EditorModel::Services::installed();
     s.transcribe = [](const std::filesystem::path&, const std::string&, const SpeechText::Rules&,
-                      const Transcriber::Status&, std::stop_token, const EditorModel::Services::VoiceUnusable&) {
+                      const Transcriber::Status&, std::stop_token, const EditorModel::Services::VoiceUnusable&,
+                      const std::filesystem::path&) {
         return std::vector<Word>{word("fresh", 0.1, 0.4), word("words", 0.5, 0.9)};
     };
     auto m = open(p, s);

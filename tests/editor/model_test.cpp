@@ -6,9 +6,11 @@
 #include "fixtures/speech.h"
 #include "fixtures/videos.h"
 #include "model/builder.h"
+#include "model/files.h"
 #include "model/placement.h"
 #include "render/painter.h"
 #include "render/scene.h"
+#include "speech/journal.h"
 #include "support/env.h"
 #include "support/faults.h"
 #include "support/process.h"
@@ -604,6 +606,47 @@ TEST_F(EditorModelTest, ADamagedVoiceProfileIsDoneWithoutAndANoteSaysSo) {
     EXPECT_TRUE(std::filesystem::exists(profile / "acoustic" / "means"));
 }
 
+// The real recogniser with the project on a disk that fills while it
+// listens: the job stops saying so, the captions stay as they were, and
+// what was heard stays in the journal for the next Make captions.
+TEST_F(EditorModelTest, ADiskThatFillsWhileListeningStopsTheJobAndKeepsWhatWasHeard) {
+    testing::TempDir mount, cache;
+    testing::TinyDisk disk(mount.path(), 16 << 20);
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+    testing::ScopedEnv cacheHome("XDG_CACHE_HOME", cache.path());
+    ProjectStore tiny{std::filesystem::path(mount.path()) / "Projects"};
+    Project p = ProjectStore::makeProject(testing::speechVideo(testing::librivoxRecordings(), 0.5, 2), tiny.root(), false);
+    p.languageID = "en-US";
+    tiny.add(p);
+    auto services = speech.services(exports.path());
+    services.transcribe = EditorModel::Services::installed().transcribe;
+    auto m = std::make_unique<EditorModel>(p, tiny, services);
+    loadAndWait(*m);
+    const auto journal = tiny.root() / p.id.text() / SpeechJournal::fileName;
+
+    // A page left: the journal's header and a few utterances.
+    disk.fill();
+    const auto filler = std::filesystem::path(mount.path()) / "filler";
+    std::filesystem::resize_file(filler, std::filesystem::file_size(filler) - 4096);
+    m->captions()->makeCaptions();
+    finish(*m);
+    EXPECT_EQ(m->errorText(), std::optional<std::string>("the disk is full"));
+    EXPECT_EQ(m->project().lines, p.lines);
+    EXPECT_FALSE(m->canUndo());
+    const auto kept = SpeechJournal::read(journal);
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(kept->heard.empty());
+
+    // With room again, the next run goes on from there to the captions.
+    disk.free();
+    m->captions()->makeCaptions();
+    finish(*m);
+    EXPECT_FALSE(m->errorText());
+    EXPECT_GT(m->project().lines.size(), 5u);
+    EXPECT_FALSE(std::filesystem::exists(journal));
+    m->close();
+}
+
 TEST_F(EditorModelTest, MakingCaptionsTakesHowWordsAreWrittenAtTheStart) {
     // The settings are asked on the main thread when the job starts; the
     // job keeps that copy.
@@ -649,6 +692,89 @@ TEST_F(EditorModelTest, NoSpeechKeepsTheLinesAndSaysSo) {
     while (m->status()) ASSERT_TRUE(status.wait(wait));
     EXPECT_EQ(m->errorText(), CaptionError::noSpeech().message());
     EXPECT_EQ(m->project().lines, p.lines);
+}
+
+// What a recognition stopped half way had heard: "hello world" from 0.5 s.
+void writeJournal(const std::filesystem::path& file, SpeechJournal::Job job) {
+    SpeechJournal::Journal j{std::move(job), {}};
+    j.heard.push_back({{8000, 24000},
+                       {SpeechWorker::Token{0, 0.5, 0.9, "hello", std::nullopt},
+                        SpeechWorker::Token{0, 0.9, 1.4, "world", std::nullopt}}});
+    files::writeAtomically(file, SpeechJournal::text(j));
+}
+
+TEST_F(EditorModelTest, StopAndKeepMakesTheLinesOfTheWordsHeardSoFarAsOneStep) {
+    const Project p = newProject();
+    const auto journal = store.root() / p.id.text() / SpeechJournal::fileName;
+    for (const bool heard : {false, true}) {
+        auto m = open(p);
+        loadAndWait(*m);
+        speech.words = {word("never", 5, 6)};
+        EXPECT_FALSE(m->captions()->listening());
+        m->captions()->makeCaptions();
+        EXPECT_TRUE(m->captions()->listening());
+        ASSERT_TRUE(until([&] { return m->status() == "Listening…"; }));
+        std::vector<std::string> kept;
+        if (heard) {
+            writeJournal(journal, SpeechJournal::jobFor(m->videoFile(), "en-US", {}, {}));
+            for (const auto& w : Transcriber::keptWords(journal)) kept.push_back(w.text);
+        }
+        m->captions()->stopKeeping();
+        EXPECT_FALSE(m->status()) << "the job's line goes at once, as with Stop";
+        ASSERT_TRUE(until([&] { return !m->captions()->listening(); }));
+        if (!heard) {
+            // Nothing heard yet: a plain Stop.
+            EXPECT_EQ(m->project().lines, p.lines);
+            EXPECT_FALSE(m->canUndo());
+            continue;
+        }
+        std::vector<std::string> words;
+        for (const auto& l : m->project().lines)
+            for (const auto& w : l.words) words.push_back(w.text);
+        EXPECT_EQ(words, kept);
+        EXPECT_EQ(kept.size(), 2u);
+        EXPECT_EQ(m->undoText(), "Undo Make Captions");
+        EXPECT_FALSE(std::filesystem::exists(journal)) << "what was kept is done with";
+        m->undo();
+        EXPECT_EQ(m->project().lines, p.lines);
+    }
+}
+
+TEST_F(EditorModelTest, OpeningAProjectWhoseRecognitionStoppedHalfWayGoesOnWithIt) {
+    const Project p = newProject();
+    const auto journal = store.root() / p.id.text() / SpeechJournal::fileName;
+    const auto video = store.root() / p.id.text() / p.videoFile;
+    struct Case {
+        const char* name;
+        std::string language;
+        std::vector<std::string> vocabulary;
+        bool goesOn;
+    };
+    const Case cases[] = {
+        {"the same job", "en-US", {}, true},
+        {"another language", "de-DE", {}, false},
+        {"other words", "en-US", {"Dashwood"}, false},
+    };
+    int calls = 0;
+    for (const auto& c : cases) {
+        writeJournal(journal, SpeechJournal::jobFor(video, c.language, c.vocabulary, {}));
+        auto m = open(p);
+        loadAndWait(*m);
+        if (c.goesOn) {
+            ASSERT_TRUE(until([&] { return m->status() == "Listening…"; })) << c.name;
+            ++calls;
+            m->stopCaptions();
+        }
+        EXPECT_EQ(speech.count(&ScriptedSpeech::calls), calls) << c.name;
+        m->close();
+    }
+    // A journal of the video as it was before it changed waits too.
+    writeJournal(journal, SpeechJournal::jobFor(video, "en-US", {}, {}));
+    std::filesystem::last_write_time(video, std::filesystem::last_write_time(video) + std::chrono::seconds(1));
+    auto m = open(p);
+    loadAndWait(*m);
+    EXPECT_FALSE(m->status());
+    EXPECT_EQ(speech.count(&ScriptedSpeech::calls), calls);
 }
 
 TEST_F(EditorModelTest, StopHidesTheJobAtOnceAndItsLateReportsAreDropped) {

@@ -212,6 +212,16 @@ TEST(Utterances, TheDecodingOrderLetsTheDecodersFinishTogether) {
     // Many: longest first.
     EXPECT_EQ(SpeechAudio::decodingOrder(spansOf({1, 5, 2, 5, 3, 1, 4, 2, 6}), 3),
               (std::vector<std::size_t>{8, 1, 3, 6, 4, 2, 7, 0, 5}));
+    // A long recording: a block at a time in time order, longest first
+    // within each, so what is heard by any moment is the start of it.
+    std::vector<double> long_;
+    for (int i = 0; i < 70; ++i) long_.push_back(1 + (i * 7) % 5);
+    const auto blocks = SpeechAudio::decodingOrder(spansOf(long_), 4);
+    ASSERT_EQ(blocks.size(), long_.size());
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        EXPECT_EQ(blocks[k] / SpeechAudio::longBlock, k / SpeechAudio::longBlock) << k;
+        if (k % SpeechAudio::longBlock != 0) EXPECT_GE(long_[blocks[k - 1]], long_[blocks[k]]) << k;
+    }
 }
 
 }  // namespace

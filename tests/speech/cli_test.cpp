@@ -221,6 +221,37 @@ TEST_F(CliSpeech, CtrlCStopsCleanly) {
     }
 }
 
+TEST_F(CliSpeech, ATranscribeKilledHalfWayGoesOnTheNextTimeAndSaysSo) {
+    testing::TempDir library;
+    // Long enough that half way some utterances are finished whatever the cores.
+    const auto video = testing::speechVideo(testing::librivoxRecordings(), 0.5, 4);
+    const fs::path whole = newProject(library, video), project = newProject(library, video);
+    auto r = testing::run({cli, "transcribe", whole.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("Going on"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(whole / "listening.journal")) << "a finished run leaves no journal";
+
+    {
+        testing::Background job({cli, "transcribe", project.string()}, (fs::path(library.path()) / "err.txt").string());
+        ASSERT_TRUE(job.waitFor("Listening… 50%", 120)) << job.err();
+        job.signal(SIGKILL);
+        EXPECT_EQ(job.wait(), 128 + SIGKILL);
+    }
+    ASSERT_TRUE(fs::exists(project / "listening.journal"));
+    r = testing::run({cli, "transcribe", project.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Going on from where listening stopped: "), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(project / "listening.journal"));
+    // The same lines as the run that was not stopped (their times are the
+    // speech tests' to compare, within a frame).
+    const auto texts = [](const Project& p) {
+        std::vector<std::string> out;
+        for (const auto& l : p.lines) out.push_back(l.text());
+        return out;
+    };
+    EXPECT_EQ(texts(readProjectFile(project / "project.json")), texts(readProjectFile(whole / "project.json")));
+}
+
 // A script file in the folder.
 fs::path scriptFile(const testing::TempDir& dir, const std::string& text) {
     const fs::path file = fs::path(dir.path()) / "script.txt";

@@ -65,6 +65,8 @@ TEST(SpeechWorkerProtocol, NumbersCrossInAnyLocale) {
         Token{0, 0, 1e-4, "<sil>"},
         Token{2, 3.5, 3.75, "read(2)", SpeechWorker::Cues{0.0312, 0.875, true, false, 2, 3, 1.0625, 0.7}},
         Finished{4294967295u},
+        Stretch{7, {16000, 57600000}, true},
+        Stretch{0, {0, 0}, false},
     };
     for (const auto& e : events) EXPECT_EQ(parse(line(e)), e) << line(e);
     EXPECT_EQ(line(Token{1, 0.5, 1.25, "a"}), "W 1 0.5000 1.2500 a");
@@ -75,7 +77,7 @@ TEST(SpeechWorkerProtocol, NumbersCrossInAnyLocale) {
     for (const char* bad : {"W 1 0,5000 1,2500 a", "S 10 2 3,5", "W 1 0.5 x", "W 1x 0.5 0.7 a", "P -3", "P ",
                             "U 4294967296", "Q 1", "W 1 0.5 0.7 ",
                             "W 1 0.5 0.7 a 0,5 0,75 0 1 3 1 0,25 0,5", "W 1 0.5 0.7 a 0.5 0.75 0 1 3 1",
-                            "W 1 0.5 0.7 a 0.5 0.75 2 1 3 1 0.25 0.5"})
+                            "W 1 0.5 0.7 a 0.5 0.75 2 1 3 1 0.25 0.5", "A 1 5 4 0", "A 1 0 5 2", "A 1 0 5"})
         EXPECT_EQ(parse(bad), std::nullopt) << bad;
 
     SpeechWorker::Setup setup;
@@ -84,6 +86,7 @@ TEST(SpeechWorkerProtocol, NumbersCrossInAnyLocale) {
     setup.split = {.minPause = 0.35, .margin = 0.125, .minSpeech = 0.1, .maxLength = 7.5};
     setup.trimmed = "/cache/0123-456.dict";
     setup.plan = "/tmp/orv-align/script.plan";
+    setup.skip = "/tmp/orvana-words-x/skip";
     setup.parent = 4242;
     const auto written = SpeechWorker::arguments(setup);
     std::vector<std::string_view> arguments(written.begin(), written.end());
@@ -96,6 +99,13 @@ TEST(SpeechWorkerProtocol, NumbersCrossInAnyLocale) {
     EXPECT_EQ(SpeechWorker::parsePlan(SpeechWorker::planText(plan)), plan);
     for (const char* bad : {"5 4 w0\n", "0 16000\n", "0 1.6e4 w0\n", "x 1 w0\n"})
         EXPECT_EQ(SpeechWorker::parsePlan(bad), std::nullopt) << bad;
+
+    const std::vector<SpeechAudio::Span> spans{{0, 16000}, {480000, 512345}};
+    EXPECT_EQ(SpeechWorker::spansText(spans), "0 16000\n480000 512345\n");
+    EXPECT_EQ(SpeechWorker::parseSpans(SpeechWorker::spansText(spans)), spans);
+    EXPECT_EQ(SpeechWorker::parseSpans(""), std::vector<SpeechAudio::Span>{});
+    for (const char* bad : {"5 4\n", "0 16000 w0\n", "0 1,6e4\n", "x 1\n"})
+        EXPECT_EQ(SpeechWorker::parseSpans(bad), std::nullopt) << bad;
 }
 
 std::vector<std::string> texts(const std::vector<Word>& words) {

@@ -85,7 +85,7 @@ struct ScriptedSpeech {
         };
         s.transcribe = [this](const std::filesystem::path&, const std::string&, const SpeechText::Rules& rules,
                               const Transcriber::Status& status, std::stop_token stop,
-                              const EditorModel::Services::VoiceUnusable&) {
+                              const EditorModel::Services::VoiceUnusable&, const std::filesystem::path&) {
             Ended ended{this};
             {
                 std::lock_guard lock(m);

@@ -409,6 +409,10 @@ TEST_F(InspectorTest, MakeCaptionsFillsTheRowsAndTheSecondPressAsksFirst) {
     click(make);
     EXPECT_TRUE(waitUntil([&] { return shown("stopCaptions") != nullptr; }));
     EXPECT_FALSE(item("makeCaptions")->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return item("captionStatus")->property("text").toString() == "Listening… 50 %"; }));
+    // A recognition can also be stopped keeping what it heard.
+    EXPECT_TRUE(item("stopKeeping")->isVisible());
+    EXPECT_EQ(item("stopKeeping")->property("text").toString(), "Stop and keep what's done");
     speech.release();
     EXPECT_TRUE(waitUntil([&] { return m.captions()->lineCount() > 0 && find("line-0"); }));
     EXPECT_EQ(item("line-0")->property("text").toString(), "hello there again");
@@ -470,9 +474,11 @@ TEST_F(InspectorTest, AScriptPastedIntoTheDialogBecomesTheCaptions) {
     click(item("scriptMake"));
     EXPECT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
     EXPECT_TRUE(waitUntil([&] {
-        return item("captionStatus")->property("text").toString() == "Matching your script to the speech…";
+        // The job's text with its share done (the scripted aligner says one half).
+        return item("captionStatus")->property("text").toString() == "Matching your script to the speech… 50 %";
     }));
     EXPECT_TRUE(item("stopCaptions")->isVisible());
+    EXPECT_FALSE(item("stopKeeping")->isVisible()) << "a script's words are not heard one by one";
     EXPECT_EQ(speech.alignedWords, (std::vector<std::string>{"Hello", "there,", "my", "friend."}));
     speech.release();
     EXPECT_TRUE(waitUntil([&] { return !m.status() && find("line-0"); }));

@@ -5,6 +5,7 @@
 #include "fixtures/videos.h"
 #include "model/error.h"
 #include "render/picture.h"
+#include "support/faults.h"
 #include "support/process.h"
 #include "support/words.h"
 #include "video/media.h"
@@ -547,6 +548,17 @@ TEST(Export, AWriteFailingWhileThePipelineRunsEndsItWithTheSystemsMessage) {
     }();
     EXPECT_EQ(error.message(), "The video could not be made: " + std::string(std::strerror(EFBIG)));
     EXPECT_FALSE(fs::exists(out));
+}
+
+TEST(Export, ADiskThatFillsMidExportEndsItSayingSoAndLeavesNoFile) {
+    TempDir tmp;
+    fs::path source = orvana::testing::video({.width = 320, .height = 240, .seconds = 4});
+    orvana::testing::TinyDisk disk(tmp.path(), 256 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+    const fs::path out = fs::path(tmp.path()) / "out.mp4";
+    EXPECT_EQ(exportError(projectFor(source), source, out, quick).message(), "The video could not be made: the disk is full");
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_TRUE(fs::is_empty(tmp.path())) << "the disk has its room back";
 }
 
 TEST(Export, MissingEncodersAreReportedWithoutTouchingTheTarget) {

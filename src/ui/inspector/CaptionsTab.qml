@@ -113,7 +113,7 @@ Item {
                 spacing: 8
                 Label {
                     objectName: "captionStatus"
-                    text: tab.working ? tab.model.status : ""
+                    text: tab.working ? tab.model.statusLine : ""
                 }
                 ProgressBar {
                     objectName: "captionProgress"
@@ -122,11 +122,22 @@ Item {
                     value: tab.model.statusFraction === undefined ? 0 : tab.model.statusFraction
                     Accessible.name: tab.working ? tab.model.status : ""
                 }
-                Button {
-                    objectName: "stopCaptions"
-                    text: "Stop"
-                    Accessible.name: text
-                    onClicked: tab.model.stopCaptions()
+                RowLayout {
+                    spacing: 8
+                    Button {
+                        objectName: "stopCaptions"
+                        text: "Stop"
+                        Accessible.name: text
+                        onClicked: tab.model.stopCaptions()
+                    }
+                    // The lines made from the words heard so far become the captions.
+                    Button {
+                        objectName: "stopKeeping"
+                        visible: tab.model.captions.listening
+                        text: qsTr("Stop and keep what's done")
+                        Accessible.name: text
+                        onClicked: tab.model.captions.stopKeeping()
+                    }
                 }
             }
 

@@ -83,9 +83,7 @@ ColumnLayout {
             readonly property var fraction: tab.model.format.facesProgress
             Layout.fillWidth: true
             visible: text !== ""
-            text: fraction !== undefined
-                  ? "Finding the speaker… " + Math.floor(Math.min(Math.max(fraction, 0), 1) * 100) + " %"
-                  : tab.model.format.facesProblem
+            text: fraction !== undefined ? tab.model.format.facesProgressText : tab.model.format.facesProblem
             font.pixelSize: 11
             opacity: 0.75
             wrapMode: Text.Wrap

@@ -197,8 +197,7 @@ Item {
         verticalAlignment: Text.AlignVCenter
         font.pixelSize: 11
         opacity: 0.7
-        text: running ? "Preparing smooth playback… " + Math.floor(Math.min(Math.max(fraction, 0), 1) * 100) + " %"
-                      : pane.model.playback.previewMediaNote
+        text: running ? pane.model.playback.previewMediaProgressText : pane.model.playback.previewMediaNote
         Accessible.role: Accessible.StaticText
         Accessible.name: text
         Accessible.ignored: text === ""
