@@ -20,6 +20,7 @@ QSettings stored() { return QSettings(QStringLiteral("Orvana"), QStringLiteral("
 const QString writeDigitsKey = QStringLiteral("captions/writeNumbersAsDigits");
 const QString vocabularyKey = QStringLiteral("captions/vocabulary");
 const QString wordsToCheckKey = QStringLiteral("captions/wordsToCheck");
+const QString languageKey = QStringLiteral("window/language");
 
 }  // namespace
 
@@ -58,7 +59,7 @@ AppSettings& AppSettings::changes() {
 QString AppSettings::spellingNote(const QString& language) {
     const std::string tag = language.isEmpty() ? "en-US" : language.toStdString();
     if (Spelling::Dictionary::installed(tag, Spelling::Dictionary::standardFolders())) return {};
-    return QStringLiteral("Spelling is off: no Hunspell dictionary for %1 is installed.")
+    return tr("Spelling is off: no Hunspell dictionary for %1 is installed.")
         .arg(QString::fromStdString(Spelling::languageName(tag)));
 }
 
@@ -76,6 +77,14 @@ void AppSettings::setWordsToCheck(int marking) {
     if (this != &changes()) emit changes().wordsToCheckChanged();
 }
 
+QString AppSettings::language() const { return stored().value(languageKey, QString()).toString(); }
+
+void AppSettings::setLanguage(const QString& language) {
+    if (language == this->language()) return;
+    stored().setValue(languageKey, language);
+    emit languageChanged();
+}
+
 double AppSettings::uncertainThreshold() {
     return WordConfidence::threshold(static_cast<WordConfidence::Marking>(AppSettings().wordsToCheck()));
 }
@@ -87,8 +96,8 @@ QString AppSettings::unsayableNote(const QString& list, const QString& language)
         if (!SpeechVocabulary::sayable(entry, tag))
             left << QString::fromUtf8("\u201c") + QString::fromStdString(entry) + QString::fromUtf8("\u201d");
     if (left.isEmpty()) return {};
-    return QStringLiteral("Left out, as they cannot be said in %1: %2")
-        .arg(QString::fromStdString(SpeechLocale::displayName(tag, "en")), left.join(QStringLiteral(", ")));
+    return tr("Left out, as they cannot be said in %1: %2")
+        .arg(QString::fromStdString(SpeechLocale::displayName(tag, SpeechLocale::user())), left.join(QStringLiteral(", ")));
 }
 
 SpeechText::Rules AppSettings::textRules() {

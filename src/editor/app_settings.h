@@ -26,6 +26,9 @@ class AppSettings : public QObject {
     // "Words to check": how many recognised words the captions list marks
     // as uncertain: 0 fewer, 1 about one in five (the default), 2 more.
     Q_PROPERTY(int wordsToCheck READ wordsToCheck WRITE setWordsToCheck NOTIFY wordsToCheckChanged)
+    // "Language": the window's language, "" to follow the system, or one
+    // the window is translated into ("en", "de"). Read once at start.
+    Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
 
 public:
     using QObject::QObject;
@@ -36,6 +39,8 @@ public:
     void setVocabulary(const QString& text);
     [[nodiscard]] int wordsToCheck() const;
     void setWordsToCheck(int marking);
+    [[nodiscard]] QString language() const;
+    void setLanguage(const QString& language);
 
     // The confidence below which a word is marked, as stored now.
     [[nodiscard]] static double uncertainThreshold();
@@ -65,6 +70,7 @@ signals:
     void writeDigitsChanged();
     void vocabularyChanged();
     void wordsToCheckChanged();
+    void languageChanged();
 };
 
 }  // namespace orvana
