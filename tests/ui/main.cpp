@@ -1,6 +1,7 @@
 // The window tests run headless (offscreen platform, software renderer) in
 // the Fusion style the application uses, and fail on any warning: a QML
 // type error or a missing module only ever shows as one.
+#include "ui/language.h"
 #include "ui/shell.h"
 #include "window.h"
 
@@ -28,6 +29,9 @@ int main(int argc, char** argv) {
     ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
     QGuiApplication app(argc, argv);
     orvana::applyLook(app);
+    // In English whatever the machine's language; german_test.cpp runs the
+    // window in German.
+    orvana::installTranslations(app, QStringLiteral("en"));
     int failed = runBrowserTests(argc, argv);
     failed |= runEditorTests(argc, argv);
     failed |= runAccessibilityTests(argc, argv);

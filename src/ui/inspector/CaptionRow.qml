@@ -100,8 +100,8 @@ Item {
         const parts = []
         const unsure = wordSpans.filter(s => s.uncertain).map(bare)
         const wrong = wordSpans.filter(s => s.misspelled).map(bare)
-        if (unsure.length > 0) parts.push("uncertain: " + unsure.join(", "))
-        if (wrong.length > 0) parts.push("misspelled: " + wrong.join(", "))
+        if (unsure.length > 0) parts.push(qsTr("uncertain: %1").arg(unsure.join(", ")))
+        if (wrong.length > 0) parts.push(qsTr("misspelled: %1").arg(wrong.join(", ")))
         return parts.join("; ")
     }
 
@@ -145,10 +145,10 @@ Item {
         }
         ToolButton {
             objectName: "keepPause-" + parent.modelData.index
-            text: "Keep"
+            text: qsTr("Keep")
             font.pixelSize: 11
             implicitHeight: 22
-            Accessible.name: "Keep: " + parent.modelData.text
+            Accessible.name: qsTr("Keep: %1").arg(parent.modelData.text)
             onClicked: row.editor.format.keepCut(parent.modelData.index)
         }
     }
@@ -190,8 +190,8 @@ Item {
                     id: field
                     objectName: "line-" + row.index
                     Layout.fillWidth: true
-                    placeholderText: "Caption"
-                    Accessible.name: "Caption"
+                    placeholderText: qsTr("Caption")
+                    Accessible.name: qsTr("Caption")
                     Accessible.description: row.marksDescription
                     Component.onCompleted: text = row.text
                     onAccepted: row.commit(true)
@@ -276,7 +276,7 @@ Item {
                     display: AbstractButton.IconOnly
                     icon.source: "icons/options.svg"
                     icon.color: row.palette.highlight
-                    text: "Caption options"
+                    text: qsTr("Caption options")
                     Accessible.name: text
                     onClicked: {
                         const menu = menuComponent.createObject(row.menuHost, {

@@ -20,21 +20,21 @@ ColumnLayout {
         objectName: "name"
         Layout.topMargin: 4
         Layout.fillWidth: true
-        placeholderText: "Project name"
+        placeholderText: qsTr("Project name")
         text: tab.model.format.name
-        Accessible.name: "Project name"
+        Accessible.name: qsTr("Project name")
         onTextEdited: tab.model.format.name = text
     }
 
     Label {
-        text: "Shape"
+        text: qsTr("Shape")
         font.bold: true
         font.pixelSize: 15
     }
     Segments {
         objectName: "aspect"
         Layout.fillWidth: true
-        title: "Shape"
+        title: qsTr("Shape")
         options: Inspector.aspects
         value: tab.model.format.aspect
         onPicked: (v) => tab.model.format.aspect = v
@@ -42,14 +42,14 @@ ColumnLayout {
     Segments {
         objectName: "fill"
         Layout.fillWidth: true
-        title: "Fit"
+        title: qsTr("Fit")
         options: Inspector.fills
         value: tab.model.format.fill
         onPicked: (v) => tab.model.format.fill = v
     }
     Label {
         Layout.fillWidth: true
-        text: "Fit shows the whole video, Fill crops it to the new shape, Blurred fill puts a soft copy behind it."
+        text: qsTr("Fit shows the whole video, Fill crops it to the new shape, Blurred fill puts a soft copy behind it.")
         font.pixelSize: 11
         opacity: 0.75
         wrapMode: Text.Wrap
@@ -60,7 +60,7 @@ ColumnLayout {
 
         Switch {
             objectName: "followFaces"
-            text: "Keep the speaker in frame"
+            text: qsTr("Keep the speaker in frame")
             enabled: tab.model.format.fill === "fill"
             checked: tab.model.format.followFaces
             Accessible.name: text
@@ -77,7 +77,7 @@ ColumnLayout {
             Layout.fillWidth: true
             visible: text !== ""
             text: fraction !== undefined
-                  ? "Finding the speaker… " + Math.floor(Math.min(Math.max(fraction, 0), 1) * 100) + " %"
+                  ? qsTr("Finding the speaker… %1 %").arg(Math.floor(Math.min(Math.max(fraction, 0), 1) * 100))
                   : tab.model.format.facesProblem
             font.pixelSize: 11
             opacity: 0.75
@@ -89,7 +89,7 @@ ColumnLayout {
             objectName: "placeHint"
             Layout.fillWidth: true
             visible: tab.model.format.canPlacePicture && !tab.model.format.placedByHand
-            text: "Drag the picture sideways to place it yourself for this shot."
+            text: qsTr("Drag the picture sideways to place it yourself for this shot.")
             font.pixelSize: 11
             opacity: 0.75
             wrapMode: Text.Wrap
@@ -99,9 +99,9 @@ ColumnLayout {
         Button {
             objectName: "resetPicture"
             visible: tab.model.format.placedByHand
-            text: "Reset to automatic"
+            text: qsTr("Reset to automatic")
             Accessible.name: text
-            Accessible.description: "The crop follows the speaker again in this shot."
+            Accessible.description: qsTr("The crop follows the speaker again in this shot.")
             onClicked: tab.model.format.resetPicture()
         }
     }
@@ -109,7 +109,7 @@ ColumnLayout {
     MenuSeparator { Layout.fillWidth: true; padding: 0 }
 
     Label {
-        text: "Trim"
+        text: qsTr("Trim")
         font.bold: true
         font.pixelSize: 15
     }
@@ -118,7 +118,7 @@ ColumnLayout {
         Label {
             id: startLabel
             objectName: "startLabel"
-            text: "Start: " + Inspector.timeLabel(tab.model.format.trimStart, true)
+            text: qsTr("Start: %1").arg(Inspector.timeLabel(tab.model.format.trimStart, true))
         }
         Slider {
             objectName: "trimStart"
@@ -135,7 +135,7 @@ ColumnLayout {
         Label {
             id: endLabel
             objectName: "endLabel"
-            text: "End: " + Inspector.timeLabel(tab.model.format.trimEnd, true)
+            text: qsTr("End: %1").arg(Inspector.timeLabel(tab.model.format.trimEnd, true))
         }
         Slider {
             objectName: "trimEnd"
@@ -154,34 +154,34 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         Button {
             objectName: "startHere"
-            text: "Start here"
+            text: qsTr("Start here")
             Accessible.name: text
             onClicked: Inspector.startHere(tab.model)
         }
         Button {
             objectName: "endHere"
-            text: "End here"
+            text: qsTr("End here")
             Accessible.name: text
             onClicked: Inspector.endHere(tab.model)
         }
         Button {
             objectName: "wholeVideo"
-            text: "Whole video"
+            text: qsTr("Whole video")
             Accessible.name: text
             onClicked: Inspector.wholeVideo(tab.model)
         }
     }
     Label {
         objectName: "trimmedLength"
-        text: "Length after trimming: "
-              + Inspector.timeLabel(Inspector.trimmedLength(tab.model.format.trimStart, tab.model.format.trimEnd), true)
+        text: qsTr("Length after trimming: %1")
+              .arg(Inspector.timeLabel(Inspector.trimmedLength(tab.model.format.trimStart, tab.model.format.trimEnd), true))
         font.pixelSize: 11
     }
 
     MenuSeparator { Layout.fillWidth: true; padding: 0 }
 
     Label {
-        text: "Cuts"
+        text: qsTr("Cuts")
         font.bold: true
         font.pixelSize: 15
     }
@@ -190,7 +190,7 @@ ColumnLayout {
         Switch {
             id: pausesSwitch
             objectName: "removePauses"
-            text: "Remove pauses longer than"
+            text: qsTr("Remove pauses longer than")
             checked: tab.model.format.removePauses
             Accessible.name: text + " " + pauseLength.displayText
             onToggled: {
@@ -207,13 +207,13 @@ ColumnLayout {
             value: Math.round(tab.model.format.pauseLength * 10)
             editable: false
             textFromValue: (v) => (v / 10).toFixed(1) + " s"
-            Accessible.name: "Pause length"
+            Accessible.name: qsTr("Pause length")
             onValueModified: tab.model.format.pauseLength = value / 10
         }
     }
     Switch {
         objectName: "removeFillers"
-        text: "Remove filler words"
+        text: qsTr("Remove filler words")
         enabled: tab.model.format.fillerCount > 0
         checked: tab.model.format.removeFillers
         Accessible.name: text
@@ -224,7 +224,7 @@ ColumnLayout {
     }
     Label {
         objectName: "cutLength"
-        text: "Length after cutting: " + Inspector.timeLabel(tab.model.format.outputLength, true)
+        text: qsTr("Length after cutting: %1").arg(Inspector.timeLabel(tab.model.format.outputLength, true))
         font.pixelSize: 11
     }
     Repeater {
@@ -243,8 +243,8 @@ ColumnLayout {
             }
             Button {
                 objectName: "keepCut-" + cutRow.index
-                text: "Keep"
-                Accessible.name: "Keep: " + cutRow.modelData.text
+                text: qsTr("Keep")
+                Accessible.name: qsTr("Keep: %1").arg(cutRow.modelData.text)
                 onClicked: tab.model.format.keepCut(cutRow.index)
             }
         }

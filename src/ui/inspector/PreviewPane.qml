@@ -42,10 +42,10 @@ Item {
             color: "black"
 
             Accessible.role: Accessible.Graphic
-            Accessible.name: "Preview. Tap to play or pause, drag up or down to move the captions."
+            Accessible.name: qsTr("Preview. Tap to play or pause, drag up or down to move the captions.")
             Accessible.description: pane.model.format.canPlacePicture
-                                    ? "Preview. Tap to play or pause, drag up or down to move the captions, sideways to place the picture."
-                                    : "Preview. Tap to play or pause, drag up or down to move the captions."
+                                    ? qsTr("Preview. Tap to play or pause, drag up or down to move the captions, sideways to place the picture.")
+                                    : qsTr("Preview. Tap to play or pause, drag up or down to move the captions.")
 
             VideoOutput {
                 id: video
@@ -60,7 +60,7 @@ Item {
                 visible: pane.model.format.outputEmpty
                 anchors.fill: parent
                 anchors.margins: 16
-                text: "Nothing to play: the cuts remove all of the trimmed video. Keep a cut or widen the trim."
+                text: qsTr("Nothing to play: the cuts remove all of the trimmed video. Keep a cut or widen the trim.")
                 color: "white"
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
@@ -178,7 +178,7 @@ Item {
             running: visible
             visible: !pane.model.playback.ready && pane.model.errorText === ""
             palette.dark: pane.palette.highlight
-            Accessible.name: "Preparing the preview"
+            Accessible.name: qsTr("Preparing the preview")
         }
     }
 
@@ -197,7 +197,7 @@ Item {
         verticalAlignment: Text.AlignVCenter
         font.pixelSize: 11
         opacity: 0.7
-        text: running ? "Preparing smooth playback… " + Math.floor(Math.min(Math.max(fraction, 0), 1) * 100) + " %" : ""
+        text: running ? qsTr("Preparing smooth playback… %1 %").arg(Math.floor(Math.min(Math.max(fraction, 0), 1) * 100)) : ""
         Accessible.role: Accessible.StaticText
         Accessible.name: text
         Accessible.ignored: !running
@@ -216,7 +216,7 @@ Item {
             icon.source: pane.model.playback.playing ? "icons/pause.svg" : "icons/play.svg"
             icon.width: 22
             icon.height: 22
-            text: pane.model.playback.playing ? "Pause" : "Play"
+            text: pane.model.playback.playing ? qsTr("Pause") : qsTr("Play")
             enabled: !pane.model.format.outputEmpty
             Accessible.name: text
             onClicked: pane.model.playback.togglePlay()
@@ -228,7 +228,7 @@ Item {
             from: 0
             to: Inspector.sliderEnd(0, pane.model.format.outputLength)
             value: pane.model.playback.time
-            Accessible.name: "Position"
+            Accessible.name: qsTr("Position")
             onMoved: pane.model.playback.seek(value)
         }
 

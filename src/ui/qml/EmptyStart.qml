@@ -20,14 +20,14 @@ Item {
             Layout.alignment: Qt.AlignHCenter
         }
         Label {
-            text: "Captions for any video"
+            text: qsTr("Captions for any video")
             font.pixelSize: 26
             font.bold: true
             horizontalAlignment: Text.AlignHCenter
             Layout.fillWidth: true
         }
         Label {
-            text: "Choose a video. Orvana listens on this device, writes the captions with every word timed, and animates them in the style you pick. Unlimited videos, no watermark."
+            text: qsTr("Choose a video. Orvana listens on this device, writes the captions with every word timed, and animates them in the style you pick. Unlimited videos, no watermark.")
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             Layout.maximumWidth: 460
@@ -41,18 +41,18 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             BusyIndicator {
                 running: start.copying
-                Accessible.name: "Copying the video…"
+                Accessible.name: qsTr("Copying the video…")
                 Layout.alignment: Qt.AlignHCenter
             }
             Label {
-                text: "Copying the video…"
+                text: qsTr("Copying the video…")
                 Layout.alignment: Qt.AlignHCenter
             }
         }
         Button {
             objectName: "chooseVideo"
             visible: !start.copying
-            text: "Choose a video…"
+            text: qsTr("Choose a video…")
             Accessible.name: text
             icon.source: "icons/folder.svg"
             highlighted: true
@@ -65,7 +65,7 @@ Item {
         Label {
             objectName: "dropHint"
             visible: !start.copying
-            text: "or drop a video file here"
+            text: qsTr("or drop a video file here")
             font.pixelSize: 13
             color: palette.highlight
             Layout.alignment: Qt.AlignHCenter

@@ -12,7 +12,7 @@ ListView {
 
     clip: true
     model: browser.projects
-    Accessible.name: "Projects"
+    Accessible.name: qsTr("Projects")
     ScrollBar.vertical: ScrollBar {}
 
     Label {
@@ -21,7 +21,7 @@ ListView {
         anchors.fill: parent
         anchors.margins: 16
         horizontalAlignment: Text.AlignHCenter
-        text: "Your projects appear here."
+        text: qsTr("Your projects appear here.")
         font.pixelSize: 13
         color: palette.placeholderText
         wrapMode: Text.Wrap
@@ -90,7 +90,7 @@ ListView {
             objectName: "projectMenu"
             MenuItem {
                 objectName: "deleteProject"
-                text: "Delete…"
+                text: qsTr("Delete…")
                 Accessible.name: text
                 icon.source: "icons/trash.svg"
                 onTriggered: list.browser.requestDelete(row.projectID)
