@@ -168,12 +168,11 @@ QString shownText(const QString& english) {
 
 namespace {
 
-// A decimal written by the core ("1.2") with the user's decimal sign; any
-// other part looked up again.
+// A decimal or a time label written by the core ("1.2", "0:03.5") with
+// the user's decimal sign; any other part looked up again.
 QString shownPart(const QString& part) {
-    static const QRegularExpression decimal(QStringLiteral("^\\d+\\.(\\d+)$"));
-    if (const auto m = decimal.match(part); m.hasMatch())
-        return QLocale().toString(part.toDouble(), 'f', static_cast<int>(m.capturedLength(1)));
+    static const QRegularExpression decimal(QStringLiteral("^(\\d+:)*\\d+\\.\\d+$"));
+    if (decimal.match(part).hasMatch()) return QString(part).replace(QLatin1Char('.'), QLocale().decimalPoint());
     return shownText(part);
 }
 

@@ -2,7 +2,9 @@
 // from the window down, as the desktop's accessibility bus hands it to
 // Orca. Every control a person can see has a name that reads as words, the
 // role of what it is, and the enabled state it shows (a control disabled
-// through a parent too).
+// through a parent too). german_test.cpp runs it in German as well, where
+// no name may be left in English.
+#include "english_left.h"
 #include "fixtures/videos.h"
 #include "window.h"
 
@@ -11,9 +13,13 @@
 #include <QTest>
 
 using namespace orvana;
+using orvana::testing::EnglishLeft;
 using orvana::testing::Window;
 
 namespace {
+
+// Set while the window runs in German.
+const EnglishLeft* german = nullptr;
 
 // What a control is, by its class, and the role a screen reader must hear.
 struct Kind {
@@ -63,6 +69,8 @@ void walk(QAccessibleInterface* iface, const QString& where, QStringList& faults
                                  item->objectName() + ")";
             if (name.trimmed().isEmpty()) faults << what + " has no name";
             if (name.contains(QLatin1Char('&'))) faults << what + " reads its mnemonic's ampersand";
+            if (german)
+                for (const QString& f : german->in(name)) faults << what + ": " + f;
             if (child->role() != kind->role)
                 faults << what + QStringLiteral(" has role %1, not %2").arg(child->role()).arg(kind->role);
             if (state.disabled != !item->isEnabled())
@@ -110,7 +118,7 @@ private slots:
 
         // A project without captions: the subtitle buttons are disabled
         // through the row that holds them.
-        Project p = ProjectStore::makeProject(orvana::testing::video({.seconds = 1}), w.store.root(), false, "Plain");
+        Project p = ProjectStore::makeProject(orvana::testing::video({.seconds = 1}), w.store.root(), false, "Sommerfest");
         w.store.add(p);
         w.browser.select(QString::fromStdString(p.id.text()));
         QTRY_VERIFY(w.editorShown());
@@ -127,7 +135,8 @@ private slots:
     }
 };
 
-int runAccessibilityTests(int argc, char** argv) {
+int runAccessibilityTests(int argc, char** argv, const EnglishLeft* inGerman) {
+    german = inGerman;
     AccessibilityTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -16,7 +16,10 @@ Q_IMPORT_QML_PLUGIN(Orvana_InspectorPlugin)
 
 int runBrowserTests(int argc, char** argv);
 int runEditorTests(int argc, char** argv);
-int runAccessibilityTests(int argc, char** argv);
+namespace orvana::testing {
+class EnglishLeft;
+}
+int runAccessibilityTests(int argc, char** argv, const orvana::testing::EnglishLeft* german);
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -34,6 +37,6 @@ int main(int argc, char** argv) {
     orvana::installTranslations(app, QStringLiteral("en"));
     int failed = runBrowserTests(argc, argv);
     failed |= runEditorTests(argc, argv);
-    failed |= runAccessibilityTests(argc, argv);
+    failed |= runAccessibilityTests(argc, argv, nullptr);
     return failed;
 }

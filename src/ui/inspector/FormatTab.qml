@@ -206,7 +206,7 @@ ColumnLayout {
             to: 50
             value: Math.round(tab.model.format.pauseLength * 10)
             editable: false
-            textFromValue: (v) => (v / 10).toFixed(1) + " s"
+            textFromValue: (v, locale) => qsTr("%1 s").arg(Number(v / 10).toLocaleString(locale, "f", 1))
             Accessible.name: qsTr("Pause length")
             onValueModified: tab.model.format.pauseLength = value / 10
         }

@@ -10,6 +10,7 @@
 #include "speech/aligner.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QQuickItem>
 
 #include <algorithm>
@@ -168,7 +169,10 @@ QVariantList ViewHelper::fills() {
     return out;
 }
 
-QString ViewHelper::timeLabel(double seconds, bool tenths) { return qs(orvana::timeLabel(seconds, tenths)); }
+// With the user's decimal sign: "0:03.5" reads "0:03,5" in German.
+QString ViewHelper::timeLabel(double seconds, bool tenths) {
+    return qs(orvana::timeLabel(seconds, tenths)).replace(QLatin1Char('.'), QLocale().decimalPoint());
+}
 
 double ViewHelper::trimmedLength(double trimStart, double trimEnd) { return std::max(trimEnd - trimStart, 0.0); }
 

@@ -780,6 +780,10 @@
         <source>Keep: %1</source>
         <translation>Behalten: %1</translation>
     </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
 </context>
 <context>
     <name>Main</name>
