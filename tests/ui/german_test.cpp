@@ -4,6 +4,7 @@
 // caption's menu and the find bar, and Settings is read, and none may be
 // left in English. The accessible tree is walked in German too
 // (accessibility_test.cpp, with the same check on every name).
+#include "editor/core_text.h"
 #include "english_left.h"
 #include "fixtures/videos.h"
 #include "ui/language.h"
@@ -90,6 +91,56 @@ private slots:
         };
         for (const auto& c : cases)
             QVERIFY2(english_.in(QString::fromUtf8(c.text)).isEmpty() != c.english, c.text);
+    }
+
+    // The choice in Settings first, then the system's languages in order.
+    void theLanguageIsTheChosenOneElseTheSystemsFirstTranslatedOne() {
+        const struct {
+            const char* chosen;
+            QStringList system;
+            const char* language;
+        } cases[] = {
+            {"", {"de-DE", "en-US"}, "de"},
+            {"", {"de_AT"}, "de"},
+            {"", {"fr-FR", "de-CH", "en"}, "de"},  // French is not translated: the next one
+            {"", {"en-GB", "de-DE"}, "en"},
+            {"", {"fr-FR"}, "en"},
+            {"", {"C"}, "en"},
+            {"en", {"de-DE"}, "en"},
+            {"de", {"en-US"}, "de"},
+            {"fr", {"de-DE"}, "de"},  // a choice the window cannot take is passed over
+        };
+        for (const auto& c : cases)
+            QCOMPARE(windowLanguage(QString::fromLatin1(c.chosen), c.system), QString::fromLatin1(c.language));
+    }
+
+    // Qt's standard buttons and dialogs, from qt6-translations-l10n.
+    void qtsOwnTextsAreGermanToo() {
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+        QCOMPARE(QCoreApplication::translate("ColorDialog", "Color"), QStringLiteral("Farbe"));  // the colour picker's title
+    }
+
+    // The core's English comes out German at the editor's edge, its
+    // variable parts looked up again or written with the decimal comma.
+    void theCoresMessagesAreShownInGerman() {
+        const struct {
+            const char* english;
+            const char* shown;
+        } cases[] = {
+            {"This file is not a video that can be opened.", "Diese Datei ist kein Video, das sich öffnen lässt."},
+            {"Orvana can't save this project: the disk is full",
+             "Orvana kann dieses Projekt nicht speichern: Der Datenträger ist voll"},
+            {"Orvana can't save this project: Input/output error",  // the system's own message stays
+             "Orvana kann dieses Projekt nicht speichern: Input/output error"},
+            {"Pause 1.2 s removed", "Pause von 1,2 s entfernt"},
+            {"Keep this word \u201c%2 off\u201d", "Dieses Wort behalten: \u201e%2 off\u201c"},
+            {"0:01.0\u20130:03.5  centred", "0:01,0\u20130:03,5  mittig"},
+            {"The video could not be made: Invalid argument", "Das Video konnte nicht erstellt werden: Invalid argument"},
+            {"A message nobody translated", "A message nobody translated"},
+            {"", ""},
+        };
+        for (const auto& c : cases)
+            QCOMPARE(shownText(std::string_view(c.english)), QString::fromUtf8(c.shown));
     }
 
     void noVisibleTextIsLeftInEnglish() {

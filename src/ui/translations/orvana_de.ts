@@ -56,7 +56,7 @@
     </message>
     <message>
         <source>Caption options</source>
-        <translation>Untertitel-Optionen</translation>
+        <translation>Untertiteloptionen</translation>
     </message>
 </context>
 <context>
@@ -103,7 +103,7 @@
     </message>
     <message>
         <source>Characters per line: no limit</source>
-        <translation>Zeichen pro Zeile: keine Grenze</translation>
+        <translation>Zeichen pro Zeile: keine Begrenzung</translation>
     </message>
     <message numerus="yes">
         <source>At most %n characters per line</source>
@@ -153,7 +153,7 @@
     </message>
     <message>
         <source>Tap a time to jump there. Press Return after typing to keep the change.</source>
-        <translation>Tippen Sie auf eine Zeit, um dorthin zu springen. Drücken Sie nach dem Tippen die Eingabetaste, um die Änderung zu übernehmen.</translation>
+        <translation>Klicken Sie auf eine Zeit, um dorthin zu springen. Drücken Sie nach dem Schreiben die Eingabetaste, um die Änderung zu übernehmen.</translation>
     </message>
     <message>
         <source>Make the captions again?</source>
@@ -224,11 +224,11 @@
     </message>
     <message>
         <source>Listening…</source>
-        <translation>Hört zu…</translation>
+        <translation>Sprache wird erkannt…</translation>
     </message>
     <message>
         <source>Matching your script to the speech…</source>
-        <translation>Ihr Skript wird an die Sprache angelegt…</translation>
+        <translation>Ihr Skript wird mit der Sprache abgeglichen…</translation>
     </message>
     <message>
         <source>Finding pauses…</source>
@@ -236,11 +236,11 @@
     </message>
     <message>
         <source>Matching the known lines to the speech…</source>
-        <translation>Die bekannten Zeilen werden an die Sprache angelegt…</translation>
+        <translation>Die bekannten Zeilen werden mit der Sprache abgeglichen…</translation>
     </message>
     <message>
         <source>Reading your speech…</source>
-        <translation>Ihre Sprache wird gelesen…</translation>
+        <translation>Ihre Sprache wird ausgewertet…</translation>
     </message>
     <message>
         <source>Learning your voice…</source>
@@ -328,7 +328,7 @@
     </message>
     <message>
         <source>%1–%2  followed</source>
-        <translation>%1–%2  verfolgt</translation>
+        <translation>%1–%2  folgt der Person</translation>
     </message>
     <message>
         <source>Karaoke</source>
@@ -336,7 +336,7 @@
     </message>
     <message>
         <source>Pop-in</source>
-        <translation>Aufploppen</translation>
+        <translation>Aufpoppen</translation>
     </message>
     <message>
         <source>Bold box</source>
@@ -493,6 +493,46 @@
     <message>
         <source>Clear of App Buttons</source>
         <translation>Abstand zu App-Schaltflächen</translation>
+    </message>
+    <message>
+        <source>Learning your voice needs at least %1 of speech with known words; these lines hold %2, so %3 more is needed.</source>
+        <translation>Um Ihre Stimme zu lernen, braucht Orvana mindestens %1 Sprache mit bekannten Wörtern; diese Zeilen enthalten %2, es fehlen also noch %3.</translation>
+    </message>
+    <message>
+        <source>Learning your voice needs at least %1 of speech with known words; these lines hold %2, so %3 more is needed. 1 line was left out: its words did not match the sound.</source>
+        <translation>Um Ihre Stimme zu lernen, braucht Orvana mindestens %1 Sprache mit bekannten Wörtern; diese Zeilen enthalten %2, es fehlen also noch %3. 1 Zeile wurde ausgelassen, weil ihre Wörter nicht zum Ton passten.</translation>
+    </message>
+    <message>
+        <source>Learning your voice needs at least %1 of speech with known words; these lines hold %2, so %3 more is needed. %4 lines were left out: their words did not match the sound.</source>
+        <translation>Um Ihre Stimme zu lernen, braucht Orvana mindestens %1 Sprache mit bekannten Wörtern; diese Zeilen enthalten %2, es fehlen also noch %3. %4 Zeilen wurden ausgelassen, weil ihre Wörter nicht zum Ton passten.</translation>
+    </message>
+    <message>
+        <source>The voice profile in %1 %2; recognition uses the plain model.</source>
+        <translation>Das Stimmprofil in %1 %2; die Erkennung nutzt das einfache Modell.</translation>
+    </message>
+    <message>
+        <source>has no record</source>
+        <translation>hat keinen Datensatz</translation>
+    </message>
+    <message>
+        <source>is from another version of Orvana</source>
+        <translation>stammt aus einer anderen Version von Orvana</translation>
+    </message>
+    <message>
+        <source>has a damaged record</source>
+        <translation>hat einen beschädigten Datensatz</translation>
+    </message>
+    <message>
+        <source>lacks its %1</source>
+        <translation>hat keine Datei %1</translation>
+    </message>
+    <message>
+        <source>could not be read</source>
+        <translation>konnte nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>could not be read: %1</source>
+        <translation>konnte nicht gelesen werden: %1</translation>
     </message>
 </context>
 <context>
@@ -828,11 +868,11 @@
     <name>PreviewPane</name>
     <message>
         <source>Preview. Tap to play or pause, drag up or down to move the captions.</source>
-        <translation>Vorschau. Tippen zum Abspielen oder Anhalten, nach oben oder unten ziehen, um die Untertitel zu verschieben.</translation>
+        <translation>Vorschau. Klicken zum Abspielen oder Anhalten, nach oben oder unten ziehen, um die Untertitel zu verschieben.</translation>
     </message>
     <message>
         <source>Preview. Tap to play or pause, drag up or down to move the captions, sideways to place the picture.</source>
-        <translation>Vorschau. Tippen zum Abspielen oder Anhalten, nach oben oder unten ziehen, um die Untertitel zu verschieben, seitwärts, um das Bild zu platzieren.</translation>
+        <translation>Vorschau. Klicken zum Abspielen oder Anhalten, nach oben oder unten ziehen, um die Untertitel zu verschieben, seitwärts, um das Bild zu platzieren.</translation>
     </message>
     <message>
         <source>Nothing to play: the cuts remove all of the trimmed video. Keep a cut or widen the trim.</source>
@@ -1128,7 +1168,7 @@ Kubernetes-Cluster</translation>
     </message>
     <message>
         <source>Words with emphasis are shown in the spoken-word colour, and bigger in the Big word style. Choose them per caption from its … menu, or:</source>
-        <translation>Hervorgehobene Wörter erscheinen in der Farbe des gesprochenen Wortes und im Stil „Großes Wort“ größer. Wählen Sie sie je Untertitel in dessen Menü …, oder:</translation>
+        <translation>Hervorgehobene Wörter erscheinen in der Farbe des gesprochenen Wortes und im Stil „Großes Wort“ größer. Wählen Sie sie für jeden Untertitel in seinem Menü „…“ aus, oder:</translation>
     </message>
     <message>
         <source>Pick them for me</source>
