@@ -188,6 +188,14 @@ private slots:
         w.screenshot("german-caption-menu");
         w.key(Qt::Key_Escape);
         QTRY_VERIFY(!w.shown("delete"));
+        // The script and the video's words, each in its dialog.
+        for (const auto& [button, dialog] : {std::pair{"useScript", "scriptDialog"}, {"projectWordsButton", "wordsDialog"}}) {
+            w.click(button);
+            QTRY_VERIFY(w.find(dialog)->property("opened").toBool());
+            faults << faultsOf(w, dialog, english_, texts);
+            QMetaObject::invokeMethod(w.find(dialog), "close");
+            QTRY_VERIFY(!w.find(dialog)->property("visible").toBool());
+        }
         w.key(Qt::Key_H, Qt::ControlModifier);
         QTRY_VERIFY(w.shown("findBar"));
         faults << faultsOf(w, "find bar", english_, texts);

@@ -237,7 +237,7 @@ ColumnLayout {
             Label {
                 objectName: "cut-" + cutRow.index
                 Layout.fillWidth: true
-                text: cutRow.modelData.text + " at " + Inspector.timeLabel(cutRow.modelData.at, true)
+                text: qsTr("%1 at %2").arg(cutRow.modelData.text).arg(Inspector.timeLabel(cutRow.modelData.at, true))
                 font.pixelSize: 11
                 elide: Text.ElideRight
             }

@@ -67,7 +67,7 @@ Dialog {
                 objectName: "scriptWords"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignRight
-                text: dialog.wordCount === 1 ? "1 word" : dialog.wordCount + " words"
+                text: qsTr("%n words", "", dialog.wordCount)
                 font.pixelSize: 11
                 opacity: 0.75
             }

@@ -19,6 +19,16 @@
     </message>
 </context>
 <context>
+    <name>ScriptDialog</name>
+    <message numerus="yes">
+        <source>%n words</source>
+        <translation>
+            <numerusform>%n word</numerusform>
+            <numerusform>%n words</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>orvana::FindPart</name>
     <message numerus="yes">
         <source>Replaced %n</source>
