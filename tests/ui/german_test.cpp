@@ -2,7 +2,7 @@
 // (LC_ALL=de_DE.UTF-8, see tests/ui/CMakeLists.txt): every visible text of
 // the start screen, the project list, the menus, the editor's tabs with a
 // caption's menu and the find bar, and Settings is read, and none may be
-// left in English. The accessible tree is walked in German too
+// left in English or cut short. The accessible tree is walked in German too
 // (accessibility_test.cpp, with the same check on every name).
 #include "editor/core_text.h"
 #include "english_left.h"
@@ -47,6 +47,8 @@ void walk(const QQuickItem* item, const QString& where, const EnglishLeft& engli
         if (t.trimmed().isEmpty()) continue;
         ++texts;
         for (const QString& f : english.in(t)) faults << where + ": " + f;
+        // German runs longer than English: no text may lose its end to an elision.
+        if (item->property("truncated").toBool()) faults << where + ": \"" + t + "\" is cut short";
     }
     for (const QQuickItem* child : item->childItems()) walk(child, where, english, faults, texts);
 }
@@ -201,6 +203,13 @@ private slots:
         faults << faultsOf(w, "find bar", english_, texts);
         w.screenshot("german-find");
         w.key(Qt::Key_Escape);
+
+        // The question before a project is deleted.
+        w.browser.requestDelete(QString::fromStdString(plain.id.text()));
+        QTRY_VERIFY(w.shown("deleteDialog"));
+        faults << faultsOf(w, "delete dialog", english_, texts);
+        w.click("cancelDelete");
+        QTRY_VERIFY(!w.shown("deleteDialog"));
 
         w.browser.setShowSettings(true);
         QTRY_VERIFY(w.shown("settingsSheet"));
