@@ -116,6 +116,16 @@ private slots:
             QCOMPARE(windowLanguage(QString::fromLatin1(c.chosen), c.system), QString::fromLatin1(c.language));
     }
 
+    // A number in a text takes German's singular for one and plural else.
+    void countsTakeTheirGermanPluralForm() {
+        const struct {
+            int n;
+            const char* shown;
+        } cases[] = {{0, "0 Wörter zu prüfen"}, {1, "1 Wort zu prüfen"}, {2, "2 Wörter zu prüfen"}, {18, "18 Wörter zu prüfen"}};
+        for (const auto& c : cases)
+            QCOMPARE(QCoreApplication::translate("CaptionsTab", "%n words to check", nullptr, c.n), QString::fromUtf8(c.shown));
+    }
+
     // Qt's standard buttons and dialogs, from qt6-translations-l10n.
     void qtsOwnTextsAreGermanToo() {
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
