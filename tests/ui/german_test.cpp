@@ -214,6 +214,15 @@ private slots:
         w.screenshot("german-find");
         w.key(Qt::Key_Escape);
 
+        // The edit menu names the step it would undo.
+        w.browser.editor()->model()->captions()->setMaxWords(3);
+        QCOMPARE(w.browser.editor()->model()->undoText(), QStringLiteral("Rückgängig: Wörter pro Zeile"));
+        QMetaObject::invokeMethod(w.find("editMenu"), "open");
+        QTRY_VERIFY(w.find("editMenu")->property("opened").toBool());
+        faults << faultsOf(w, "edit menu", english_, texts);
+        QMetaObject::invokeMethod(w.find("editMenu"), "close");
+        QTRY_VERIFY(!w.find("editMenu")->property("visible").toBool());
+
         // The question before a project is deleted.
         w.browser.requestDelete(QString::fromStdString(plain.id.text()));
         QTRY_VERIFY(w.shown("deleteDialog"));
