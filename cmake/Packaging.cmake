@@ -26,5 +26,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "qt6-declarative-abi (= ${Qt6Quick_VERSION}), qml6-module-qtqml, qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-dialogs, qml6-module-qtquick-layouts, qml6-module-qtquick-window, qml6-module-qtquick-templates, qml6-module-qtmultimedia, qml6-module-qtqml-workerscript, qml6-module-qtquick-shapes, qml6-module-qt-labs-platform, qml6-module-qt-labs-folderlistmodel, libqt6svg6, qt6-qpa-plugins, pocketsphinx-en-us, pocketsphinx, sphinxtrain, opencv-data, wamerican, fonts-inter, fonts-lato, fonts-beteckna, fonts-urw-base35, fonts-comic-neue, fonts-yusei-magic, fonts-courier-prime, fonts-dejavu-core, fonts-noto-core, shared-mime-info")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, xdg-utils")
+# The window's own translations are inside the program; Qt's, for its
+# standard buttons and dialogs, come from qt6-translations-l10n.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, xdg-utils, qt6-translations-l10n")
 include(CPack)

@@ -23,6 +23,7 @@ const QString wordsToCheckKey = QStringLiteral("captions/wordsToCheck");
 const QString appearanceKey = QStringLiteral("window/appearance");
 const QString srtSpeakerLabelsKey = QStringLiteral("subtitles/srtSpeakerLabels");
 const QString cacheBudgetKey = QStringLiteral("storage/cacheBudgetGB");
+const QString languageKey = QStringLiteral("window/language");
 
 }  // namespace
 
@@ -75,7 +76,7 @@ AppSettings& AppSettings::changes() {
 QString AppSettings::spellingNote(const QString& language) {
     const std::string tag = language.isEmpty() ? "en-US" : language.toStdString();
     if (Spelling::Dictionary::installed(tag, Spelling::Dictionary::standardFolders())) return {};
-    return QStringLiteral("Spelling is off: no Hunspell dictionary for %1 is installed.")
+    return tr("Spelling is off: no Hunspell dictionary for %1 is installed.")
         .arg(QString::fromStdString(Spelling::languageName(tag)));
 }
 
@@ -116,6 +117,14 @@ void AppSettings::setSrtSpeakerLabels(bool on) {
     if (this != &changes()) emit changes().srtSpeakerLabelsChanged();
 }
 
+QString AppSettings::language() const { return stored().value(languageKey, QString()).toString(); }
+
+void AppSettings::setLanguage(const QString& language) {
+    if (language == this->language()) return;
+    stored().setValue(languageKey, language);
+    emit languageChanged();
+}
+
 double AppSettings::uncertainThreshold() {
     return WordConfidence::threshold(static_cast<WordConfidence::Marking>(AppSettings().wordsToCheck()));
 }
@@ -127,8 +136,8 @@ QString AppSettings::unsayableNote(const QString& list, const QString& language)
         if (!SpeechVocabulary::sayable(entry, tag))
             left << QString::fromUtf8("\u201c") + QString::fromStdString(entry) + QString::fromUtf8("\u201d");
     if (left.isEmpty()) return {};
-    return QStringLiteral("Left out, as they cannot be said in %1: %2")
-        .arg(QString::fromStdString(SpeechLocale::displayName(tag, "en")), left.join(QStringLiteral(", ")));
+    return tr("Left out, as they cannot be said in %1: %2")
+        .arg(QString::fromStdString(SpeechLocale::displayName(tag, SpeechLocale::user())), left.join(QStringLiteral(", ")));
 }
 
 SpeechText::Rules AppSettings::textRules() {

@@ -36,6 +36,9 @@ class AppSettings : public QObject {
     // may hold, in gigabytes; 0 (the default): the smaller of 20 GB and a
     // quarter of the room the cache may use (model/cache_budget.h).
     Q_PROPERTY(int cacheBudget READ cacheBudget WRITE setCacheBudget NOTIFY cacheBudgetChanged)
+    // "Language": the window's language, "" to follow the system, or one
+    // the window is translated into ("en", "de"). Read once at start.
+    Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
 
 public:
     using QObject::QObject;
@@ -53,6 +56,8 @@ public:
     void setSrtSpeakerLabels(bool on);
     [[nodiscard]] int cacheBudget() const;
     void setCacheBudget(int gigabytes);
+    [[nodiscard]] QString language() const;
+    void setLanguage(const QString& language);
 
     // The confidence below which a word is marked, as stored now.
     [[nodiscard]] static double uncertainThreshold();
@@ -85,6 +90,7 @@ signals:
     void appearanceChanged();
     void srtSpeakerLabelsChanged();
     void cacheBudgetChanged();
+    void languageChanged();
 };
 
 }  // namespace orvana

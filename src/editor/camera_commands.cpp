@@ -7,6 +7,7 @@
 // priority, beside the preview copy's, and is stopped when the project
 // closes; destroying the part joins it.
 #include "editor/format_part.h"
+#include "editor/core_text.h"
 
 #include "editor/editor_model.h"
 #include "model/camera.h"
@@ -106,7 +107,7 @@ void FormatPart::setFollowFaces(bool on) {
 QVariant FormatPart::facesProgressValue() const { return facesProgress_ ? QVariant(*facesProgress_) : QVariant(); }
 
 QString FormatPart::facesProblemValue() const {
-    return facesProblem_ ? QString::fromStdString(*facesProblem_) : QString();
+    return facesProblem_ ? shownText(*facesProblem_) : QString();
 }
 
 void FormatPart::setFacesState(std::optional<double> progress, std::optional<std::string> problem) {

@@ -1,6 +1,7 @@
 // The format part's cuts: pauses found on a worker from the sound and the
 // captions' words, filler words, and single cuts taken back.
 #include "editor/format_part.h"
+#include "editor/core_text.h"
 
 #include "editor/editor_model.h"
 #include "model/error.h"
@@ -37,7 +38,7 @@ QVariantList FormatPart::cutList() const {
     QVariantList out;
     const auto timeline = editor_.project().timeline();
     for (const Cut& c : editor_.project().cuts)
-        out.push_back(QVariantMap{{"text", QString::fromStdString(Cuts::label(c))}, {"at", timeline.toOutput(c.start)}});
+        out.push_back(QVariantMap{{"text", shownText(Cuts::label(c))}, {"at", timeline.toOutput(c.start)}});
     return out;
 }
 

@@ -9,6 +9,7 @@
 // destroys the parts first, each stopping and joining its workers, then the
 // core's own.
 #include "editor/editor_model.h"
+#include "editor/core_text.h"
 
 #include "editor/export_controller.h"
 #include "editor/model_jobs.h"
@@ -111,11 +112,11 @@ void EditorModel::redo() {
 }
 
 QString EditorModel::undoText() const {
-    return history_.canUndo() ? "Undo " + qs(history_.undoName()) : QString("Undo");
+    return history_.canUndo() ? tr("Undo %1").arg(shownText(history_.undoName())) : tr("Undo");
 }
 
 QString EditorModel::redoText() const {
-    return history_.canRedo() ? "Redo " + qs(history_.redoName()) : QString("Redo");
+    return history_.canRedo() ? tr("Redo %1").arg(shownText(history_.redoName())) : tr("Redo");
 }
 
 std::filesystem::path EditorModel::videoFile() const {
@@ -226,12 +227,12 @@ void EditorModel::setStatus(std::optional<std::string> text, std::optional<doubl
 
 // --- property accessors --------------------------------------------------------------
 
-QVariant EditorModel::statusValue() const { return status_ ? QVariant(qs(*status_)) : QVariant(); }
+QVariant EditorModel::statusValue() const { return status_ ? QVariant(shownText(*status_)) : QVariant(); }
 QVariant EditorModel::statusFractionValue() const {
     return statusFraction_ ? QVariant(*statusFraction_) : QVariant();
 }
-QString EditorModel::errorTextValue() const { return errorText_ ? qs(*errorText_) : QString(); }
-QString EditorModel::saveProblemValue() const { return saveProblem_ ? qs(*saveProblem_) : QString(); }
+QString EditorModel::errorTextValue() const { return errorText_ ? shownText(*errorText_) : QString(); }
+QString EditorModel::saveProblemValue() const { return saveProblem_ ? shownText(*saveProblem_) : QString(); }
 void EditorModel::setErrorTextValue(const QString& text) {
     setErrorText(text.isEmpty() ? std::nullopt : std::optional(text.toStdString()));
 }

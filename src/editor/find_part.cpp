@@ -110,8 +110,8 @@ void FindPart::setAddToWords(bool on) {
 
 QString FindPart::countText() const {
     if (CaptionFind::normalisedQuery(query_.toStdString()).empty() || !open_) return {};
-    if (matches_.empty()) return QStringLiteral("No matches");
-    return QStringLiteral("%1 of %2").arg(current_ + 1).arg(count());
+    if (matches_.empty()) return tr("No matches");
+    return tr("%1 of %2").arg(current_ + 1).arg(count());
 }
 
 int FindPart::currentLine() const {
@@ -157,7 +157,7 @@ void FindPart::replace() {
     }, {"Replace", {}});
     replacing_ = false;
     refind(after);
-    setInfo(QStringLiteral("Replaced 1"));
+    setInfo(tr("Replaced %n", nullptr, 1));
     if (current_ >= 0) emit chosen();
 }
 
@@ -176,7 +176,7 @@ void FindPart::replaceAll() {
     }, {"Replace All", {}});
     replacing_ = false;
     refind(anchor_.value_or(Anchor{}));
-    setInfo(QStringLiteral("Replaced %1").arg(replaced));
+    setInfo(tr("Replaced %n", nullptr, replaced));
 }
 
 }  // namespace orvana

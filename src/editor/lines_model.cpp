@@ -1,4 +1,5 @@
 #include "editor/lines_model.h"
+#include "editor/core_text.h"
 
 #include "editor/qt_values.h"
 
@@ -52,7 +53,7 @@ QVariantList CaptionLinesModel::cutsOf(int row, int role) const {
                 break;
             default: break;
         }
-        if (wanted) out.push_back(QVariantMap{{"index", static_cast<int>(i)}, {"text", QString::fromStdString(text)}});
+        if (wanted) out.push_back(QVariantMap{{"index", static_cast<int>(i)}, {"text", shownText(text)}});
     }
     return out;
 }

@@ -52,12 +52,23 @@ void keepChosen(const std::vector<CaptionLine>& lines, const std::vector<Speaker
         given.insert(now);
         const Speaker& chosen = speakers[static_cast<std::size_t>(before)];
         Speaker& speaker = found.speakers[static_cast<std::size_t>(now)];
-        if (chosen.name != Speakers::defaultName(before)) speaker.name = chosen.name;
+        if (chosen.name != Speakers::defaultName(before) &&
+            chosen.name != SpeakersPart::defaultName(before).toStdString())
+            speaker.name = chosen.name;
         if (chosen.colour != Speakers::defaultColour(before)) speaker.colour = chosen.colour;
     }
 }
 
 }  // namespace
+
+QString SpeakersPart::defaultName(int index) { return tr("Speaker %1").arg(index + 1); }
+
+void SpeakersPart::nameForTheWindow(std::vector<Speaker>& speakers) {
+    for (std::size_t i = 0; i < speakers.size(); ++i) {
+        const int index = static_cast<int>(i);
+        if (speakers[i].name == Speakers::defaultName(index)) speakers[i].name = defaultName(index).toStdString();
+    }
+}
 
 // --- the list ------------------------------------------------------------------------
 
@@ -228,6 +239,7 @@ void SpeakersPart::findAgain(int count) {
 
 void SpeakersPart::takeTurns(const std::vector<SpeakerTurn>& turns) {
     auto assigned = Speakers::assign(editor_.project().lines, turns);
+    nameForTheWindow(assigned.speakers);
     keepChosen(editor_.project().lines, editor_.project().speakers, assigned);
     const int found = static_cast<int>(assigned.speakers.size());
     const Project& now = editor_.project();

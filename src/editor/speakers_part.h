@@ -73,6 +73,15 @@ private:
 class SpeakersPart : public QObject {
     Q_OBJECT
 
+public:
+    // The window's name for speaker `index` until the user names them:
+    // "Speaker 1" in the window's language.
+    [[nodiscard]] static QString defaultName(int index);
+    // Speakers a search just found, named as the window names them.
+    static void nameForTheWindow(std::vector<Speaker>& speakers);
+
+private:
+
     Q_PROPERTY(orvana::SpeakerListModel* list READ list CONSTANT)
     // How many speakers the project has: 0, or 2 and more.
     Q_PROPERTY(int count READ count NOTIFY speakersChanged)

@@ -9,6 +9,7 @@
 #include "editor/captions_part.h"
 
 #include "editor/editor_model.h"
+#include "editor/speakers_part.h"
 #include "model/builder.h"
 #include "model/line_breaks.h"
 #include "model/speakers.h"
@@ -109,6 +110,7 @@ void CaptionsPart::makeCaptions() {
             auto heard = Cuts::splitFillers(words);
             auto lines = CaptionBuilder::groupReadably(heard.words, languageID, maxWords, maxChars);
             auto assigned = Speakers::assign(lines, *turns);
+            SpeakersPart::nameForTheWindow(assigned.speakers);
             m.editor_.editProject(
                 [&](Project& p) {
                     p.speakers = std::move(assigned.speakers);

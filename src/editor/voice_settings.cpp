@@ -1,4 +1,5 @@
 #include "editor/voice_settings.h"
+#include "editor/core_text.h"
 
 #include "speech/voice_profile.h"
 
@@ -14,10 +15,10 @@ VoiceSettings::VoiceSettings(std::filesystem::path folder, QObject* parent)
 void VoiceSettings::refresh() {
     const auto found = VoiceProfile::read(folder_);
     learned_ = found.profile.has_value();
-    if (found.profile) summary_ = QString::fromStdString(VoiceProfile::summary(found.profile->record));
-    else if (!found.note.empty()) summary_ = QString::fromStdString(found.note);
+    if (found.profile) summary_ = shownText(VoiceProfile::summary(found.profile->record));
+    else if (!found.note.empty()) summary_ = shownText(found.note);
     else
-        summary_ = QStringLiteral(
+        summary_ = tr(
             "Your voice: not learned yet. Orvana learns it in the background once your projects hold 2 minutes "
             "of captions you typed over or confirmed, made from your script, or exported, and keeps what it "
             "learned only when it recognises you better.");
@@ -30,7 +31,7 @@ void VoiceSettings::forget() {
         refresh();
     } catch (const std::exception& e) {
         refresh();
-        summary_ = QStringLiteral("Your voice could not be forgotten: ") + QString::fromStdString(e.what());
+        summary_ = tr("Your voice could not be forgotten: %1").arg(QString::fromStdString(e.what()));
         emit changed();
     }
 }

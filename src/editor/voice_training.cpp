@@ -1,4 +1,5 @@
 #include "editor/voice_training.h"
+#include "editor/core_text.h"
 
 #include "model/error.h"
 #include "model/files.h"
@@ -105,7 +106,7 @@ void VoiceTraining::consider(const std::vector<Project>& projects, const fs::pat
     stop();  // the thread of the last learning, which has ended
     learning_ = true;
     emit learningChanged();
-    setStatus(QStringLiteral("Getting ready to learn your voice…"));
+    setStatus(tr("Getting ready to learn your voice…"));
     job_ = std::make_unique<Job>();
     job_->thread = std::jthread([this, sources = std::move(sources), language, options = options_,
                                  learned = learned_](std::stop_token stop) mutable {
@@ -176,8 +177,10 @@ void VoiceTraining::stop() {
 }
 
 void VoiceTraining::setStatus(const QString& text) {
-    if (text == status_) return;
-    status_ = text;
+    // The learner's own steps and outcomes are the core's English.
+    const QString shown = shownText(text);
+    if (shown == status_) return;
+    status_ = shown;
     emit statusChanged();
 }
 

@@ -1,4 +1,5 @@
 #include "ui/browser.h"
+#include "editor/core_text.h"
 
 #include "editor/export_controller.h"
 
@@ -125,7 +126,7 @@ QStringList Browser::videoNameFilters() {
     }
     QStringList globs(patterns.begin(), patterns.end());
     if (globs.isEmpty()) globs = {"*.mp4", "*.m4v", "*.mov", "*.mkv", "*.webm", "*.avi"};
-    return {QStringLiteral("Video files (%1)").arg(globs.join(QLatin1Char(' '))), QStringLiteral("All files (*)")};
+    return {tr("Video files (%1)").arg(globs.join(QLatin1Char(' '))), tr("All files (*)")};
 }
 
 bool Browser::editsSaved() {
@@ -254,7 +255,7 @@ void Browser::importVideo(const QUrl& file) {
                 setCopying(false);
                 emit importFinished(true);
             } else {
-                if (auto* message = std::get_if<std::string>(&result)) setErrorText(QString::fromStdString(*message));
+                if (auto* message = std::get_if<std::string>(&result)) setErrorText(shownText(*message));
                 setCopying(false);
                 emit importFinished(false);
             }

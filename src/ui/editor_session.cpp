@@ -27,9 +27,11 @@ QStringList EditorSession::tabs() { return {"captions", "style", "format", "expo
 
 QStringList EditorSession::tabTitles() {
     QStringList titles;
-    for (QString t : tabs()) {
-        t[0] = t[0].toUpper();
-        titles << t;
+    for (const QString& t : tabs()) {
+        if (t == QLatin1String("captions")) titles << tr("Captions");
+        else if (t == QLatin1String("style")) titles << tr("Style");
+        else if (t == QLatin1String("format")) titles << tr("Format");
+        else titles << tr("Export");
     }
     return titles;
 }
@@ -45,7 +47,7 @@ QString EditorSession::progressText() const { return model_->output()->exportPro
 QString EditorSession::readyText() const {
     const auto& file = model_->output()->exportedVideo();
     if (!file) return {};
-    return QStringLiteral("Your video is ready: ") + QString::fromStdString(file->filename().string());
+    return tr("Your video is ready: %1").arg(QString::fromStdString(file->filename().string()));
 }
 
 void EditorSession::setShowExporter(bool show) {
@@ -61,10 +63,10 @@ QUrl EditorSession::suggestedFile() const {
 }
 
 QStringList EditorSession::nameFilters() const {
-    if (exportExtension_ == QLatin1String("srt")) return {QStringLiteral("SubRip subtitles (*.srt)")};
-    if (exportExtension_ == QLatin1String("vtt")) return {QStringLiteral("WebVTT subtitles (*.vtt)")};
-    if (exportExtension_ == QLatin1String("ass")) return {QStringLiteral("ASS subtitles (*.ass)")};
-    return {QStringLiteral("MPEG-4 video (*.mp4)")};
+    if (exportExtension_ == QLatin1String("srt")) return {tr("SubRip subtitles (*.srt)")};
+    if (exportExtension_ == QLatin1String("vtt")) return {tr("WebVTT subtitles (*.vtt)")};
+    if (exportExtension_ == QLatin1String("ass")) return {tr("ASS subtitles (*.ass)")};
+    return {tr("MPEG-4 video (*.mp4)")};
 }
 
 QVariant EditorSession::saveFraction() const { return saveFraction_ ? QVariant(*saveFraction_) : QVariant(); }
@@ -72,8 +74,8 @@ QVariant EditorSession::saveFraction() const { return saveFraction_ ? QVariant(*
 QString EditorSession::savingText() const {
     if (!saveFraction_) return {};
     const int p = static_cast<int>(std::floor(std::clamp(*saveFraction_, 0.0, 1.0) * 100));
-    return (savingVideo_ ? QStringLiteral("Saving the video… %1%")
-                                                     : QStringLiteral("Saving the subtitles… %1%"))
+    return (savingVideo_ ? tr("Saving the video… %1%")
+                                                     : tr("Saving the subtitles… %1%"))
         .arg(p);
 }
 
@@ -147,7 +149,7 @@ void EditorSession::saveTo(const QUrl& file) {
             s->saving_.end();
             s->setSaveFraction(std::nullopt);
             if (failure) s->model_->setErrorTextValue(*failure);
-            else if (!cancelled) s->setNote(QStringLiteral("Saved."));
+            else if (!cancelled) s->setNote(tr("Saved."));
             emit s->saveEnded();
         });
     });

@@ -7,6 +7,7 @@
 #include "ui/browser.h"
 #include "ui/editor_session.h"
 #include "ui/instance_gate.h"
+#include "ui/language.h"
 #include "ui/shell.h"
 
 #include <QCommandLineParser>
@@ -143,6 +144,8 @@ int main(int argc, char** argv) {
     parser.addPositionalArgument(QStringLiteral("VIDEO"), QStringLiteral("A video to make a new project from."),
                                  QStringLiteral("[VIDEO]"));
     parser.process(app);
+    // After the command line, whose messages stay English.
+    orvana::installTranslations(app);
 
     std::optional<std::filesystem::path> root;
     if (parser.isSet(library)) root = std::filesystem::absolute(parser.value(library).toStdString());

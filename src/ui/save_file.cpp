@@ -2,6 +2,8 @@
 
 #include "model/error.h"
 
+#include <QCoreApplication>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -10,7 +12,7 @@ namespace orvana {
 
 std::optional<QString> saveExportDoc(const ExportDoc& doc, const QUrl& to, const std::stop_token& stop,
                                      const files::CopyProgress& progress) {
-    const QString prefix = QStringLiteral("The file could not be saved: ");
+    const QString prefix = QCoreApplication::translate("SaveFile", "The file could not be saved: ");
     if (!to.isLocalFile()) return prefix + QString::fromStdString(std::make_error_code(std::errc::invalid_argument).message());
     try {
         doc.write(std::filesystem::path(to.toLocalFile().toStdString()), stop, progress);

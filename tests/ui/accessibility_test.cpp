@@ -2,7 +2,9 @@
 // from the window down, as the desktop's accessibility bus hands it to
 // Orca. Every control a person can see has a name that reads as words, the
 // role of what it is, and the enabled state it shows (a control disabled
-// through a parent too).
+// through a parent too). german_test.cpp runs it in German as well, where
+// no name may be left in English.
+#include "english_left.h"
 #include "fixtures/videos.h"
 #include "ui/announcer.h"
 #include "window.h"
@@ -16,9 +18,13 @@
 #include <memory>
 
 using namespace orvana;
+using orvana::testing::EnglishLeft;
 using orvana::testing::Window;
 
 namespace {
+
+// Set while the window runs in German.
+const EnglishLeft* german = nullptr;
 
 // What a control is, by its class, and the role a screen reader must hear.
 struct Kind {
@@ -68,6 +74,8 @@ void walk(QAccessibleInterface* iface, const QString& where, QStringList& faults
                                  item->objectName() + ")";
             if (name.trimmed().isEmpty()) faults << what + " has no name";
             if (name.contains(QLatin1Char('&'))) faults << what + " reads its mnemonic's ampersand";
+            if (german)
+                for (const QString& f : german->in(name)) faults << what + ": " + f;
             if (child->role() != kind->role)
                 faults << what + QStringLiteral(" has role %1, not %2").arg(child->role()).arg(kind->role);
             if (state.disabled != !item->isEnabled())
@@ -114,14 +122,14 @@ private slots:
         QTRY_VERIFY(!w.find("fileMenu")->property("visible").toBool());
 
         // The project list and its rows, and the settings sheet.
-        for (const char* name : {"Interview", "Holiday"})
+        for (const char* name : {"Urlaub", "Hochzeit"})
             w.store.add(ProjectStore::makeProject(orvana::testing::video({.seconds = 1}), w.store.root(), false, name));
-        QTRY_VERIFY(w.shown("project-Interview") && w.shown("project-Holiday"));
+        QTRY_VERIFY(w.shown("project-Urlaub") && w.shown("project-Hochzeit"));
         w.settle();
         QAccessibleInterface* list = QAccessible::queryAccessibleInterface(w.find("projectList"));
         QVERIFY(list);
         QCOMPARE(list->role(), QAccessible::List);
-        QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Projects"));
+        QCOMPARE(list->text(QAccessible::Name), QCoreApplication::translate("ProjectList", "Projects"));
         QVERIFY(list->state().focusable);
         faults << faultsOf(w, "project list", controls);
         w.browser.setShowSettings(true);
@@ -132,7 +140,7 @@ private slots:
 
         // A project without captions: the subtitle buttons are disabled
         // through the row that holds them.
-        Project p = ProjectStore::makeProject(orvana::testing::video({.seconds = 1}), w.store.root(), false, "Plain");
+        Project p = ProjectStore::makeProject(orvana::testing::video({.seconds = 1}), w.store.root(), false, "Sommerfest");
         w.store.add(p);
         w.browser.select(QString::fromStdString(p.id.text()));
         QTRY_VERIFY(w.editorShown());
@@ -167,6 +175,7 @@ private slots:
                                    << QStringList{"Export started", "Export stopped"};
     }
     void longJobsAreToldAtTheStartEachQuarterAndTheEnd() {
+        if (german) QSKIP("the steps are the same in every language; the English run checks them");
         QFETCH(QVariantList, progress);
         QFETCH(QString, problem);
         QFETCH(bool, succeeded);
@@ -211,14 +220,17 @@ private slots:
     // chip's menu.
     void aConversationsSpeakerControlsReadAsWell() {
         Window w;
-        Project p = ProjectStore::makeProject(orvana::testing::video({.seconds = 1}), w.store.root(), false, "Talk");
+        // Words and names any language reads alike, so the German run
+        // finds only the window's own texts.
+        Project p = ProjectStore::makeProject(orvana::testing::video({.seconds = 1}), w.store.root(), false, "Sommerfest");
         CaptionLine first, second;
-        first.words = {Word{.text = "Hi", .start = 0.1, .end = 0.3}};
+        first.words = {Word{.text = "Servus", .start = 0.1, .end = 0.3}};
         first.speaker = 0;
-        second.words = {Word{.text = "Hello", .start = 0.5, .end = 0.8}};
+        second.words = {Word{.text = "Hallo", .start = 0.5, .end = 0.8}};
         second.speaker = 1;
         p.lines = {first, second};
         p.speakers = Speakers::defaults(2);
+        p.speakers[0].name = "Moritz";
         p.speakers[1].name = "Anna";
         w.store.add(p);
         w.browser.select(QString::fromStdString(p.id.text()));
@@ -244,7 +256,8 @@ private slots:
     }
 };
 
-int runAccessibilityTests(int argc, char** argv) {
+int runAccessibilityTests(int argc, char** argv, const EnglishLeft* inGerman) {
+    german = inGerman;
     AccessibilityTest test;
     return QTest::qExec(&test, argc, argv);
 }

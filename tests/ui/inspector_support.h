@@ -12,6 +12,7 @@
 #include "fixtures/videos.h"
 #include "library/store.h"
 #include "support/process.h"
+#include "ui/language.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -66,6 +67,8 @@ inline int viewMain(int argc, char** argv, const std::function<int()>& run) {
     palette.setColor(QPalette::Highlight, QColor("#2f6fde"));
     palette.setColor(QPalette::HighlightedText, Qt::white);
     app.setPalette(palette);
+    // In English whatever the machine's language, with its plural forms.
+    installTranslations(app, QStringLiteral("en"));
     QAccessible::setActive(true);
     return run();
 }

@@ -22,7 +22,7 @@ Menu {
     Menu {
         id: splitMenu
         objectName: "splitMenu"
-        title: "Split after…"
+        title: qsTr("Split after…")
         Instantiator {
             model: captionMenu.words.slice(0, Math.max(captionMenu.words.length - 1, 0))
             delegate: MenuItem {
@@ -39,13 +39,13 @@ Menu {
     MenuItem {
         id: joinItem
         objectName: "join"
-        text: "Join with the next caption"
+        text: qsTr("Join with the next caption")
         onTriggered: captionMenu.editor.captions.mergeForLineID(captionMenu.lineID, captionMenu.nextLineID)
     }
     Menu {
         id: emphasisMenu
         objectName: "emphasisMenu"
-        title: "Emphasis colour on…"
+        title: qsTr("Emphasis colour on…")
         Instantiator {
             model: captionMenu.words
             delegate: MenuItem {
@@ -63,17 +63,17 @@ Menu {
     }
     MenuItem {
         objectName: "earlier"
-        text: "Earlier by 0.1 s"
+        text: qsTr("Earlier by 0.1 s")
         onTriggered: captionMenu.editor.captions.shiftForLineID(captionMenu.lineID, -0.1)
     }
     MenuItem {
         objectName: "later"
-        text: "Later by 0.1 s"
+        text: qsTr("Later by 0.1 s")
         onTriggered: captionMenu.editor.captions.shiftForLineID(captionMenu.lineID, 0.1)
     }
     MenuItem {
         objectName: "retime"
-        text: "Re-time words from the sound"
+        text: qsTr("Re-time words from the sound")
         // One speech job at a time, and only once the video is ready.
         enabled: captionMenu.editor.playback.ready && captionMenu.editor.status === undefined
         onTriggered: captionMenu.editor.captions.retimeForLineID(captionMenu.lineID)
@@ -98,7 +98,7 @@ Menu {
     MenuItem {
         id: deleteItem
         objectName: "delete"
-        text: "Delete caption"
+        text: qsTr("Delete caption")
         palette.windowText: captionMenu.palette.window.hslLightness < 0.5 ? "#ff8a80" : "#b3261e"
         onTriggered: captionMenu.editor.captions.deleteForLineID(captionMenu.lineID)
     }

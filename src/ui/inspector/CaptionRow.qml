@@ -105,8 +105,8 @@ Item {
         const parts = []
         const unsure = wordSpans.filter(s => s.uncertain).map(bare)
         const wrong = wordSpans.filter(s => s.misspelled).map(bare)
-        if (unsure.length > 0) parts.push("uncertain: " + unsure.join(", "))
-        if (wrong.length > 0) parts.push("misspelled: " + wrong.join(", "))
+        if (unsure.length > 0) parts.push(qsTr("uncertain: %1").arg(unsure.join(", ")))
+        if (wrong.length > 0) parts.push(qsTr("misspelled: %1").arg(wrong.join(", ")))
         return parts.join("; ")
     }
 
@@ -150,10 +150,10 @@ Item {
         }
         ToolButton {
             objectName: "keepPause-" + parent.modelData.index
-            text: "Keep"
+            text: qsTr("Keep")
             font.pixelSize: 11
             implicitHeight: 22
-            Accessible.name: "Keep: " + parent.modelData.text
+            Accessible.name: qsTr("Keep: %1").arg(parent.modelData.text)
             onClicked: row.editor.format.keepCut(parent.modelData.index)
         }
     }
@@ -237,7 +237,7 @@ Item {
                     id: field
                     objectName: "line-" + row.index
                     Layout.fillWidth: true
-                    placeholderText: "Caption"
+                    placeholderText: qsTr("Caption")
                     // The row read as a whole: its time and its text.
                     Accessible.name: qsTr("Caption at %1: %2").arg(timeButton.text).arg(text)
                     Accessible.description: row.marksDescription
@@ -324,7 +324,7 @@ Item {
                     display: AbstractButton.IconOnly
                     icon.source: "icons/options.svg"
                     icon.color: row.palette.link
-                    text: "Caption options"
+                    text: qsTr("Caption options")
                     Accessible.name: text
                     onClicked: {
                         const menu = menuComponent.createObject(row.menuHost, {

@@ -126,7 +126,7 @@ Item {
                     spacing: 8
                     Button {
                         objectName: "stopCaptions"
-                        text: "Stop"
+                        text: qsTr("Stop")
                         Accessible.name: text
                         onClicked: tab.model.stopCaptions()
                     }
@@ -151,7 +151,7 @@ Item {
                 textRole: "name"
                 valueRole: "id"
                 currentIndex: Inspector.indexOf(model, "id", tab.model.captions.languageID)
-                Accessible.name: "Language"
+                Accessible.name: qsTr("Language")
                 onActivated: tab.model.captions.languageID = currentValue
             }
             RowLayout {
@@ -162,14 +162,14 @@ Item {
                     Layout.fillWidth: true
                     highlighted: true
                     enabled: tab.model.playback.ready && !tab.working
-                    text: tab.hasLines ? "Make captions again" : "Make captions"
+                    text: tab.hasLines ? qsTr("Make captions again") : qsTr("Make captions")
                     Accessible.name: text
                     onClicked: tab.replacingLines(() => tab.model.captions.makeCaptions())
                 }
                 Button {
                     objectName: "useScript"
                     enabled: tab.model.playback.ready && !tab.working
-                    text: "Use my script…"
+                    text: qsTr("Use my script…")
                     Accessible.name: text
                     onClicked: scriptDialog.open()
                 }
@@ -177,7 +177,7 @@ Item {
             Button {
                 objectName: "projectWordsButton"
                 flat: true
-                text: "Words for this video…"
+                text: qsTr("Words for this video…")
                 Accessible.name: text
                 onClicked: wordsDialog.open()
             }
@@ -192,7 +192,7 @@ Item {
             Label {
                 visible: !tab.working
                 Layout.fillWidth: true
-                text: "Speech is turned into text on this device. Nothing is uploaded. More languages appear when their speech models are installed."
+                text: qsTr("Speech is turned into text on this device. Nothing is uploaded. More languages appear when their speech models are installed.")
                 font.pixelSize: 11
                 opacity: 0.75
                 wrapMode: Text.Wrap
@@ -209,7 +209,7 @@ Item {
                 Label {
                     id: wordsLabel
                     Layout.fillWidth: true
-                    text: "Words per line: " + tab.model.captions.maxWords
+                    text: qsTr("Words per line: %1").arg(tab.model.captions.maxWords)
                 }
                 SpinBox {
                     objectName: "maxWords"
@@ -228,9 +228,9 @@ Item {
                     id: charsLimit
                     objectName: "charsLimit"
                     Layout.fillWidth: true
-                    text: "Characters per line"
+                    text: qsTr("Characters per line")
                     checked: tab.model.captions.maxChars > 0
-                    Accessible.name: checked ? "Characters per line: at most " + charsBox.value : "Characters per line: no limit"
+                    Accessible.name: checked ? qsTr("Characters per line: at most %1").arg(charsBox.value) : qsTr("Characters per line: no limit")
                     onToggled: {
                         tab.model.captions.setMaxChars(checked ? charsBox.value : 0)
                         checked = Qt.binding(() => tab.model.captions.maxChars > 0)
@@ -245,7 +245,7 @@ Item {
                     to: 60
                     value: tab.model.captions.maxChars > 0 ? tab.model.captions.maxChars : kept
                     enabled: charsLimit.checked
-                    Accessible.name: "At most " + value + " characters per line"
+                    Accessible.name: qsTr("At most %n characters per line", "", value)
                     onValueModified: {
                         kept = value
                         tab.model.captions.setMaxChars(value)
@@ -256,17 +256,17 @@ Item {
                 visible: tab.hasLines
                 Label {
                     Layout.fillWidth: true
-                    text: "Move all captions"
+                    text: qsTr("Move all captions")
                 }
                 Button {
                     objectName: "shiftAllEarlier"
-                    text: "\u2212 0.1 s"
+                    text: qsTr("\u2212 0.1 s")
                     Accessible.name: text
                     onClicked: tab.model.captions.shiftAll(-0.1)
                 }
                 Button {
                     objectName: "shiftAllLater"
-                    text: "+ 0.1 s"
+                    text: qsTr("+ 0.1 s")
                     Accessible.name: text
                     onClicked: tab.model.captions.shiftAll(0.1)
                 }
@@ -286,7 +286,7 @@ Item {
                 objectName: "madeWithVoice"
                 visible: tab.hasLines && tab.model.captions.madeWithVoice
                 Layout.fillWidth: true
-                text: "Made with your voice profile"
+                text: qsTr("Made with your voice profile")
                 font.pixelSize: 11
                 opacity: 0.75
                 Accessible.role: Accessible.StaticText
@@ -301,24 +301,24 @@ Item {
                     objectName: "wordsToCheck"
                     Layout.fillWidth: true
                     readonly property int count: tab.model.captions.uncertainCount
-                    text: count === 1 ? "1 word to check" : count + " words to check"
+                    text: qsTr("%n words to check", "", count)
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
                 Button {
                     objectName: "nextWordToCheck"
-                    text: "Next"
-                    Accessible.name: "Next word to check"
-                    Accessible.description: "F8; Shift+F8 goes back"
+                    text: qsTr("Next")
+                    Accessible.name: qsTr("Next word to check")
+                    Accessible.description: qsTr("F8; Shift+F8 goes back")
                     ToolTip.visible: hovered
-                    ToolTip.text: "Next word to check (F8)"
+                    ToolTip.text: qsTr("Next word to check (F8)")
                     onClicked: tab.goToWordToCheck(false)
                 }
             }
             Label {
                 visible: tab.hasLines
                 Layout.fillWidth: true
-                text: "Tap a time to jump there. Press Return after typing to keep the change."
+                text: qsTr("Tap a time to jump there. Press Return after typing to keep the change.")
                 font.pixelSize: 11
                 opacity: 0.75
                 wrapMode: Text.Wrap
@@ -369,23 +369,23 @@ Item {
         anchors.centerIn: parent
         width: Math.min(parent ? parent.width - 40 : 360, 360)
         modal: true
-        title: "Make the captions again?"
+        title: qsTr("Make the captions again?")
         Label {
             width: parent.width
-            text: "Your edits to the captions will be replaced."
+            text: qsTr("Your edits to the captions will be replaced.")
             wrapMode: Text.Wrap
         }
         footer: DialogButtonBox {
             Button {
                 objectName: "replaceCaptions"
-                text: "Replace my captions"
+                text: qsTr("Replace my captions")
                 palette.buttonText: tab.palette.window.hslLightness < 0.5 ? "#ff8a80" : "#b3261e"
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
                 Accessible.name: text
             }
             Button {
                 objectName: "keepCaptions"
-                text: "Cancel"
+                text: qsTr("Cancel")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
                 Accessible.name: text
             }

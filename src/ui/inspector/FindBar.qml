@@ -82,8 +82,8 @@ FocusScope {
                     id: query
                     objectName: "findQuery"
                     Layout.fillWidth: true
-                    placeholderText: "Find"
-                    Accessible.name: "Find"
+                    placeholderText: qsTr("Find")
+                    Accessible.name: qsTr("Find")
                     Component.onCompleted: text = bar.find.query
                     onTextEdited: bar.find.query = text
                     Keys.onReturnPressed: event => bar.go(event.modifiers & Qt.ShiftModifier)
@@ -102,9 +102,9 @@ FocusScope {
                 }
                 ToolButton {
                     objectName: "findClose"
-                    text: "Close"
+                    text: qsTr("Close")
                     font.pixelSize: 12
-                    Accessible.name: "Close find"
+                    Accessible.name: qsTr("Close find")
                     onClicked: bar.close()
                 }
             }
@@ -114,8 +114,8 @@ FocusScope {
                 objectName: "replaceText"
                 visible: bar.replacing
                 Layout.fillWidth: true
-                placeholderText: "Replace with"
-                Accessible.name: "Replace with"
+                placeholderText: qsTr("Replace with")
+                Accessible.name: qsTr("Replace with")
                 Component.onCompleted: text = bar.find.replacement
                 onTextEdited: bar.find.replacement = text
                 Keys.onReturnPressed: event => bar.go(event.modifiers & Qt.ShiftModifier)
@@ -127,14 +127,14 @@ FocusScope {
                 spacing: 6
                 Button {
                     objectName: "findPrevious"
-                    text: "Previous"
+                    text: qsTr("Previous")
                     enabled: bar.find.count > 0
                     Accessible.name: text
                     onClicked: bar.find.previous()
                 }
                 Button {
                     objectName: "findNext"
-                    text: "Next"
+                    text: qsTr("Next")
                     enabled: bar.find.count > 0
                     Accessible.name: text
                     onClicked: bar.find.next()
@@ -142,7 +142,7 @@ FocusScope {
                 Button {
                     objectName: "replaceOne"
                     visible: bar.replacing
-                    text: "Replace"
+                    text: qsTr("Replace")
                     enabled: bar.find.count > 0
                     Accessible.name: text
                     onClicked: bar.find.replace()
@@ -150,7 +150,7 @@ FocusScope {
                 Button {
                     objectName: "replaceAll"
                     visible: bar.replacing
-                    text: "Replace All"
+                    text: qsTr("Replace All")
                     enabled: bar.find.count > 0
                     Accessible.name: text
                     onClicked: bar.find.replaceAll()
@@ -161,7 +161,7 @@ FocusScope {
                 spacing: 4
                 CheckBox {
                     objectName: "findWholeWords"
-                    text: "Whole words"
+                    text: qsTr("Whole words")
                     checked: bar.find.wholeWords
                     Accessible.name: text
                     onToggled: {
@@ -171,7 +171,7 @@ FocusScope {
                 }
                 CheckBox {
                     objectName: "findMatchCase"
-                    text: "Match case"
+                    text: qsTr("Match case")
                     checked: bar.find.matchCase
                     Accessible.name: text
                     onToggled: {
@@ -183,7 +183,7 @@ FocusScope {
             CheckBox {
                 objectName: "replaceAddsWord"
                 visible: bar.replacing
-                text: "Also add to Words for this video"
+                text: qsTr("Also add to Words for this video")
                 checked: bar.find.addToWords
                 Accessible.name: text
                 onToggled: {

@@ -22,7 +22,7 @@ Dialog {
     width: Math.min(parent ? parent.width - 40 : 420, 420)
     height: Math.min(parent ? parent.height - 40 : 520, 520)
     modal: true
-    title: family === "" ? "More fonts" : family
+    title: family === "" ? qsTr("More fonts") : family
     standardButtons: Dialog.Cancel
 
     onAboutToShow: {
@@ -47,8 +47,8 @@ Dialog {
                 id: search
                 objectName: "fontSearch"
                 Layout.fillWidth: true
-                placeholderText: "Search the installed fonts"
-                Accessible.name: "Search fonts"
+                placeholderText: qsTr("Search the installed fonts")
+                Accessible.name: qsTr("Search fonts")
             }
             ListView {
                 id: list
@@ -72,15 +72,15 @@ Dialog {
                     }
                     ToolButton {
                         objectName: "styles-" + modelData
-                        text: "Styles ›"
-                        Accessible.name: "Styles of " + modelData
+                        text: qsTr("Styles ›")
+                        Accessible.name: qsTr("Styles of %1").arg(modelData)
                         onClicked: dialog.family = modelData
                     }
                 }
             }
             Label {
                 visible: list.count === 0
-                text: "No installed font has that name."
+                text: qsTr("No installed font has that name.")
                 opacity: 0.75
             }
         }
@@ -90,8 +90,8 @@ Dialog {
 
             Button {
                 objectName: "allFonts"
-                text: "‹ All fonts"
-                Accessible.name: "All fonts"
+                text: qsTr("‹ All fonts")
+                Accessible.name: qsTr("All fonts")
                 onClicked: {
                     dialog.family = ""
                     search.forceActiveFocus()
@@ -117,7 +117,7 @@ Dialog {
             }
             Label {
                 visible: styleList.count === 0
-                text: "This family has no styles to choose from."
+                text: qsTr("This family has no styles to choose from.")
                 opacity: 0.75
             }
         }

@@ -27,21 +27,21 @@ ColumnLayout {
         objectName: "name"
         Layout.topMargin: 4
         Layout.fillWidth: true
-        placeholderText: "Project name"
+        placeholderText: qsTr("Project name")
         text: tab.model.format.name
-        Accessible.name: "Project name"
+        Accessible.name: qsTr("Project name")
         onTextEdited: tab.model.format.name = text
     }
 
     Label {
-        text: "Shape"
+        text: qsTr("Shape")
         font.bold: true
         font.pixelSize: 15
     }
     Segments {
         objectName: "aspect"
         Layout.fillWidth: true
-        title: "Shape"
+        title: qsTr("Shape")
         options: Inspector.aspects
         value: tab.model.format.aspect
         onPicked: (v) => tab.model.format.aspect = v
@@ -49,14 +49,14 @@ ColumnLayout {
     Segments {
         objectName: "fill"
         Layout.fillWidth: true
-        title: "Fit"
+        title: qsTr("Fit")
         options: Inspector.fills
         value: tab.model.format.fill
         onPicked: (v) => tab.model.format.fill = v
     }
     Label {
         Layout.fillWidth: true
-        text: "Fit shows the whole video, Fill crops it to the new shape, Blurred fill puts a soft copy behind it."
+        text: qsTr("Fit shows the whole video, Fill crops it to the new shape, Blurred fill puts a soft copy behind it.")
         font.pixelSize: 11
         opacity: 0.75
         wrapMode: Text.Wrap
@@ -67,7 +67,7 @@ ColumnLayout {
 
         Switch {
             objectName: "followFaces"
-            text: "Keep the speaker in frame"
+            text: qsTr("Keep the speaker in frame")
             enabled: tab.model.format.fill === "fill"
             checked: tab.model.format.followFaces
             Accessible.name: text
@@ -94,7 +94,7 @@ ColumnLayout {
             objectName: "placeHint"
             Layout.fillWidth: true
             visible: tab.model.format.canPlacePicture && !tab.model.format.placedByHand
-            text: "Drag the picture sideways to place it yourself for this shot."
+            text: qsTr("Drag the picture sideways to place it yourself for this shot.")
             font.pixelSize: 11
             opacity: 0.75
             wrapMode: Text.Wrap
@@ -104,9 +104,9 @@ ColumnLayout {
         Button {
             objectName: "resetPicture"
             visible: tab.model.format.placedByHand
-            text: "Reset to automatic"
+            text: qsTr("Reset to automatic")
             Accessible.name: text
-            Accessible.description: "The crop follows the speaker again in this shot."
+            Accessible.description: qsTr("The crop follows the speaker again in this shot.")
             onClicked: tab.model.format.resetPicture()
         }
     }
@@ -114,7 +114,7 @@ ColumnLayout {
     MenuSeparator { Layout.fillWidth: true; padding: 0 }
 
     Label {
-        text: "Trim"
+        text: qsTr("Trim")
         font.bold: true
         font.pixelSize: 15
     }
@@ -123,7 +123,7 @@ ColumnLayout {
         Label {
             id: startLabel
             objectName: "startLabel"
-            text: "Start: " + Inspector.timeLabel(tab.model.format.trimStart, true)
+            text: qsTr("Start: %1").arg(Inspector.timeLabel(tab.model.format.trimStart, true))
         }
         Slider {
             objectName: "trimStart"
@@ -140,7 +140,7 @@ ColumnLayout {
         Label {
             id: endLabel
             objectName: "endLabel"
-            text: "End: " + Inspector.timeLabel(tab.model.format.trimEnd, true)
+            text: qsTr("End: %1").arg(Inspector.timeLabel(tab.model.format.trimEnd, true))
         }
         Slider {
             objectName: "trimEnd"
@@ -159,34 +159,34 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         Button {
             objectName: "startHere"
-            text: "Start here"
+            text: qsTr("Start here")
             Accessible.name: text
             onClicked: Inspector.startHere(tab.model)
         }
         Button {
             objectName: "endHere"
-            text: "End here"
+            text: qsTr("End here")
             Accessible.name: text
             onClicked: Inspector.endHere(tab.model)
         }
         Button {
             objectName: "wholeVideo"
-            text: "Whole video"
+            text: qsTr("Whole video")
             Accessible.name: text
             onClicked: Inspector.wholeVideo(tab.model)
         }
     }
     Label {
         objectName: "trimmedLength"
-        text: "Length after trimming: "
-              + Inspector.timeLabel(Inspector.trimmedLength(tab.model.format.trimStart, tab.model.format.trimEnd), true)
+        text: qsTr("Length after trimming: %1")
+              .arg(Inspector.timeLabel(Inspector.trimmedLength(tab.model.format.trimStart, tab.model.format.trimEnd), true))
         font.pixelSize: 11
     }
 
     MenuSeparator { Layout.fillWidth: true; padding: 0 }
 
     Label {
-        text: "Cuts"
+        text: qsTr("Cuts")
         font.bold: true
         font.pixelSize: 15
     }
@@ -195,7 +195,7 @@ ColumnLayout {
         Switch {
             id: pausesSwitch
             objectName: "removePauses"
-            text: "Remove pauses longer than"
+            text: qsTr("Remove pauses longer than")
             checked: tab.model.format.removePauses
             Accessible.name: text + " " + pauseLength.displayText
             onToggled: {
@@ -211,14 +211,14 @@ ColumnLayout {
             to: 50
             value: Math.round(tab.model.format.pauseLength * 10)
             editable: false
-            textFromValue: (v) => (v / 10).toFixed(1) + " s"
-            Accessible.name: "Pause length"
+            textFromValue: (v, locale) => qsTr("%1 s").arg(Number(v / 10).toLocaleString(locale, "f", 1))
+            Accessible.name: qsTr("Pause length")
             onValueModified: tab.model.format.pauseLength = value / 10
         }
     }
     Switch {
         objectName: "removeFillers"
-        text: "Remove filler words"
+        text: qsTr("Remove filler words")
         enabled: tab.model.format.fillerCount > 0
         checked: tab.model.format.removeFillers
         Accessible.name: text
@@ -229,7 +229,7 @@ ColumnLayout {
     }
     Label {
         objectName: "cutLength"
-        text: "Length after cutting: " + Inspector.timeLabel(tab.model.format.outputLength, true)
+        text: qsTr("Length after cutting: %1").arg(Inspector.timeLabel(tab.model.format.outputLength, true))
         font.pixelSize: 11
     }
     Repeater {
@@ -242,14 +242,14 @@ ColumnLayout {
             Label {
                 objectName: "cut-" + cutRow.index
                 Layout.fillWidth: true
-                text: cutRow.modelData.text + " at " + Inspector.timeLabel(cutRow.modelData.at, true)
+                text: qsTr("%1 at %2").arg(cutRow.modelData.text).arg(Inspector.timeLabel(cutRow.modelData.at, true))
                 font.pixelSize: 11
                 elide: Text.ElideRight
             }
             Button {
                 objectName: "keepCut-" + cutRow.index
-                text: "Keep"
-                Accessible.name: "Keep: " + cutRow.modelData.text
+                text: qsTr("Keep")
+                Accessible.name: qsTr("Keep: %1").arg(cutRow.modelData.text)
                 onClicked: tab.model.format.keepCut(cutRow.index)
             }
         }

@@ -42,10 +42,10 @@ Item {
             color: "black"
 
             Accessible.role: Accessible.Graphic
-            Accessible.name: "Preview. Tap to play or pause, drag up or down to move the captions."
+            Accessible.name: qsTr("Preview. Tap to play or pause, drag up or down to move the captions.")
             Accessible.description: pane.model.format.canPlacePicture
-                                    ? "Preview. Tap to play or pause, drag up or down to move the captions, sideways to place the picture."
-                                    : "Preview. Tap to play or pause, drag up or down to move the captions."
+                                    ? qsTr("Preview. Tap to play or pause, drag up or down to move the captions, sideways to place the picture.")
+                                    : qsTr("Preview. Tap to play or pause, drag up or down to move the captions.")
 
             VideoOutput {
                 id: video
@@ -60,7 +60,7 @@ Item {
                 visible: pane.model.format.outputEmpty
                 anchors.fill: parent
                 anchors.margins: 16
-                text: "Nothing to play: the cuts remove all of the trimmed video. Keep a cut or widen the trim."
+                text: qsTr("Nothing to play: the cuts remove all of the trimmed video. Keep a cut or widen the trim.")
                 color: "white"
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
@@ -178,7 +178,7 @@ Item {
             running: visible
             visible: !pane.model.playback.ready && pane.model.errorText === ""
             palette.dark: pane.palette.highlight
-            Accessible.name: "Preparing the preview"
+            Accessible.name: qsTr("Preparing the preview")
         }
     }
 
@@ -217,7 +217,7 @@ Item {
             icon.width: 22
             icon.height: 22
             icon.color: palette.buttonText
-            text: pane.model.playback.playing ? "Pause" : "Play"
+            text: pane.model.playback.playing ? qsTr("Pause") : qsTr("Play")
             enabled: !pane.model.format.outputEmpty
             Accessible.name: text
             onClicked: pane.model.playback.togglePlay()
@@ -229,7 +229,7 @@ Item {
             from: 0
             to: Inspector.sliderEnd(0, pane.model.format.outputLength)
             value: pane.model.playback.time
-            Accessible.name: "Position"
+            Accessible.name: qsTr("Position")
             onMoved: pane.model.playback.seek(value)
         }
 

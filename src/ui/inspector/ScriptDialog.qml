@@ -23,7 +23,7 @@ Dialog {
     anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 40 : 520, 520)
     modal: true
-    title: "Use my script"
+    title: qsTr("Use my script")
 
     onAboutToShow: errorText = ""
     onOpened: scriptText.forceActiveFocus()
@@ -35,7 +35,7 @@ Dialog {
 
         Label {
             Layout.fillWidth: true
-            text: "Paste the words spoken in the video. The captions use them exactly as written; the timing comes from the speech."
+            text: qsTr("Paste the words spoken in the video. The captions use them exactly as written; the timing comes from the speech.")
             wrapMode: Text.Wrap
         }
         ScrollView {
@@ -51,15 +51,15 @@ Dialog {
                 objectName: "scriptText"
                 wrapMode: TextEdit.Wrap
                 selectByMouse: true
-                placeholderText: "Paste or type your script"
-                Accessible.name: "Script"
+                placeholderText: qsTr("Paste or type your script")
+                Accessible.name: qsTr("Script")
                 onTextChanged: dialog.errorText = ""
             }
         }
         RowLayout {
             Button {
                 objectName: "loadScript"
-                text: "Load text file…"
+                text: qsTr("Load text file…")
                 Accessible.name: text
                 onClicked: chooser.open()
             }
@@ -67,7 +67,7 @@ Dialog {
                 objectName: "scriptWords"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignRight
-                text: dialog.wordCount === 1 ? "1 word" : dialog.wordCount + " words"
+                text: qsTr("%n words", "", dialog.wordCount)
                 font.pixelSize: 11
                 opacity: 0.75
             }
@@ -85,13 +85,13 @@ Dialog {
     footer: DialogButtonBox {
         Button {
             objectName: "scriptCancel"
-            text: "Cancel"
+            text: qsTr("Cancel")
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             Accessible.name: text
         }
         Button {
             objectName: "scriptMake"
-            text: "Make captions"
+            text: qsTr("Make captions")
             highlighted: true
             enabled: dialog.wordCount > 0 && dialog.canMake
             // Applying leaves the dialog open: the captions tab may ask first.
@@ -102,9 +102,9 @@ Dialog {
 
     FileDialog {
         id: chooser
-        title: "Choose a text file"
+        title: qsTr("Choose a text file")
         fileMode: FileDialog.OpenFile
-        nameFilters: ["Text files (*.txt *.text *.md)", "All files (*)"]
+        nameFilters: [qsTr("Text files (*.txt *.text *.md)"), qsTr("All files (*)")]
         onAccepted: {
             const read = Inspector.readScriptFile(selectedFile)
             if (read.error !== undefined) {

@@ -19,7 +19,7 @@ ColumnLayout {
 
     Label {
         Layout.topMargin: 4
-        text: "Style"
+        text: qsTr("Style")
         font.bold: true
         font.pixelSize: 15
     }
@@ -69,7 +69,7 @@ ColumnLayout {
 
     RowLayout {
         Layout.fillWidth: true
-        Label { text: "Font" }
+        Label { text: qsTr("Font") }
         ComboBox {
             id: fontMenu
             objectName: "font"
@@ -79,7 +79,7 @@ ColumnLayout {
             textRole: "title"
             valueRole: "id"
             currentIndex: Inspector.indexOf(choices, "id", tab.model.look.font)
-            Accessible.name: "Font"
+            Accessible.name: qsTr("Font")
             onActivated: {
                 if (currentValue === "more") {
                     fontsDialog.open()
@@ -108,7 +108,7 @@ ColumnLayout {
     ColumnLayout {
         Layout.fillWidth: true
         spacing: 2
-        Label { text: "Size" }
+        Label { text: qsTr("Size") }
         Slider {
             id: size
             objectName: "size"
@@ -116,7 +116,7 @@ ColumnLayout {
             from: 0.04
             to: 0.14
             value: tab.model.look.size
-            Accessible.name: "Size"
+            Accessible.name: qsTr("Size")
             onMoved: {
                 tab.model.look.size = value
                 value = Qt.binding(() => tab.model.look.size)
@@ -127,14 +127,14 @@ ColumnLayout {
     ColourWell {
         objectName: "textColour"
         Layout.fillWidth: true
-        text: "Text colour"
+        text: qsTr("Text colour")
         colour: tab.model.look.textColor
         onPicked: (c) => tab.model.look.textColor = c
     }
     ColourWell {
         objectName: "highlightColour"
         Layout.fillWidth: true
-        text: "Spoken word and emphasis colour"
+        text: qsTr("Spoken word and emphasis colour")
         colour: tab.model.look.highlightColor
         onPicked: (c) => tab.model.look.highlightColor = c
     }
@@ -142,7 +142,7 @@ ColumnLayout {
         objectName: "thirdColour"
         readonly property bool box: Inspector.usesBoxColour(tab.model.look.styleKind)
         Layout.fillWidth: true
-        text: box ? "Box colour" : "Outline colour"
+        text: box ? qsTr("Box colour") : qsTr("Outline colour")
         colour: box ? tab.model.look.boxColor : tab.model.look.outlineColor
         onPicked: (c) => {
             if (box) tab.model.look.boxColor = c
@@ -152,11 +152,11 @@ ColumnLayout {
 
     RowLayout {
         Layout.fillWidth: true
-        Label { text: "Position" }
+        Label { text: qsTr("Position") }
         Segments {
             objectName: "position"
             Layout.fillWidth: true
-            title: "Position"
+            title: qsTr("Position")
             options: Inspector.positions
             value: Inspector.positionFor(tab.model.look.styleY)
             onPicked: (v) => tab.model.look.setPosition(v)
@@ -164,7 +164,7 @@ ColumnLayout {
     }
     Label {
         Layout.fillWidth: true
-        text: "You can also drag up or down on the preview to place the captions exactly."
+        text: qsTr("You can also drag up or down on the preview to place the captions exactly.")
         font.pixelSize: 11
         opacity: 0.75
         wrapMode: Text.Wrap
@@ -173,10 +173,10 @@ ColumnLayout {
     Switch {
         objectName: "showAppButtons"
         visible: tab.model.look.appButtonsArea !== undefined
-        text: "Show app buttons area"
+        text: qsTr("Show app buttons area")
         checked: tab.model.look.showAppButtons
         Accessible.name: text
-        Accessible.description: "Shades where video apps put their buttons and text, in the preview only"
+        Accessible.description: qsTr("Shades where video apps put their buttons and text, in the preview only")
         onToggled: {
             tab.model.look.showAppButtons = checked
             checked = Qt.binding(() => tab.model.look.showAppButtons)
@@ -185,7 +185,7 @@ ColumnLayout {
     Label {
         visible: tab.model.look.appButtonsArea !== undefined
         Layout.fillWidth: true
-        text: "Bottom keeps the captions above the apps' text. Drag on past it to put them there anyway."
+        text: qsTr("Bottom keeps the captions above the apps' text. Drag on past it to put them there anyway.")
         font.pixelSize: 11
         opacity: 0.75
         wrapMode: Text.Wrap
@@ -193,10 +193,10 @@ ColumnLayout {
     Switch {
         objectName: "clearOfButtons"
         visible: tab.model.look.appButtonsArea !== undefined
-        text: "Keep lines clear of the side buttons"
+        text: qsTr("Keep lines clear of the side buttons")
         checked: tab.model.look.clearOfButtons
         Accessible.name: text
-        Accessible.description: "Lines beside the apps' buttons on the right are wrapped short of them"
+        Accessible.description: qsTr("Lines beside the apps' buttons on the right are wrapped short of them")
         onToggled: {
             tab.model.look.clearOfButtons = checked
             checked = Qt.binding(() => tab.model.look.clearOfButtons)
@@ -205,7 +205,7 @@ ColumnLayout {
 
     Switch {
         objectName: "uppercase"
-        text: "Capital letters"
+        text: qsTr("Capital letters")
         checked: tab.model.look.uppercase
         Accessible.name: text
         onToggled: {
@@ -231,13 +231,13 @@ ColumnLayout {
     MenuSeparator { Layout.fillWidth: true; padding: 0 }
 
     Label {
-        text: "Emphasis words"
+        text: qsTr("Emphasis words")
         font.bold: true
         font.pixelSize: 15
     }
     Label {
         Layout.fillWidth: true
-        text: "Words with emphasis are shown in the spoken-word colour, and bigger in the Big word style. Choose them per caption from its … menu, or:"
+        text: qsTr("Words with emphasis are shown in the spoken-word colour, and bigger in the Big word style. Choose them per caption from its … menu, or:")
         font.pixelSize: 11
         opacity: 0.75
         wrapMode: Text.Wrap
@@ -245,13 +245,13 @@ ColumnLayout {
     RowLayout {
         Button {
             objectName: "autoEmphasis"
-            text: "Pick them for me"
+            text: qsTr("Pick them for me")
             Accessible.name: text
             onClicked: tab.model.captions.autoEmphasis()
         }
         Button {
             objectName: "clearEmphasis"
-            text: "Clear all"
+            text: qsTr("Clear all")
             Accessible.name: text
             onClicked: tab.model.captions.clearEmphasis()
         }

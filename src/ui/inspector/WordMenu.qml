@@ -29,7 +29,7 @@ Menu {
             objectName: "suggestion-" + index
             text: modelData
             font.bold: index === 0
-            Accessible.name: "Replace with " + modelData
+            Accessible.name: qsTr("Replace with %1").arg(modelData)
             onTriggered: wordMenu.editor.captions.replaceWordForLineID(wordMenu.lineID, wordMenu.word.id, modelData)
         }
         onObjectAdded: (i, item) => wordMenu.insertItem(i, item)
@@ -38,7 +38,7 @@ Menu {
     MenuItem {
         id: noSuggestions
         objectName: "noSuggestions"
-        text: "No suggestions"
+        text: qsTr("No suggestions")
         enabled: false
         visible: wordMenu.offered.length === 0
         height: visible ? implicitHeight : 0
@@ -48,13 +48,13 @@ Menu {
     MenuItem {
         id: markRight
         objectName: "markRight"
-        text: "Mark as right"
+        text: qsTr("Mark as right")
         Accessible.name: text
         onTriggered: wordMenu.editor.captions.markWordRightForLineID(wordMenu.lineID, wordMenu.word.id)
     }
     MenuItem {
         objectName: "addToMyWords"
-        text: "Add to my words"
+        text: qsTr("Add to my words")
         Accessible.name: text
         onTriggered: wordMenu.editor.captions.addToMyWords(wordMenu.word.text)
     }

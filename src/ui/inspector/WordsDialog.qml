@@ -21,7 +21,7 @@ Dialog {
     anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 40 : 460, 460)
     modal: true
-    title: "Words for this video"
+    title: qsTr("Words for this video")
 
     onAboutToShow: wordsText.text = dialog.words
     onOpened: wordsText.forceActiveFocus()
@@ -33,7 +33,7 @@ Dialog {
 
         Label {
             Layout.fillWidth: true
-            text: "Names of people, brands and places, and words of your trade, one a line. Make captions listens for them and writes them exactly as typed here, beside the words in Settings."
+            text: qsTr("Names of people, brands and places, and words of your trade, one a line. Make captions listens for them and writes them exactly as typed here, beside the words in Settings.")
             wrapMode: Text.Wrap
         }
         ScrollView {
@@ -49,8 +49,8 @@ Dialog {
                 objectName: "projectWords"
                 wrapMode: TextEdit.NoWrap
                 selectByMouse: true
-                placeholderText: "Dashwood\nKubernetes cluster"
-                Accessible.name: "Words for this video"
+                placeholderText: qsTr("Dashwood\nKubernetes cluster")
+                Accessible.name: qsTr("Words for this video")
             }
         }
         Label {
@@ -67,13 +67,13 @@ Dialog {
     footer: DialogButtonBox {
         Button {
             objectName: "wordsCancel"
-            text: "Cancel"
+            text: qsTr("Cancel")
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             Accessible.name: text
         }
         Button {
             objectName: "wordsSave"
-            text: "Save"
+            text: qsTr("Save")
             highlighted: true
             DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             Accessible.name: text

@@ -1,4 +1,5 @@
 #include "ui/inspector/view_helper.h"
+#include "editor/core_text.h"
 
 #include "editor/app_settings.h"
 #include "render/fonts.h"
@@ -9,6 +10,7 @@
 #include "speech/aligner.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QQuickItem>
 
 #include <algorithm>
@@ -45,7 +47,7 @@ ViewHelper::ViewHelper(QObject* parent) : QObject(parent) {}
 QVariantList ViewHelper::styleKinds() {
     QVariantList out;
     for (StyleKind k : allStyleKinds)
-        out.push_back(QVariantMap{{"kind", qs(rawText(k))}, {"title", qs(displayTitle(k))}, {"icon", qs(iconName(k))}});
+        out.push_back(QVariantMap{{"kind", qs(rawText(k))}, {"title", shownText(displayTitle(k))}, {"icon", qs(iconName(k))}});
     return out;
 }
 
@@ -80,7 +82,7 @@ QVariantList ViewHelper::fontChoices(const QString& current) {
         if (!style.isEmpty()) title += QLatin1Char(' ') + style;
         out.push_back(QVariantMap{{"id", current}, {"title", title}});
     }
-    out.push_back(QVariantMap{{"id", QStringLiteral("more")}, {"title", QStringLiteral("More fonts…")}});
+    out.push_back(QVariantMap{{"id", QStringLiteral("more")}, {"title", tr("More fonts…")}});
     return out;
 }
 
@@ -126,13 +128,13 @@ QString ViewHelper::fontName(const QString& family, const QString& style) {
 
 QString ViewHelper::missingFontNote(const QString& font) {
     if (font.isEmpty() || builtIn(font) || installedFamilies().contains(familyOf(font), Qt::CaseInsensitive)) return {};
-    return QString::fromUtf8("\u201c%1\u201d is not installed on this computer; captions are drawn with %2.")
+    return tr("“%1” is not installed on this computer; captions are drawn with %2.")
         .arg(familyOf(font), qs(CaptionFont::all().front().title));
 }
 
 QVariantList ViewHelper::positions() {
     QVariantList out;
-    for (CaptionPosition p : allCaptionPositions) out.push_back(choice(rawText(p), qs(displayTitle(p))));
+    for (CaptionPosition p : allCaptionPositions) out.push_back(choice(rawText(p), shownText(displayTitle(p))));
     return out;
 }
 
@@ -142,7 +144,7 @@ QVariantList ViewHelper::aspects() {
     for (Aspect a : allAspects) {
         QString label;
         switch (a) {
-            case Aspect::original: label = "Original"; break;
+            case Aspect::original: label = tr("Original"); break;
             case Aspect::vertical: label = "9:16"; break;
             case Aspect::square: label = "1:1"; break;
             case Aspect::portrait: label = "4:5"; break;
@@ -158,16 +160,19 @@ QVariantList ViewHelper::fills() {
     for (FillMode f : allFillModes) {
         QString label;
         switch (f) {
-            case FillMode::fit: label = "Fit"; break;
-            case FillMode::fill: label = "Fill"; break;
-            case FillMode::blur: label = "Blurred fill"; break;
+            case FillMode::fit: label = tr("Fit"); break;
+            case FillMode::fill: label = tr("Fill"); break;
+            case FillMode::blur: label = tr("Blurred fill"); break;
         }
         out.push_back(choice(rawText(f), label));
     }
     return out;
 }
 
-QString ViewHelper::timeLabel(double seconds, bool tenths) { return qs(orvana::timeLabel(seconds, tenths)); }
+// With the user's decimal sign: "0:03.5" reads "0:03,5" in German.
+QString ViewHelper::timeLabel(double seconds, bool tenths) {
+    return qs(orvana::timeLabel(seconds, tenths)).replace(QLatin1Char('.'), QLocale().decimalPoint());
+}
 
 double ViewHelper::trimmedLength(double trimStart, double trimEnd) { return std::max(trimEnd - trimStart, 0.0); }
 
@@ -211,7 +216,7 @@ int ViewHelper::indexOf(const QVariantList& list, const QString& key, const QStr
 
 QVariantList ViewHelper::languageItems(const QVariantList& languages, const QString& currentID) {
     if (!languages.isEmpty()) return languages;
-    return {QVariantMap{{"id", currentID}, {"name", QStringLiteral("Loading…")}}};
+    return {QVariantMap{{"id", currentID}, {"name", tr("Loading…")}}};
 }
 
 double ViewHelper::trimLimit(double duration) { return std::max(duration, 0.2); }
@@ -241,22 +246,22 @@ void ViewHelper::wholeVideo(QObject* model) {
 
 QVariantMap ViewHelper::readScriptFile(const QUrl& url) {
     auto failed = [](const QString& message) { return QVariantMap{{"error", message}}; };
-    if (!url.isLocalFile()) return failed("This file can't be read.");
+    if (!url.isLocalFile()) return failed(tr("This file can't be read."));
     try {
         const std::string text = ScriptAligner::readScript(QFile::encodeName(url.toLocalFile()).toStdString(), scriptFileLimit);
         return {{"text", QString::fromStdString(text)}};
     } catch (const ScriptAligner::ScriptFileError& e) {
         switch (e.reason()) {
         case ScriptAligner::ScriptFileError::Reason::tooLong:
-            return failed("This file is too large for a script. Choose a text file under 1 MB.");
+            return failed(tr("This file is too large for a script. Choose a text file under 1 MB."));
         case ScriptAligner::ScriptFileError::Reason::notText:
-            return failed("This file isn't plain text. Choose a text file saved as UTF-8.");
+            return failed(tr("This file isn't plain text. Choose a text file saved as UTF-8."));
         case ScriptAligner::ScriptFileError::Reason::unreadable:
             break;
         }
         const std::string what = e.what();
         const auto colon = what.rfind(": ");
-        return failed(QString("This file can't be read: %1.")
+        return failed(tr("This file can't be read: %1.")
                           .arg(QString::fromStdString(colon == std::string::npos ? what : what.substr(colon + 2))));
     }
 }

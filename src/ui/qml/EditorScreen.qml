@@ -109,8 +109,8 @@ Item {
                 }
                 Button {
                     objectName: "retrySave"
-                    text: "Retry"
-                    Accessible.name: "Retry saving"
+                    text: qsTr("Retry")
+                    Accessible.name: qsTr("Retry saving")
                     onClicked: screen.session.model.retrySave()
                 }
             }
@@ -119,7 +119,7 @@ Item {
         TabBar {
             id: tabs
             objectName: "tabs"
-            Accessible.name: "Section"
+            Accessible.name: qsTr("Section")
             Layout.fillWidth: true
             Layout.margins: 10
             readonly property int chosen: screen.session.tabs.indexOf(screen.session.tab)
@@ -218,7 +218,7 @@ Item {
         active: screen.session.showExporter || item !== null
         sourceComponent: FileDialog {
             objectName: "saveDialog"
-            title: "Save"
+            title: qsTr("Save")
             fileMode: FileDialog.SaveFile
             nameFilters: screen.session.nameFilters
             selectedFile: screen.session.suggestedFile

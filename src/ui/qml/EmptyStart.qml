@@ -23,14 +23,14 @@ Item {
             Layout.alignment: Qt.AlignHCenter
         }
         Label {
-            text: "Captions for any video"
+            text: qsTr("Captions for any video")
             font.pixelSize: 26
             font.bold: true
             horizontalAlignment: Text.AlignHCenter
             Layout.fillWidth: true
         }
         Label {
-            text: "Choose a video. Orvana listens on this device, writes the captions with every word timed, and animates them in the style you pick. Unlimited videos, no watermark."
+            text: qsTr("Choose a video. Orvana listens on this device, writes the captions with every word timed, and animates them in the style you pick. Unlimited videos, no watermark.")
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             Layout.maximumWidth: 460
@@ -44,11 +44,11 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             BusyIndicator {
                 running: start.copying
-                Accessible.name: "Copying the video…"
+                Accessible.name: qsTr("Copying the video…")
                 Layout.alignment: Qt.AlignHCenter
             }
             Label {
-                text: "Copying the video…"
+                text: qsTr("Copying the video…")
                 Layout.alignment: Qt.AlignHCenter
             }
             Label {
@@ -70,7 +70,7 @@ Item {
         Button {
             objectName: "chooseVideo"
             visible: !start.copying
-            text: "Choose a video…"
+            text: qsTr("Choose a video…")
             Accessible.name: text
             icon.source: "icons/folder.svg"
             icon.color: palette.buttonText
@@ -84,7 +84,7 @@ Item {
         Label {
             objectName: "dropHint"
             visible: !start.copying
-            text: "or drop a video file here"
+            text: qsTr("or drop a video file here")
             font.pixelSize: 13
             color: palette.link
             Layout.alignment: Qt.AlignHCenter

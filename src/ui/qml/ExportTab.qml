@@ -24,14 +24,14 @@ ColumnLayout {
         Layout.topMargin: 4
     }
     Label {
-        text: "Video"
+        text: qsTr("Video")
         font.bold: true
         font.pixelSize: 15
         Layout.topMargin: 4
     }
     TabBar {
         objectName: "quality"
-        Accessible.name: "Quality"
+        Accessible.name: qsTr("Quality")
         Layout.fillWidth: true
         currentIndex: tab.model.output.quality === "uhd" ? 1 : 0
         TabButton {
@@ -49,16 +49,16 @@ ColumnLayout {
     }
     RowLayout {
         Layout.fillWidth: true
-        Label { text: "Format" }
+        Label { text: qsTr("Format") }
         ComboBox {
             objectName: "codec"
-            Accessible.name: "Format"
+            Accessible.name: qsTr("Format")
             Layout.fillWidth: true
             textRole: "text"
             valueRole: "value"
             model: [
-                { value: "h264", text: "H.264 (plays everywhere)" },
-                { value: "hevc", text: "HEVC (smaller file)" }
+                { value: "h264", text: qsTr("H.264 (plays everywhere)") },
+                { value: "hevc", text: qsTr("HEVC (smaller file)") }
             ]
             currentIndex: tab.model.output.codec === "hevc" ? 1 : 0
             onActivated: tab.model.output.codec = currentValue
@@ -69,7 +69,7 @@ ColumnLayout {
         objectName: "exportVideo"
         visible: !tab.exporting
         enabled: tab.model.playback.ready
-        text: "Export video"
+        text: qsTr("Export video")
         Accessible.name: text
         icon.source: "icons/export.svg"
         icon.color: palette.buttonText
@@ -97,7 +97,7 @@ ColumnLayout {
             }
             Button {
                 objectName: "cancelExport"
-                text: "Cancel"
+                text: qsTr("Cancel")
                 Accessible.name: text
                 onClicked: tab.session.cancelExport()
             }
@@ -118,7 +118,7 @@ ColumnLayout {
         Button {
             objectName: "saveToFiles"
             visible: tab.session.savingText === ""
-            text: "Save to Files"
+            text: qsTr("Save to Files")
             Accessible.name: text
             icon.source: "icons/folder.svg"
             icon.color: palette.buttonText
@@ -145,8 +145,8 @@ ColumnLayout {
             }
             Button {
                 objectName: "cancelSave"
-                text: "Cancel"
-                Accessible.name: "Cancel saving"
+                text: qsTr("Cancel")
+                Accessible.name: qsTr("Cancel saving")
                 onClicked: tab.session.cancelSave()
             }
         }
@@ -168,19 +168,19 @@ ColumnLayout {
         Layout.fillWidth: true
     }
     Label {
-        text: "Exported videos never carry a watermark and keep the sound of the source video."
+        text: qsTr("Exported videos never carry a watermark and keep the sound of the source video.")
         font.pixelSize: 11
         wrapMode: Text.Wrap
         Layout.fillWidth: true
     }
     MenuSeparator { Layout.fillWidth: true }
     Label {
-        text: "Subtitle files"
+        text: qsTr("Subtitle files")
         font.bold: true
         font.pixelSize: 15
     }
     Label {
-        text: "For YouTube, Vimeo and video editors. Only the captions inside the trimmed part are included."
+        text: qsTr("For YouTube, Vimeo and video editors. Only the captions inside the trimmed part are included.")
         font.pixelSize: 11
         wrapMode: Text.Wrap
         Layout.fillWidth: true
@@ -216,19 +216,19 @@ ColumnLayout {
         Layout.bottomMargin: 20
         Button {
             objectName: "saveSRT"
-            text: "Save SRT file"
+            text: qsTr("Save SRT file")
             Accessible.name: text
             onClicked: tab.session.saveText("srt")
         }
         Button {
             objectName: "saveVTT"
-            text: "Save VTT file"
+            text: qsTr("Save VTT file")
             Accessible.name: text
             onClicked: tab.session.saveText("vtt")
         }
         Button {
             objectName: "saveASS"
-            text: "Save ASS file"
+            text: qsTr("Save ASS file")
             Accessible.name: text
             onClicked: tab.session.saveText("ass")
         }

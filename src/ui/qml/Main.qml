@@ -24,7 +24,7 @@ ApplicationWindow {
     menuBar: MenuBar {
         objectName: "menuBar"
         Accessible.role: Accessible.MenuBar
-        Accessible.name: "Menu bar"
+        Accessible.name: qsTr("Menu bar")
         // Each menu's title read as a word, without the ampersand that marks
         // its Alt key.
         delegate: MenuBarItem {
@@ -35,14 +35,14 @@ ApplicationWindow {
             title: qsTr("&File")
             Action {
                 objectName: "newProjectAction"
-                text: "New Project from a Video…"
+                text: qsTr("New Project from a Video…")
                 shortcut: StandardKey.New
                 onTriggered: window.browser.chooseFile()
             }
             MenuSeparator {}
             Action {
                 objectName: "quitAction"
-                text: "Quit"
+                text: qsTr("Quit")
                 // Spelled out: not every platform theme binds StandardKey.Quit.
                 shortcut: "Ctrl+Q"
                 // Closing the only window ends the program, just as closing
@@ -58,7 +58,7 @@ ApplicationWindow {
             readonly property var model: window.browser.editor ? window.browser.editor.model : null
             Action {
                 objectName: "undoAction"
-                text: editMenu.model ? editMenu.model.undoText : "Undo"
+                text: editMenu.model ? editMenu.model.undoText : qsTr("Undo")
                 enabled: editMenu.model !== null && editMenu.model.canUndo
                 // A focused text field takes these keys for its own text first.
                 shortcut: StandardKey.Undo
@@ -67,7 +67,7 @@ ApplicationWindow {
             Action {
                 id: redoAction
                 objectName: "redoAction"
-                text: editMenu.model ? editMenu.model.redoText : "Redo"
+                text: editMenu.model ? editMenu.model.redoText : qsTr("Redo")
                 enabled: editMenu.model !== null && editMenu.model.canRedo
                 shortcut: "Ctrl+Shift+Z"
                 onTriggered: editMenu.model.redo()
@@ -78,7 +78,7 @@ ApplicationWindow {
             title: qsTr("&Help")
             Action {
                 objectName: "requestFeatureAction"
-                text: "Request a feature"
+                text: qsTr("Request a feature")
                 onTriggered: support.requestFeature()
             }
         }

@@ -21,7 +21,7 @@ ListView {
 
     clip: true
     model: browser.projects
-    Accessible.name: "Projects"
+    Accessible.name: qsTr("Projects")
     Accessible.role: Accessible.List
     ScrollBar.vertical: ScrollBar {}
     activeFocusOnTab: count > 0
@@ -54,7 +54,7 @@ ListView {
         anchors.fill: parent
         anchors.margins: 16
         horizontalAlignment: Text.AlignHCenter
-        text: "Your projects appear here."
+        text: qsTr("Your projects appear here.")
         font.pixelSize: 13
         color: palette.placeholderText
         wrapMode: Text.Wrap
@@ -151,7 +151,7 @@ ListView {
             objectName: "projectMenu"
             MenuItem {
                 objectName: "deleteProject"
-                text: "Delete…"
+                text: qsTr("Delete…")
                 Accessible.name: text
                 icon.source: "icons/trash.svg"
                 icon.color: palette.window.hslLightness < 0.5 ? "#ff8a80" : "#b3261e"

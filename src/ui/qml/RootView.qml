@@ -46,18 +46,18 @@ Item {
                     }
                     ToolButton {
                         objectName: "newProject"
-                        text: "New project"
+                        text: qsTr("New project")
                         icon.source: "icons/plus.svg"
                         icon.color: palette.buttonText
                         display: AbstractButton.IconOnly
                         Accessible.name: text
                         ToolTip.visible: hovered
-                        ToolTip.text: "Make captions for a new video"
+                        ToolTip.text: qsTr("Make captions for a new video")
                         onClicked: root.browser.chooseFile()
                     }
                     ToolButton {
                         objectName: "settings"
-                        text: "Settings"
+                        text: qsTr("Settings")
                         icon.source: "icons/gear.svg"
                         icon.color: palette.buttonText
                         display: AbstractButton.IconOnly
@@ -134,7 +134,7 @@ Item {
     FileDialog {
         id: chooser
         objectName: "videoChooser"
-        title: "Choose a video"
+        title: qsTr("Choose a video")
         fileMode: FileDialog.OpenFile
         nameFilters: root.browser.videoNameFilters
         visible: root.browser.pickFile
@@ -155,7 +155,7 @@ Item {
     Dialog {
         id: alert
         objectName: "errorAlert"
-        title: "Something went wrong"
+        title: qsTr("Something went wrong")
         anchors.centerIn: Overlay.overlay
         modal: true
         width: 420
@@ -169,7 +169,7 @@ Item {
         footer: DialogButtonBox {
             Button {
                 objectName: "errorOK"
-                text: "OK"
+                text: qsTr("OK")
                 Accessible.name: text
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
@@ -179,7 +179,7 @@ Item {
     Dialog {
         id: deleteDialog
         objectName: "deleteDialog"
-        title: "Delete this project?"
+        title: qsTr("Delete this project?")
         anchors.centerIn: Overlay.overlay
         modal: true
         width: 420
@@ -188,7 +188,7 @@ Item {
         onOpened: cancelDelete.forceActiveFocus(Qt.TabFocusReason)
         onClosed: root.browser.cancelDeletion()
         contentItem: Label {
-            text: "The project and its copy of the video are removed from this app. Your original video is not touched."
+            text: qsTr("The project and its copy of the video are removed from this app. Your original video is not touched.")
             wrapMode: Text.Wrap
         }
         footer: Pane {
@@ -198,13 +198,13 @@ Item {
                 Button {
                     id: cancelDelete
                     objectName: "cancelDelete"
-                    text: "Cancel"
+                    text: qsTr("Cancel")
                     Accessible.name: text
                     onClicked: deleteDialog.reject()
                 }
                 Button {
                     objectName: "confirmDelete"
-                    text: "Delete"
+                    text: qsTr("Delete")
                     Accessible.name: text
                     onClicked: root.browser.confirmDeletion()
                 }
@@ -217,7 +217,7 @@ Item {
     Dialog {
         id: leaveDialog
         objectName: "leaveDialog"
-        title: "Leave without saving?"
+        title: qsTr("Leave without saving?")
         anchors.centerIn: Overlay.overlay
         modal: true
         width: 420
@@ -225,7 +225,7 @@ Item {
         onClosed: root.browser.stay()
         contentItem: Label {
             objectName: "leaveMessage"
-            text: root.browser.leaveProblem + ". Your latest changes will be lost."
+            text: qsTr("%1. Your latest changes will be lost.").arg(root.browser.leaveProblem)
             wrapMode: Text.Wrap
         }
         footer: Pane {
@@ -234,13 +234,13 @@ Item {
                 spacing: 8
                 Button {
                     objectName: "stayHere"
-                    text: "Cancel"
+                    text: qsTr("Cancel")
                     Accessible.name: text
                     onClicked: leaveDialog.reject()
                 }
                 Button {
                     objectName: "leaveAnyway"
-                    text: "Leave Without Saving"
+                    text: qsTr("Leave Without Saving")
                     Accessible.name: text
                     onClicked: root.browser.leaveAnyway()
                 }

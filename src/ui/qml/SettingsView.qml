@@ -56,13 +56,13 @@ Dialog {
                 Layout.maximumWidth: 380
                 Layout.alignment: Qt.AlignLeft
                 Label {
-                    text: "Captions"
+                    text: qsTr("Captions")
                     font.bold: true
                     font.pixelSize: 15
                 }
                 Switch {
                     objectName: "writeDigits"
-                    text: "Write numbers as digits"
+                    text: qsTr("Write numbers as digits")
                     checked: settings.writeDigits
                     Accessible.name: text
                     onToggled: {
@@ -71,7 +71,7 @@ Dialog {
                     }
                 }
                 Label {
-                    text: "Captions made from English speech show 25, 10:30 a.m., 5% and $4.50 instead of the words said. One to nine stay words."
+                    text: qsTr("Captions made from English speech show 25, 10:30 a.m., 5% and $4.50 instead of the words said. One to nine stay words.")
                     wrapMode: Text.Wrap
                     font.pixelSize: 11
                     opacity: 0.75
@@ -83,11 +83,11 @@ Dialog {
                     spacing: 8
                     Label {
                         id: toCheckLabel
-                        text: "Words to check"
+                        text: qsTr("Words to check")
                     }
                     ComboBox {
                         objectName: "wordsToCheckSetting"
-                        model: ["Fewer", "About one in five", "More"]
+                        model: [qsTr("Fewer"), qsTr("About one in five"), qsTr("More")]
                         implicitContentWidthPolicy: ComboBox.WidestText
                         currentIndex: settings.wordsToCheck
                         Accessible.name: toCheckLabel.text + ": " + currentText
@@ -95,7 +95,7 @@ Dialog {
                     }
                 }
                 Label {
-                    text: "Words the recogniser was unsure of are marked in the captions list; F8 goes to the next one."
+                    text: qsTr("Words the recogniser was unsure of are marked in the captions list; F8 goes to the next one.")
                     wrapMode: Text.Wrap
                     font.pixelSize: 11
                     opacity: 0.75
@@ -103,7 +103,7 @@ Dialog {
                     Layout.maximumWidth: 380
                 }
                 Label {
-                    text: "Words Orvana should know"
+                    text: qsTr("Words Orvana should know")
                     Layout.topMargin: 8
                 }
                 ScrollView {
@@ -120,8 +120,8 @@ Dialog {
                         text: settings.vocabulary
                         wrapMode: TextEdit.NoWrap
                         selectByMouse: true
-                        placeholderText: "Dashwood\nKubernetes cluster"
-                        Accessible.name: "Words Orvana should know"
+                        placeholderText: qsTr("Dashwood\nKubernetes cluster")
+                        Accessible.name: qsTr("Words Orvana should know")
                         // Kept when the field is left and when the sheet closes.
                         onActiveFocusChanged: if (!activeFocus) settings.vocabulary = text
                     }
@@ -137,7 +137,7 @@ Dialog {
                     Layout.maximumWidth: 380
                 }
                 Label {
-                    text: "Names of people, brands and places, and words of your trade, one a line. Make captions in every project listens for them and writes them exactly as typed."
+                    text: qsTr("Names of people, brands and places, and words of your trade, one a line. Make captions in every project listens for them and writes them exactly as typed.")
                     wrapMode: Text.Wrap
                     font.pixelSize: 11
                     opacity: 0.75
@@ -195,7 +195,7 @@ Dialog {
                 Layout.maximumWidth: 380
                 Layout.alignment: Qt.AlignLeft
                 Label {
-                    text: "Your voice"
+                    text: qsTr("Your voice")
                     font.bold: true
                     font.pixelSize: 15
                 }
@@ -220,11 +220,43 @@ Dialog {
                 }
                 Button {
                     objectName: "forgetVoice"
-                    text: "Forget my voice"
+                    text: qsTr("Forget my voice")
                     visible: voice.learned
                     enabled: sheet.training === null || !sheet.training.learning
                     Accessible.name: text
                     onClicked: voice.forget()
+                }
+            }
+            // The window's language, read when Orvana starts.
+            ColumnLayout {
+                spacing: 8
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+                Layout.maximumWidth: 380
+                Layout.alignment: Qt.AlignLeft
+                Label {
+                    id: languageLabel
+                    text: qsTr("Language")
+                    font.bold: true
+                    font.pixelSize: 15
+                }
+                ComboBox {
+                    objectName: "languageSetting"
+                    // Each language named in itself, as language pickers do.
+                    readonly property var codes: ["", "en", "de"]
+                    model: [qsTr("System"), "English", "Deutsch"]
+                    implicitContentWidthPolicy: ComboBox.WidestText
+                    currentIndex: Math.max(codes.indexOf(settings.language), 0)
+                    Accessible.name: languageLabel.text + ": " + currentText
+                    onActivated: index => settings.language = codes[index]
+                }
+                Label {
+                    text: qsTr("The window shows its texts in this language the next time Orvana starts. System follows the language of the desktop.")
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 11
+                    opacity: 0.75
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: 380
                 }
             }
             ColumnLayout {
@@ -299,13 +331,13 @@ Dialog {
                 Layout.maximumWidth: 380
                 Layout.alignment: Qt.AlignLeft
                 Label {
-                    text: "Privacy"
+                    text: qsTr("Privacy")
                     font.bold: true
                     font.pixelSize: 15
                 }
                 Label {
                     objectName: "privacyText"
-                    text: "Your videos, speech and captions stay on this device. No account, no tracking, no servers. Support: " + sheet.supportAddress
+                    text: qsTr("Your videos, speech and captions stay on this device. No account, no tracking, no servers. Support: %1").arg(sheet.supportAddress)
                     wrapMode: Text.Wrap
                     Layout.fillWidth: true
                     Layout.maximumWidth: 380
@@ -321,7 +353,7 @@ Dialog {
         Button {
             objectName: "settingsDone"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "Done"
+            text: qsTr("Done")
             Accessible.name: text
             onClicked: sheet.close()
         }
