@@ -39,6 +39,8 @@ ColumnLayout {
             ColourWell {
                 objectName: "speakerColour-" + entry.speakerIndex
                 titled: false
+                // The swatch alone, without a button's usual breadth.
+                Layout.preferredWidth: implicitContentWidth + leftPadding + rightPadding
                 text: qsTr("Colour of %1").arg(entry.name)
                 colour: entry.colour
                 onPicked: (c) => section.speakers.setColour(entry.speakerIndex, c)
@@ -47,6 +49,7 @@ ColumnLayout {
                 id: nameField
                 objectName: "speakerName-" + entry.speakerIndex
                 Layout.fillWidth: true
+                Layout.minimumWidth: 96
                 text: entry.name
                 placeholderText: qsTr("Name")
                 Accessible.name: qsTr("Name of speaker %1").arg(entry.speakerIndex + 1)
@@ -94,6 +97,8 @@ ColumnLayout {
                 { value: 4, text: "4" }, { value: 5, text: "5" }, { value: 6, text: "6" }
             ]
             displayText: qsTr("Speakers: %1").arg(currentText)
+            // Wide enough for the longest it shows, in any language.
+            Layout.preferredWidth: Math.max(implicitWidth, countText.width + 48)
             Accessible.name: qsTr("How many speakers")
         }
         Button {
@@ -123,6 +128,12 @@ ColumnLayout {
         wrapMode: Text.Wrap
         Accessible.role: Accessible.StaticText
         Accessible.name: text
+    }
+
+    TextMetrics {
+        id: countText
+        font: count.font
+        text: qsTr("Speakers: %1").arg(qsTr("Auto"))
     }
 
     TextMetrics {

@@ -1373,7 +1373,7 @@ Kubernetes-Cluster</translation>
     </message>
     <message>
         <source>Merge into…</source>
-        <translation>Zusammenführen mit…</translation>
+        <translation>Zusammenführen…</translation>
     </message>
     <message>
         <source>Merge %1 into…</source>
