@@ -244,6 +244,7 @@ void Browser::importVideo(const QUrl& file) {
     const fs::path path = file.isLocalFile() ? fs::path(file.toLocalFile().toStdString())
                                              : fs::path(file.toString().toStdString());
     copyProgress_ = 0;
+    copyJob_.clear();
     emit copyProgressChanged();
     importer_.start(
         path, store_.root(),
@@ -262,6 +263,7 @@ void Browser::importVideo(const QUrl& file) {
         },
         [this](double f) {
             copyProgress_ = f;
+            copyJob_.report(tr("Copying the video…"), f);
             emit copyProgressChanged();
         });
 }

@@ -15,6 +15,7 @@
 // it is destroyed.
 #pragma once
 
+#include "editor/job_progress.h"
 #include "editor/voice_training.h"
 #include "library/store.h"
 #include "ui/editor_session.h"
@@ -48,6 +49,9 @@ class Browser : public QObject {
     Q_PROPERTY(bool copying READ copying NOTIFY copyingChanged)
     // How far the video's copy is, 0…1, while copying (0 until it is known).
     Q_PROPERTY(double copyProgress READ copyProgress NOTIFY copyProgressChanged)
+    // "Copying the video… 40 % — about 3 min left" while copying, as every
+    // long job says it; empty until the first share is known.
+    Q_PROPERTY(QString copyProgressText READ copyProgressText NOTIFY copyProgressChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
     Q_PROPERTY(QString confirmDelete READ confirmDelete NOTIFY confirmDeleteChanged)
     Q_PROPERTY(bool showSettings READ showSettings WRITE setShowSettings NOTIFY showSettingsChanged)
@@ -87,6 +91,7 @@ public:
     [[nodiscard]] QString selection() const { return selection_; }
     [[nodiscard]] bool copying() const { return copying_; }
     [[nodiscard]] double copyProgress() const { return copyProgress_; }
+    [[nodiscard]] QString copyProgressText() const { return copyJob_.line(); }
     [[nodiscard]] QString errorText() const { return errorText_; }
     [[nodiscard]] QString confirmDelete() const { return confirmDelete_; }
     [[nodiscard]] bool showSettings() const { return showSettings_; }
@@ -186,6 +191,7 @@ private:
     bool closing_ = false;  // the user chose to quit anyway
     bool copying_ = false;
     double copyProgress_ = 0;
+    JobProgress copyJob_;
     QString errorText_;
     QString confirmDelete_;
     bool showSettings_ = false;

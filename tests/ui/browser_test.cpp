@@ -152,7 +152,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w.browser.copyProgress() > 0, 20000);
         QVERIFY(finished.isEmpty());
         QVERIFY(w.shown("copyProgress"));
-        QVERIFY2(w.text("copyProgress").endsWith(" %"), qPrintable(w.text("copyProgress")));
+        QVERIFY2(w.text("copyProgress").startsWith("Copying the video… ") && w.text("copyProgress").contains(" %"),
+                 qPrintable(w.text("copyProgress")));
         w.click("cancelCopy");
         QVERIFY(finished.wait(20000));
         QCOMPARE(finished.front().front().toBool(), false);

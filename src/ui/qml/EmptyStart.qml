@@ -9,6 +9,7 @@ Item {
     required property bool copying
     // How far the copy is, 0…1.
     property real copyProgress: 0
+    property string copyProgressText: ""
     signal chooseFile()
     signal cancelCopy()
 
@@ -48,12 +49,14 @@ Item {
                 Layout.alignment: Qt.AlignHCenter
             }
             Label {
+                visible: start.copyProgressText === ""
                 text: qsTr("Copying the video…")
                 Layout.alignment: Qt.AlignHCenter
             }
             Label {
                 objectName: "copyProgress"
-                text: qsTr("%1 %").arg(Math.floor(Math.min(Math.max(start.copyProgress, 0), 1) * 100))
+                visible: start.copyProgressText !== ""
+                text: start.copyProgressText
                 opacity: 0.75
                 Layout.alignment: Qt.AlignHCenter
                 Accessible.role: Accessible.StaticText

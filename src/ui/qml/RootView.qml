@@ -119,6 +119,7 @@ Item {
         EmptyStart {
             copying: root.browser.copying
             copyProgress: root.browser.copyProgress
+            copyProgressText: root.browser.copyProgressText
             onChooseFile: root.browser.chooseFile()
             onCancelCopy: root.browser.cancelImport()
         }

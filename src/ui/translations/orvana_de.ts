@@ -659,10 +659,6 @@
         <translation>oder eine Videodatei hier ablegen</translation>
     </message>
     <message>
-        <source>%1 %</source>
-        <translation>%1 %</translation>
-    </message>
-    <message>
         <source>%1 % of the video copied</source>
         <translation>%1 % des Videos kopiert</translation>
     </message>
@@ -1558,6 +1554,10 @@ Kubernetes-Cluster</translation>
     <message>
         <source>All files (*)</source>
         <translation>Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>Copying the video…</source>
+        <translation>Das Video wird kopiert…</translation>
     </message>
 </context>
 <context>
