@@ -113,10 +113,10 @@ int run(int count) {
     const double listedMs = open.nsecsElapsed() / 1e6;
     int frames = 0;
     auto counting = QObject::connect(w.window, &QQuickWindow::frameSwapped, [&] { ++frames; });
-    QTest::qWaitFor([&] { return frames > 0 && pictured; }, 60000);
+    const bool drawn = QTest::qWaitFor([&] { return frames > 0 && pictured; }, 60000);
     QObject::disconnect(counting);
-    std::printf("open %d lines: list filled %s at %.0f ms, drawn and first picture at %.0f ms\n", count,
-                listed ? "" : "NOT", listedMs, open.nsecsElapsed() / 1e6);
+    std::printf("open %d lines: list filled %s at %.0f ms, drawn and first picture %s at %.0f ms\n", count,
+                listed ? "" : "NOT", listedMs, drawn ? "" : "NOT", open.nsecsElapsed() / 1e6);
     report("  while opening:");
     QTest::qWait(500);
 

@@ -199,7 +199,6 @@ struct Bench : ViewTest {
         // away from the boundaries between words).
         const auto& lines = model->project().lines;
         const auto it = std::find_if(lines.begin(), lines.end(), [](const CaptionLine& l) { return l.end() > 1230; });
-        const auto index = static_cast<std::size_t>(it - lines.begin());
         const double mid = (it->start() + it->end()) / 2;
         // The play head at the line's last word, the caption on screen
         // whichever way the drag takes it.

@@ -22,7 +22,7 @@ struct Piece {
     double end = 0;
     // How sure the recogniser was of it (as Word::confidence); none for
     // text nobody had to guess.
-    std::optional<double> confidence;
+    std::optional<double> confidence = std::nullopt;
 
     friend bool operator==(const Piece&, const Piece&) = default;
 };

@@ -39,12 +39,12 @@ struct CameraShot {
     // The crop's centre at start, start + step, …; between points it moves
     // in a straight line, after the last it stays. Empty: the centre.
     double step = 0.1;
-    std::vector<double> centres;
+    std::vector<double> centres = {};
     // Where the user placed the crop for this shot; it wins over `centres`.
-    std::optional<double> manual;
+    std::optional<double> manual = std::nullopt;
     // Two and more faces seen steadily in the shot, largest first; none in
     // a shot of one face or none. `centres` follows the first.
-    std::vector<CameraFace> faces;
+    std::vector<CameraFace> faces = {};
 
     friend bool operator==(const CameraShot&, const CameraShot&) = default;
 };

@@ -43,7 +43,7 @@ struct Word {
     bool filler = false;    // "um", "uh"…: never shown in a caption, only cut (see model/cuts.h)
     // For a recognised word, the estimated chance that it is what was said,
     // 0…1. None for words the user typed, confirmed or took from a script.
-    std::optional<double> confidence;
+    std::optional<double> confidence = std::nullopt;
 
     friend bool operator==(const Word&, const Word&) = default;
 };
@@ -54,7 +54,7 @@ struct CaptionLine {
     // Who says it: an index into the project's speakers (model/speakers.h);
     // none when the project has no speakers or the line is nobody's. Written
     // only when set.
-    std::optional<int> speaker;
+    std::optional<int> speaker = std::nullopt;
 
     // The first word's start; 0 without words.
     [[nodiscard]] double start() const;

@@ -27,7 +27,7 @@ struct Cue {
     double start = 0;  // seconds from the trim start
     double end = 0;
     std::string text;
-    std::optional<int> speaker;  // the line's
+    std::optional<int> speaker = std::nullopt;  // the line's
 
     friend bool operator==(const Cue&, const Cue&) = default;
 };
@@ -49,7 +49,7 @@ struct WordCue {
     double start = 0;  // seconds from the trim start
     double end = 0;
     std::vector<CueWord> words;  // spoken order; at least one
-    std::optional<int> speaker;  // the line's
+    std::optional<int> speaker = std::nullopt;  // the line's
 
     friend bool operator==(const WordCue&, const WordCue&) = default;
 };

@@ -154,7 +154,7 @@ struct Token {
     std::uint32_t utterance = 0;
     double start = 0, end = 0;  // seconds from the start of the file
     std::string text;           // no white space
-    std::optional<Cues> cues;   // none for a planned stretch's words: they were given, not guessed
+    std::optional<Cues> cues = std::nullopt;  // none for a planned stretch's words: they were given, not guessed
     friend bool operator==(const Token&, const Token&) = default;
 };
 struct Finished {

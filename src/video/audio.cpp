@@ -106,48 +106,28 @@ private:
 class MonoConverter {
 public:
     explicit MonoConverter(WavWriter& out) : out_(out) {}
-    ~MonoConverter() { av_channel_layout_uninit(&layout_); }
-    MonoConverter(const MonoConverter&) = delete;
-    MonoConverter& operator=(const MonoConverter&) = delete;
 
     void convert(const AVFrame* frame) {
-        AVChannelLayout layout{};
-        if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-            av_channel_layout_default(&layout, frame->ch_layout.nb_channels);
-        else
-            media::check(av_channel_layout_copy(&layout, &frame->ch_layout));
-        if (!swr_ || frame->format != format_ || frame->sample_rate != rate_ ||
-            av_channel_layout_compare(&layout, &layout_) != 0) {
-            if (swr_) flush();
-            av_channel_layout_uninit(&layout_);
-            layout_ = layout;
-            format_ = frame->format;
-            rate_ = frame->sample_rate;
-            SwrContext* raw = nullptr;
-            AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-            media::check(swr_alloc_set_opts2(&raw, &mono, AV_SAMPLE_FMT_S16, sampleRate, &layout_,
-                                             static_cast<AVSampleFormat>(format_), rate_, 0, nullptr));
-            swr_.reset(raw);
-            media::check(swr_init(swr_.get()));
-        } else {
-            av_channel_layout_uninit(&layout);
+        if (resampler_.changes(frame)) {
+            flush();
+            resampler_.fit(frame);
         }
         push(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
     }
 
     // Writes what the converter still holds.
     void flush() {
-        if (swr_) push(nullptr, 0);
+        if (resampler_.get()) push(nullptr, 0);
     }
 
 private:
     void push(const uint8_t** in, int count) {
         for (;;) {
-            int room = swr_get_out_samples(swr_.get(), count);
+            int room = swr_get_out_samples(resampler_.get(), count);
             if (room <= 0) return;
             samples_.resize(static_cast<std::size_t>(room));
             auto* out = reinterpret_cast<uint8_t*>(samples_.data());
-            int n = media::check(swr_convert(swr_.get(), &out, room, in, count));
+            int n = media::check(swr_convert(resampler_.get(), &out, room, in, count));
             out_.write(samples_.data(), static_cast<std::size_t>(n));
             // Converting everything given fills at most `room`; only a flush
             // may take several rounds.
@@ -156,10 +136,7 @@ private:
     }
 
     WavWriter& out_;
-    media::Resampler swr_;
-    AVChannelLayout layout_{};
-    int format_ = -1;
-    int rate_ = 0;
+    media::MonoResampler resampler_{AV_SAMPLE_FMT_S16, sampleRate};
     std::vector<int16_t> samples_;
 };
 

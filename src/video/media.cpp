@@ -225,4 +225,48 @@ CodecContext openDecoder(const AVStream* stream, int threads) {
     return ctx;
 }
 
+namespace {
+
+// The frame's channel layout; one of unspecified order counts as the
+// default layout of its channel count. The caller uninits it.
+AVChannelLayout layoutOf(const AVFrame* frame) {
+    AVChannelLayout layout{};
+    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(&layout, frame->ch_layout.nb_channels);
+    else
+        check(av_channel_layout_copy(&layout, &frame->ch_layout));
+    return layout;
+}
+
+}  // namespace
+
+MonoResampler::MonoResampler(AVSampleFormat outFormat, int outRate) : outFormat_(outFormat), outRate_(outRate) {}
+
+MonoResampler::~MonoResampler() { av_channel_layout_uninit(&layout_); }
+
+bool MonoResampler::changes(const AVFrame* frame) const {
+    if (!swr_ || frame->format != format_ || frame->sample_rate != rate_) return true;
+    AVChannelLayout layout = layoutOf(frame);
+    const bool other = av_channel_layout_compare(&layout, &layout_) != 0;
+    av_channel_layout_uninit(&layout);
+    return other;
+}
+
+SwrContext* MonoResampler::fit(const AVFrame* frame) {
+    if (!changes(frame)) return swr_.get();
+    AVChannelLayout layout = layoutOf(frame);
+    av_channel_layout_uninit(&layout_);
+    layout_ = layout;
+    format_ = frame->format;
+    rate_ = frame->sample_rate;
+    SwrContext* raw = nullptr;
+    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+    swr_.reset();
+    check(swr_alloc_set_opts2(&raw, &mono, outFormat_, outRate_ > 0 ? outRate_ : rate_, &layout_,
+                              static_cast<AVSampleFormat>(format_), rate_, 0, nullptr));
+    swr_.reset(raw);
+    check(swr_init(swr_.get()));
+    return swr_.get();
+}
+
 }  // namespace orvana::media

@@ -40,6 +40,35 @@ using Packet = std::unique_ptr<AVPacket, PacketFreer>;
 using Frame = std::unique_ptr<AVFrame, FrameFreer>;
 using Resampler = std::unique_ptr<SwrContext, ResamplerFreer>;
 
+// A converter of decoded sound to mono in one sample format, at a chosen
+// rate or each frame's own, that follows its frames: decoders may change
+// their format, rate or layout midway (a new stream section).
+class MonoResampler {
+public:
+    // outRate 0: each frame's own rate.
+    MonoResampler(AVSampleFormat outFormat, int outRate);
+    ~MonoResampler();
+    MonoResampler(const MonoResampler&) = delete;
+    MonoResampler& operator=(const MonoResampler&) = delete;
+
+    // Whether `frame` needs a new converter (also when there is none yet):
+    // what the present one still holds is then the caller's to drain first.
+    [[nodiscard]] bool changes(const AVFrame* frame) const;
+    // The converter for `frame`'s format, rate and layout, made anew when
+    // they changed.
+    SwrContext* fit(const AVFrame* frame);
+    // The present converter; null before the first fit().
+    [[nodiscard]] SwrContext* get() const { return swr_.get(); }
+
+private:
+    AVSampleFormat outFormat_;
+    int outRate_;
+    Resampler swr_;
+    AVChannelLayout layout_{};
+    int format_ = -1;
+    int rate_ = 0;
+};
+
 // FFmpeg's own text for an error code ("Invalid data found when processing
 // input"); "the disk is full" for ENOSPC and EDQUOT.
 [[nodiscard]] std::string errorText(int error);

@@ -117,43 +117,19 @@ private:
 // own rate; follows a decoder that changes its format midway.
 class MonoFloats {
 public:
-    ~MonoFloats() { av_channel_layout_uninit(&layout_); }
-
     // The samples of `frame`, valid until the next call.
     std::pair<const float*, int> convert(const AVFrame* frame) {
-        AVChannelLayout layout{};
-        if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-            av_channel_layout_default(&layout, frame->ch_layout.nb_channels);
-        else
-            media::check(av_channel_layout_copy(&layout, &frame->ch_layout));
-        if (!swr_ || frame->format != format_ || frame->sample_rate != rate_ ||
-            av_channel_layout_compare(&layout, &layout_) != 0) {
-            av_channel_layout_uninit(&layout_);
-            layout_ = layout;
-            format_ = frame->format;
-            rate_ = frame->sample_rate;
-            SwrContext* raw = nullptr;
-            AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-            media::check(swr_alloc_set_opts2(&raw, &mono, AV_SAMPLE_FMT_FLT, rate_, &layout_,
-                                             static_cast<AVSampleFormat>(format_), rate_, 0, nullptr));
-            swr_.reset(raw);
-            media::check(swr_init(swr_.get()));
-        } else {
-            av_channel_layout_uninit(&layout);
-        }
-        const int room = swr_get_out_samples(swr_.get(), frame->nb_samples);
+        SwrContext* swr = resampler_.fit(frame);
+        const int room = swr_get_out_samples(swr, frame->nb_samples);
         samples_.resize(static_cast<std::size_t>(std::max(room, 0)));
         auto* out = reinterpret_cast<uint8_t*>(samples_.data());
-        const int n = media::check(swr_convert(swr_.get(), &out, room,
-                                               const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples));
+        const int n = media::check(
+            swr_convert(swr, &out, room, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples));
         return {samples_.data(), n};
     }
 
 private:
-    media::Resampler swr_;
-    AVChannelLayout layout_{};
-    int format_ = -1;
-    int rate_ = 0;
+    media::MonoResampler resampler_{AV_SAMPLE_FMT_FLT, 0};
     std::vector<float> samples_;
 };
 
