@@ -108,7 +108,9 @@ TEST(CameraPlan, FollowsAWalkAndHoldsStill) {
     // Never shaking: the crop's speed never flips sign frame to frame.
     for (std::size_t n = 2; n < crop.size(); ++n) {
         const double a = crop[n - 1] - crop[n - 2], b = crop[n] - crop[n - 1];
-        if (std::abs(a) > onePixel && std::abs(b) > onePixel) ASSERT_GT(a * b, 0) << "frame " << n;
+        if (std::abs(a) > onePixel && std::abs(b) > onePixel) {
+            ASSERT_GT(a * b, 0) << "frame " << n;
+        }
     }
 }
 

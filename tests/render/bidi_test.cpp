@@ -102,7 +102,9 @@ TEST(Bidi, HebrewWordsStandAndLightUpRightToLeft) {
     ASSERT_GT(l->rowRects.size(), 1u);
     EXPECT_EQ(l->wordRows.front(), 0u);
     for (std::size_t i = 1; i < l->wordRects.size(); ++i)
-        if (l->wordRows[i] == l->wordRows[i - 1]) EXPECT_LT(l->wordRects[i].x, l->wordRects[i - 1].x) << i;
+        if (l->wordRows[i] == l->wordRows[i - 1]) {
+            EXPECT_LT(l->wordRects[i].x, l->wordRects[i - 1].x) << i;
+        }
 }
 
 TEST(Bidi, AnEnglishNameInsideAnArabicLineKeepsItsOwnOrder) {
@@ -234,7 +236,9 @@ TEST(Bidi, AwkwardTextIsDrawnOrLeftOutNeverGarbage) {
         std::size_t missing = 0;
         for (std::size_t i = 0; i < c.words.size(); ++i)
             missing += painter.shape(c.words[i], *font, bidi.levels[i]).missingGlyphs;
-        if (c.allDrawable) EXPECT_EQ(missing, 0u) << c.what;
+        if (c.allDrawable) {
+            EXPECT_EQ(missing, 0u) << c.what;
+        }
     }
 }
 

@@ -176,8 +176,9 @@ TEST(CaptionLayout, RowsKeepClearOfTheAppsButtons) {
         EXPECT_EQ(l->rowRects.size(), c.narrowed ? 2u : 1u) << what;
         if (c.narrowed) {
             EXPECT_LE(reach, 0.85 * 1080 + 1e-9) << what;
-            if (c.kind != StyleKind::lowerThird)
+            if (c.kind != StyleKind::lowerThird) {
                 for (const Rect& r : l->rowRects) EXPECT_NEAR(r.midX(), 540, 1e-9) << what;
+            }
         }
     }
 }

@@ -220,7 +220,9 @@ TEST(Utterances, TheDecodingOrderLetsTheDecodersFinishTogether) {
     ASSERT_EQ(blocks.size(), long_.size());
     for (std::size_t k = 0; k < blocks.size(); ++k) {
         EXPECT_EQ(blocks[k] / SpeechAudio::longBlock, k / SpeechAudio::longBlock) << k;
-        if (k % SpeechAudio::longBlock != 0) EXPECT_GE(long_[blocks[k - 1]], long_[blocks[k]]) << k;
+        if (k % SpeechAudio::longBlock != 0) {
+            EXPECT_GE(long_[blocks[k - 1]], long_[blocks[k]]) << k;
+        }
     }
 }
 

@@ -107,7 +107,9 @@ TEST(SpeakerSearch, AGivenCountIsTheMostFound) {
         EXPECT_LT(most, k.count) << "count " << k.count;
         const auto assigned = Speakers::assign(c.lines, turns);
         EXPECT_EQ(assigned.speakers.size(), k.speakers) << "count " << k.count;
-        if (k.speakers == 2) EXPECT_LE(twoSpeakerError(c, assigned.lines), 0.05) << "count " << k.count;
+        if (k.speakers == 2) {
+            EXPECT_LE(twoSpeakerError(c, assigned.lines), 0.05) << "count " << k.count;
+        }
     }
 }
 

@@ -1115,7 +1115,9 @@ TEST(FontListNames, DrawnInTheirOwnFaceWhenItHasTheLetters) {
     for (const auto& c : cases) {
         const QFont f = ViewHelper::nameFont(c.family, c.style);
         EXPECT_EQ(f.family() == c.family, c.own) << c.family << " " << c.style;
-        if (c.own && *c.style) EXPECT_EQ(f.styleName(), c.style);
+        if (c.own && *c.style) {
+            EXPECT_EQ(f.styleName(), c.style);
+        }
         EXPECT_EQ(f.pixelSize(), 16);
         EXPECT_TRUE(f.styleStrategy() & QFont::NoFontMerging) << "no fallback search per family shown";
     }
