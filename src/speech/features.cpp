@@ -109,7 +109,7 @@ int features(const std::filesystem::path& acoustic, int commands, int results) {
         if (!out) return 1;
         const auto count = static_cast<std::int32_t>(cep.size());
         const bool ok = std::fwrite(&count, sizeof count, 1, out) == 1 &&
-                        std::fwrite(cep.data(), sizeof(mfcc_t), cep.size(), out) == cep.size();
+                        (cep.empty() || std::fwrite(cep.data(), sizeof(mfcc_t), cep.size(), out) == cep.size());
         if (std::fclose(out) != 0 || !ok) return 1;
         const std::string done = "F " + std::to_string(index) + "\n";
         if (!writeAll(results, done.data(), done.size())) return 1;
