@@ -47,12 +47,28 @@ bool readable(const fs::path& file) {
     return fs::is_regular_file(file, ec) && fs::file_size(file, ec) > 0 && !ec;
 }
 
+// Hunspell counts the dictionaries that use its one table of UTF-8 letters
+// without a lock: two made or ended at once on two threads can lose count,
+// leaving the table behind or freeing it under another's feet. Every
+// Hunspell here is made and ended under this lock.
+std::mutex& lifetimes() {
+    static std::mutex m;
+    return m;
+}
+
+struct HunspellEnd {
+    void operator()(Hunspell* h) const {
+        const std::lock_guard guard(lifetimes());
+        delete h;
+    }
+};
+
 }  // namespace
 
 struct Dictionary::Impl {
     fs::path affix;
     std::mutex lock;  // guards hunspell and converter, neither of which may be shared
-    std::unique_ptr<Hunspell> hunspell;
+    std::unique_ptr<Hunspell, HunspellEnd> hunspell;
     Converter converter;  // none for a UTF-8 dictionary
 
     // The word in the dictionary's encoding; none when it cannot be written in it.
@@ -121,7 +137,10 @@ std::unique_ptr<Dictionary> Dictionary::open(std::string_view tag, const std::ve
     if (!files) return nullptr;
     auto impl = std::make_unique<Impl>();
     impl->affix = files->first;
-    impl->hunspell = std::make_unique<Hunspell>(files->first.c_str(), files->second.c_str());
+    {
+        const std::lock_guard guard(lifetimes());
+        impl->hunspell.reset(new Hunspell(files->first.c_str(), files->second.c_str()));
+    }
     const char* encoding = impl->hunspell->get_dic_encoding();
     if (!isUtf8(encoding ? encoding : "")) {
         UErrorCode status = U_ZERO_ERROR;
