@@ -16,9 +16,12 @@ Item {
     objectName: "editorScreen"
     required property EditorSession session
     readonly property bool wide: width > 760
-    // The timeline's height: what the user dragged it to, a thin bar in a low window.
+    // The timeline's height: what the user dragged it to, a thin bar in a low
+    // window. Stacked under the preview it shares the height with the
+    // inspector as well, so it turns thin sooner there.
     property real timelineWanted: 130
-    readonly property real timelineHeight: height < 560 ? 28 : Math.max(28, Math.min(timelineWanted, height * 0.45))
+    readonly property bool low: height < (wide ? 560 : 760)
+    readonly property real timelineHeight: low ? 28 : Math.max(28, Math.min(timelineWanted, height * 0.45))
 
     // Shows the Format tab with the project's name selected, to type over.
     function editName() {
